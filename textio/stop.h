@@ -1,0 +1,33 @@
+#pragma once
+// How a program run ends early. A stop unwinds to main (closing and flushing every
+// open file on the way) where run_program turns it into the exit status.
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace orvanta::textio {
+
+// A stop of the run: `text` goes to the console as it stands (nothing when empty),
+// never to output.log; the process exits with status 1.
+struct RunStop {
+  std::string text;
+};
+
+// A reader or platform failure (conversion error, unreadable file, output file that
+// cannot be created, allocation failure): one line on standard error naming the file,
+// the line number and the cause; the process exits with status 2.
+struct InputFailure {
+  std::string file;
+  long line = 0;  // 1-based record number, 0 when no record is concerned
+  std::string cause;
+};
+
+[[noreturn]] void stop_run(std::string_view text = {});
+[[noreturn]] void fail_input(std::string file, long line, std::string cause);
+
+// Runs `body` and maps its ending to an exit status: 0 normal end, 1 stop, 2 failure.
+// Nothing escapes: an allocation failure or any other exception becomes status 2.
+int run_program(const std::function<void()>& body);
+
+}  // namespace orvanta::textio
