@@ -19,6 +19,11 @@ struct IncidentSources {
   std::vector<Point3> dipole_position;
   std::vector<Point3> dipole_direction;  // unit length
   std::int64_t user_incident_flag = 0;
+  // This frequency's boundary group of input.inc (read once per frequency, before the
+  // solve chain, so that every solve of the frequency uses the same values): the
+  // incident pressure and its normal derivative at each element's collocation point.
+  std::vector<Complex> user_boundary_p;
+  std::vector<Complex> user_boundary_dpdn;
 };
 
 }  // namespace orvanta
