@@ -2,24 +2,41 @@
 // Free-form (list-directed) reading of text records, the way every input file of the
 // solver is read: a statement starts on a new record, may run over several records,
 // and the rest of its last record is skipped.
+//
+// Values are separated by blanks, tabs, a comma (with optional blanks around it) or the
+// end of a record. A slash ends the statement. An empty value between two commas (or a
+// comma that opens the statement) is a null value and leaves its item unchanged; r*c
+// stands for r copies of c and r* for r null values. Integers take an optional sign and
+// digits; reals take integer, fixed-point or exponent form with E, D, Q or no letter
+// before a signed exponent ("0.10000-119" is 0.10000E-119), as well as Inf and NaN.
+// Complex values are "(re, im)" or "(re im)", blanks allowed next to the parentheses,
+// possibly running over records. Text where a number is expected ("!" comments included)
+// is a conversion error. A trailing carriage return is dropped from every record.
 #include <complex>
 #include <cstdint>
 #include <initializer_list>
 #include <istream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace orvanta::textio {
 
 // A character item of `width` characters: longer values keep their first characters,
-// shorter ones are padded with blanks.
+// shorter ones are padded with blanks. `unlimited_width` keeps the value as it stands
+// (no cut, no padding). An unquoted value ends at a blank, comma, slash or the end of
+// the record; with `slash_is_text` a slash belongs to the value (paths typed unquoted).
+inline constexpr std::size_t unlimited_width = std::string::npos;
 struct TextItem {
   std::string* value;
   std::size_t width;
+  bool slash_is_text = false;
 };
 
 // One item of a statement; the pointed-to value is left unchanged by a null value,
 // by a slash before it, and by a failed statement from the failing item on.
+// float items are converted in single precision (not via double).
 using ReadItem = std::variant<std::int64_t*, std::int32_t*, double*, float*,
                               std::complex<double>*, TextItem>;
 
@@ -36,6 +53,9 @@ class FreeFormReader {
   // The same, but any outcome other than ok ends the run with the reader's report
   // (fail_input naming the file, the record number and the cause).
   void read_or_fail(std::initializer_list<ReadItem> items);
+  // The same for a list built at run time (a block of values read as one statement).
+  ReadStatus read(std::span<const ReadItem> items);
+  void read_or_fail(std::span<const ReadItem> items);
 
   // The next record as text, trailing carriage return removed; false at end of file.
   bool read_record(std::string& text);
@@ -54,5 +74,19 @@ class FreeFormReader {
   long record_number_ = 0;
   std::string last_error_;
 };
+
+// Conversion of one value given as text, by the rules above (surrounding blanks and tabs
+// ignored). False when the text is not such a value; the target is then unchanged.
+// For fields taken from text lines by hand, where an empty or blank field is 0, test
+// the field for blanks first.
+bool parse_integer(std::string_view text, std::int64_t& value);
+bool parse_real(std::string_view text, double& value);
+bool parse_real(std::string_view text, float& value);
+
+// A fixed-column numeric field (Iw, Fw.d, Ew.d read): blanks anywhere are ignored, an
+// all-blank field is 0, and a real without a decimal point has its last `decimals`
+// digits after the point. False when the field is not a number.
+bool parse_integer_field(std::string_view field, std::int64_t& value);
+bool parse_real_field(std::string_view field, int decimals, double& value);
 
 }  // namespace orvanta::textio
