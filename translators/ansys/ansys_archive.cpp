@@ -1,0 +1,231 @@
+#include "translators/ansys/ansys_archive.h"
+
+#include <string_view>
+
+#include "textio/stop.h"
+#include "translators/ansys/archive_records.h"
+
+namespace orvanta::translators::ansys {
+
+namespace {
+
+std::string at_line(long line) { return " (line " + std::to_string(line) + " of ANSYS_Model.cdb)"; }
+
+// Hands out the records of the archive with their 1-based line numbers.
+class RecordSource {
+ public:
+  RecordSource(std::istream& in, const std::string& file_name) : in_(in), file_name_(file_name) {}
+
+  bool next(std::string& record) {
+    if (!std::getline(in_, record)) return false;
+    if (!record.empty() && record.back() == '\r') record.pop_back();
+    ++line_;
+    return true;
+  }
+  long line() const { return line_; }
+  const std::string& file_name() const { return file_name_; }
+
+ private:
+  std::istream& in_;
+  const std::string& file_name_;
+  long line_ = 0;
+};
+
+class ArchiveReader {
+ public:
+  ArchiveReader(std::istream& in, const std::string& file_name) : source_(in, file_name) {}
+
+  AnsysArchive read() {
+    std::string record;
+    while (source_.next(record)) {
+      if (!after_else_) {
+        if (columns_equal(record, 1, "*ELSE")) {
+          after_else_ = true;
+          continue;
+        }
+        if (columns_equal(record, 1, "FINISH")) textio::stop_run(" ANSYS cdb file error!");
+      } else if (columns_equal_padded(record, 1, "FINISH", 18)) {
+        break;
+      }
+      take_record(record);
+    }
+    if (archive_.highest_node <= 0 || archive_.highest_element <= 0) {
+      textio::stop_run(
+          " ANSYS cdb file error! The highest node and element numbers (NUMOFF,NODE and"
+          " NUMOFF,ELEM after *ELSE) are missing.");
+    }
+    if (!node_block_read_) textio::stop_run(" ANSYS cdb file error! The archive has no node block.");
+    if (!element_block_read_) {
+      textio::stop_run(" ANSYS cdb file error! The archive has no element block in (19i8) or (19i9) layout.");
+    }
+    return std::move(archive_);
+  }
+
+ private:
+  void take_record(const std::string& record) {
+    if (after_else_ && columns_equal(record, 1, "NUMOFF,")) {
+      take_highest_number(record);
+    } else if (columns_equal(record, 1, "ET,")) {
+      std::int64_t type = 0;
+      std::int64_t kind = 0;
+      if (parse_element_type_record(record, type, kind)) archive_.element_kinds[type] = kind;
+    } else if (columns_equal(record, 1, "NBLOCK")) {
+      std::string format;
+      if (!source_.next(format)) return;
+      const auto layout = node_layout_of(format);
+      if (!layout) {
+        textio::stop_run(" Node block layout " + trimmed_copy(format) + " is not supported" +
+                         at_line(source_.line()) + ".");
+      }
+      read_node_block(*layout);
+    } else if (const auto layout = node_layout_of(record)) {
+      read_node_block(*layout);
+    } else if (columns_equal(record, 1, "EBLOCK")) {
+      std::string format;
+      if (!source_.next(format)) return;
+      if (!is_element_format(format)) {
+        textio::stop_run(" Element block layout " + trimmed_copy(format) + " is not supported" +
+                         at_line(source_.line()) + "; (19i8) and (19i9) are.");
+      }
+      read_element_block();
+    } else if (is_element_format(record)) {
+      read_element_block();
+    } else if (columns_equal(record, 1, "CMBLOCK,FIELDCELLS")) {
+      archive_.field_cells = read_component("FIELDCELLS");
+    } else if (columns_equal(record, 1, "CMBLOCK,FIELDPOINTS")) {
+      archive_.field_points = read_component("FIELDPOINTS");
+    } else if (columns_equal(record, 1, "SFE,")) {
+      read_surface_load(record);
+    }
+  }
+
+  static bool is_element_format(std::string_view record) {
+    return columns_equal(record, 1, "(19i8)") || columns_equal(record, 1, "(19i9)");
+  }
+
+  static std::string trimmed_copy(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return "(blank)";
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+  }
+
+  // NUMOFF,NODE,n and NUMOFF,ELEM,n, taken by their label in whatever order they stand.
+  void take_highest_number(std::string_view record) {
+    const auto first_comma = record.find(',');
+    const auto second_comma = record.find(',', first_comma + 1);
+    if (second_comma == std::string_view::npos) return;
+    const std::string label = trimmed_copy(record.substr(first_comma + 1, second_comma - first_comma - 1));
+    if (label != "NODE" && label != "ELEM") return;
+    std::vector<std::int64_t> values;
+    if (!parse_integers(record.substr(second_comma + 1), values) || values.empty()) {
+      textio::fail_input(source_.file_name(), source_.line(), "NUMOFF value does not convert");
+    }
+    (label == "NODE" ? archive_.highest_node : archive_.highest_element) = values.front();
+  }
+
+  void read_node_block(const NodeLayout& layout) {
+    if (node_block_read_) return;
+    if (archive_.highest_node <= 0) {
+      textio::stop_run(" ANSYS cdb file error! The node block" + at_line(source_.line()) +
+                       " comes before the highest node number (NUMOFF,NODE).");
+    }
+    node_block_read_ = true;
+    const std::int64_t count = archive_.highest_node;
+    archive_.node_xyz.assign(static_cast<std::size_t>(count), Point{});
+    std::string record;
+    for (std::int64_t position = 1; position <= count; ++position) {
+      NodeRecord node;
+      const bool found = source_.next(record);
+      const FieldStatus status = found ? parse_node_record(record, layout, node) : FieldStatus::not_a_node_record;
+      if (status == FieldStatus::bad_coordinate) {
+        textio::fail_input(source_.file_name(), source_.line(), "node coordinate does not convert");
+      }
+      if (status == FieldStatus::not_a_node_record) {
+        textio::stop_run(" The node block ends" + at_line(source_.line() + (found ? 0 : 1)) + " after " +
+                         std::to_string(position - 1) + " of " + std::to_string(count) +
+                         " nodes (NUMOFF,NODE).");
+      }
+      if (node.number < 1 || node.number > count) {
+        textio::stop_run(" Node number " + std::to_string(node.number) + at_line(source_.line()) +
+                         " is outside 1 to " + std::to_string(count) + " (NUMOFF,NODE).");
+      }
+      if (node.number != position) archive_.node_mismatches.push_back({node.number, position});
+      archive_.node_xyz[static_cast<std::size_t>(node.number - 1)] = node.xyz;
+    }
+  }
+
+  void read_element_block() {
+    if (element_block_read_) return;
+    if (archive_.highest_element <= 0) {
+      textio::stop_run(" ANSYS cdb file error! The element block" + at_line(source_.line()) +
+                       " comes before the highest element number (NUMOFF,ELEM).");
+    }
+    element_block_read_ = true;
+    const std::int64_t count = archive_.highest_element;
+    archive_.elements.reserve(static_cast<std::size_t>(count));
+    std::string record;
+    for (std::int64_t position = 1; position <= count; ++position) {
+      ElementRecord element;
+      const bool found = source_.next(record);
+      if (!found || !parse_element_record(record, element)) {
+        textio::stop_run(" The element block ends" + at_line(source_.line() + (found ? 0 : 1)) + " after " +
+                         std::to_string(position - 1) + " of " + std::to_string(count) +
+                         " elements (NUMOFF,ELEM).");
+      }
+      archive_.elements.push_back({element.number, element.type, element.corners, source_.line()});
+      // Nodes nine and up stand on a second record.
+      if (element.node_count > 8 && !source_.next(record)) {
+        textio::stop_run(" The element block ends" + at_line(source_.line() + 1) +
+                         " inside the record of element " + std::to_string(element.number) + ".");
+      }
+    }
+  }
+
+  // A component of one range: its format record, then "first -last".
+  NumberRange read_component(const std::string& name) {
+    const long line = source_.line();
+    std::string record;
+    std::vector<std::int64_t> values;
+    if (!source_.next(record) || !source_.next(record) || !parse_integers(record, values) ||
+        values.size() != 2 || values[1] >= 0 || -values[1] < values[0] || values[0] < 1) {
+      textio::stop_run(" Component " + name + at_line(line) +
+                       " is not one range of numbers written as first and -last.");
+    }
+    return {values[0], -values[1]};
+  }
+
+  // SFE,element,face,label,key and its value record. Only pressures with key 0 or 1 are
+  // loads; the imaginary parts (key 2) and other labels are passed over with their values.
+  void read_surface_load(const std::string& record) {
+    SurfaceLoadRecord load;
+    if (!parse_surface_load_record(record, load)) {
+      textio::fail_input(source_.file_name(), source_.line(), "SFE record does not convert");
+    }
+    const long line = source_.line();
+    std::string values_record;
+    if (!source_.next(values_record)) {
+      textio::fail_input(source_.file_name(), source_.line() + 1, "end of file before the SFE values");
+    }
+    if (load.label != "PRES" || (load.key != 0 && load.key != 1)) return;
+    std::vector<double> values;
+    if (!parse_reals(values_record, values) || values.size() < 4) {
+      textio::fail_input(source_.file_name(), source_.line(), "SFE values do not convert");
+    }
+    const double mean = (((values[0] + values[1]) + values[2]) + values[3]) * 0.25;
+    archive_.loads.push_back({load.element, mean, line});
+  }
+
+  RecordSource source_;
+  AnsysArchive archive_;
+  bool after_else_ = false;
+  bool node_block_read_ = false;
+  bool element_block_read_ = false;
+};
+
+}  // namespace
+
+AnsysArchive read_ansys_archive(std::istream& in, const std::string& file_name) {
+  return ArchiveReader(in, file_name).read();
+}
+
+}  // namespace orvanta::translators::ansys

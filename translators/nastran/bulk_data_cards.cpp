@@ -1,0 +1,75 @@
+#include "translators/nastran/bulk_data_cards.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "textio/free_form_reader.h"
+
+namespace orvanta::translators::nastran {
+
+namespace {
+
+std::string upper_case(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return upper;
+}
+
+}  // namespace
+
+bool is_comment_or_blank(std::string_view record) {
+  const auto first = record.find_first_not_of(" \t");
+  return first == std::string_view::npos || record[0] == '$';
+}
+
+bool is_continuation(std::string_view record) {
+  return !record.empty() && (record[0] == '+' || record[0] == '*' || record[0] == ' ' || record[0] == '\t');
+}
+
+CardKind classify_card(std::string_view record) {
+  if (is_comment_or_blank(record) || is_continuation(record)) return CardKind::other;
+  const auto end = record.find_first_of(" \t,");
+  const std::string_view name = record.substr(0, end);
+  const std::string upper = upper_case(name);
+  if (upper == "INCLUDE") return CardKind::include;
+
+  struct Entry {
+    std::string_view name;
+    CardKind kind;
+  };
+  static constexpr std::array<Entry, 9> cards = {{
+      {"GRID", CardKind::grid},
+      {"GRID*", CardKind::grid_large},
+      {"CTRIA3", CardKind::ctria3},
+      {"CQUAD4", CardKind::cquad4},
+      {"PLOAD4", CardKind::pload4},
+      {"ENDDATA", CardKind::enddata},
+      {"CTRIA3*", CardKind::large_field_element},
+      {"CQUAD4*", CardKind::large_field_element},
+      {"PLOAD4*", CardKind::large_field_element},
+  }};
+  const auto entry = std::find_if(cards.begin(), cards.end(), [&](const Entry& e) { return e.name == upper; });
+  if (entry == cards.end()) return CardKind::other;
+  if (end != std::string_view::npos && record[end] == ',') return CardKind::free_field;
+  if (name != upper) return CardKind::lower_case;
+  return entry->kind;
+}
+
+std::string_view columns(std::string_view record, std::size_t first, std::size_t last) {
+  if (first > record.size()) return {};
+  return record.substr(first - 1, last - first + 1);
+}
+
+bool convert_id(std::string_view field, std::int64_t& id) { return textio::parse_integer_field(field, id); }
+
+bool convert_real(std::string_view field, double& value) { return textio::parse_real_field(field, 0, value); }
+
+bool has_thru(std::string_view record) {
+  std::string field(columns(record, 57, 64));
+  field.resize(8, ' ');
+  return field == "THRU    " || field == " THRU   ";
+}
+
+}  // namespace orvanta::translators::nastran

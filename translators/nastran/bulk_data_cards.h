@@ -1,0 +1,44 @@
+#pragma once
+// The cards of a Nastran bulk-data file that the translator reads, classified one record
+// at a time: small-field GRID, CTRIA3, CQUAD4, PLOAD4 and ENDDATA, and large-field GRID*
+// with its continuation record.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "translators/model_files/translated_model.h"
+
+namespace orvanta::translators::nastran {
+
+enum class CardKind {
+  other,         // comment, blank, continuation or a card the translator does not use
+  grid,
+  grid_large,    // GRID*, continued on the next record
+  ctria3,
+  cquad4,
+  pload4,
+  enddata,
+  free_field,    // one of the cards above written with commas
+  large_field_element,  // CTRIA3*, CQUAD4*, PLOAD4*
+  lower_case,    // one of the cards above with its name not in upper case
+  include,       // INCLUDE of another file
+};
+
+CardKind classify_card(std::string_view record);
+
+// True for a record that continues the card before it (column 1 '+', '*' or blank).
+bool is_continuation(std::string_view record);
+bool is_comment_or_blank(std::string_view record);
+
+// Columns first..last (1-based) of a record, blanks past its end.
+std::string_view columns(std::string_view record, std::size_t first, std::size_t last);
+
+// Field conversions; false when the field is no number. An all-blank field is 0, blanks
+// are ignored, and a real without a decimal point is the whole number it shows.
+bool convert_id(std::string_view field, std::int64_t& id);
+bool convert_real(std::string_view field, double& value);
+
+// "THRU" starting in column 57 or 58 of a PLOAD4 card with only blanks after it up to 64.
+bool has_thru(std::string_view record);
+
+}  // namespace orvanta::translators::nastran

@@ -1,0 +1,145 @@
+#include "translators/nastran/nastran_bulk_data.h"
+
+#include <string_view>
+
+#include "textio/stop.h"
+#include "translators/nastran/bulk_data_cards.h"
+
+namespace orvanta::translators::nastran {
+
+namespace {
+
+std::string at_line(long line) { return " at line " + std::to_string(line) + " of Nastran_Model.blk"; }
+
+class BulkDataReader {
+ public:
+  BulkDataReader(std::istream& in, const std::string& file_name) : in_(in), file_name_(file_name) {}
+
+  NastranBulkData read() {
+    std::string record;
+    while (next(record)) {
+      switch (classify_card(record)) {
+        case CardKind::other: break;
+        case CardKind::grid: take_grid(record); break;
+        case CardKind::grid_large: take_large_grid(record); break;
+        case CardKind::ctria3: take_element(record, 3); break;
+        case CardKind::cquad4: take_element(record, 4); break;
+        case CardKind::pload4: take_pressure(record); break;
+        case CardKind::enddata: return std::move(data_);
+        case CardKind::free_field: refuse("Free-field card", record); break;
+        case CardKind::large_field_element: refuse("Large-field element or load card", record); break;
+        case CardKind::lower_case: refuse("Card name in lower case", record); break;
+        case CardKind::include: refuse("INCLUDE", record); break;
+      }
+    }
+    textio::fail_input(file_name_, line_ + 1, "end of file before the ENDDATA card");
+  }
+
+ private:
+  bool next(std::string& record) {
+    if (!std::getline(in_, record)) return false;
+    if (!record.empty() && record.back() == '\r') record.pop_back();
+    if (record.size() > 80) record.resize(80);
+    ++line_;
+    return true;
+  }
+
+  [[noreturn]] void refuse(const std::string& what, const std::string& record) {
+    textio::stop_run(" " + what + at_line(line_) + " is not supported: " + record);
+  }
+
+  std::int64_t id_field(std::string_view record, std::size_t first, std::size_t last, const char* what) {
+    std::int64_t id = 0;
+    if (!convert_id(columns(record, first, last), id)) {
+      textio::fail_input(file_name_, line_, std::string(what) + " does not convert");
+    }
+    return id;
+  }
+
+  double real_field(std::string_view record, std::size_t first, std::size_t last, const char* what) {
+    double value = 0.0;
+    if (!convert_real(columns(record, first, last), value)) {
+      textio::fail_input(file_name_, line_, std::string(what) + " does not convert");
+    }
+    return value;
+  }
+
+  void check_grid(const GridCard& grid, std::int64_t coordinate_system) {
+    if (grid.id < 1) textio::stop_run(" GRID card" + at_line(grid.line) + " has no valid grid id.");
+    // Coordinates in another system would need that system's definition.
+    if (coordinate_system != 0) {
+      textio::stop_run(" GRID " + std::to_string(grid.id) + at_line(grid.line) + " is given in coordinate system " +
+                       std::to_string(coordinate_system) + "; only the basic system (0) is supported.");
+    }
+  }
+
+  void take_grid(const std::string& record) {
+    GridCard grid;
+    grid.line = line_;
+    grid.id = id_field(record, 9, 16, "GRID id");
+    const std::int64_t system = id_field(record, 17, 24, "GRID coordinate system");
+    grid.xyz = {real_field(record, 25, 32, "GRID coordinate"), real_field(record, 33, 40, "GRID coordinate"),
+                real_field(record, 41, 48, "GRID coordinate")};
+    check_grid(grid, system);
+    data_.grids.push_back(grid);
+  }
+
+  void take_large_grid(const std::string& record) {
+    GridCard grid;
+    grid.line = line_;
+    grid.id = id_field(record, 9, 24, "GRID* id");
+    const std::int64_t system = id_field(record, 25, 40, "GRID* coordinate system");
+    grid.xyz[0] = real_field(record, 41, 56, "GRID* coordinate");
+    grid.xyz[1] = real_field(record, 57, 72, "GRID* coordinate");
+    std::string continuation;
+    if (!next(continuation) || !is_continuation(continuation) || is_comment_or_blank(continuation)) {
+      textio::stop_run(" GRID* card" + at_line(grid.line) + " has no continuation record.");
+    }
+    grid.xyz[2] = real_field(continuation, 9, 24, "GRID* coordinate");
+    check_grid(grid, system);
+    data_.grids.push_back(grid);
+  }
+
+  void take_element(const std::string& record, int corners) {
+    ElementCard element;
+    element.line = line_;
+    element.id = id_field(record, 9, 16, "element id");
+    const std::int64_t property = id_field(record, 17, 24, "property id");
+    for (int j = 0; j < corners; ++j) {
+      const auto first = static_cast<std::size_t>(25 + 8 * j);
+      element.grids[static_cast<std::size_t>(j)] = id_field(record, first, first + 7, "grid id");
+    }
+    if (element.id < 1) textio::stop_run(" Element card" + at_line(line_) + " has no valid element id.");
+    if (corners == 3) {
+      element.grids[3] = element.grids[2];
+      data_.triangles.push_back(element);
+    } else if (property == 1) {
+      data_.quadrilaterals.push_back(element);
+    } else if (property == 2) {
+      data_.field_cells.push_back(element);
+    }
+  }
+
+  void take_pressure(const std::string& record) {
+    PressureCard card;
+    card.line = line_;
+    card.element = id_field(record, 17, 24, "PLOAD4 element id");
+    card.last_element = card.element;
+    card.pressure = real_field(record, 25, 32, "PLOAD4 pressure");
+    if (has_thru(record)) card.last_element = id_field(record, 65, 72, "PLOAD4 THRU element id");
+    data_.pressures.push_back(card);
+  }
+
+  std::istream& in_;
+  const std::string& file_name_;
+  long line_ = 0;
+  NastranBulkData data_;
+};
+
+}  // namespace
+
+NastranBulkData read_nastran_bulk_data(std::istream& in, const std::string& file_name) {
+  return BulkDataReader(in, file_name).read();
+}
+
+}  // namespace orvanta::translators::nastran
