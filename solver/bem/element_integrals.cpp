@@ -1,0 +1,61 @@
+#include "solver/bem/element_integrals.h"
+
+#include "solver/bem/quadrature.h"
+
+namespace orvanta {
+
+SourceTriangle source_triangle(const BoundaryModel& model, std::int64_t e) {
+  SourceTriangle t;
+  t.p1 = model.node_xyz[model.element_nodes[e][0]];
+  t.p2 = model.node_xyz[model.element_nodes[e][1]];
+  t.p3 = model.node_xyz[model.element_nodes[e][2]];
+  t.normal = model.normal[e];
+  t.area = triangle_area(t.p1, t.p2, t.p3);
+  return t;
+}
+
+ElementKernelIntegrals integrate_element_kernels_full_space(const KernelTarget& target,
+                                                            const SourceTriangle& element, Complex k,
+                                                            bool with_hbie) {
+  const TriangleRule& rule = current_triangle_rule();
+  const Complex k_squared = k * k;
+  ElementKernelIntegrals sums;
+  for (std::int64_t q = 0; q < rule.npoints; ++q) {
+    const Point3 y = rule_point(rule, q, element.p1, element.p2, element.p3);
+    accumulate_kernel_point(y, element.normal, target, element.area * rule.weight[q], k, k_squared, with_hbie,
+                            sums);
+  }
+  return sums;
+}
+
+ElementKernelIntegrals integrate_element_kernels_half_space(const KernelTarget& target,
+                                                            const SourceTriangle& element, Complex k,
+                                                            const SymmetryPlane& plane, bool with_hbie) {
+  const TriangleRule& rule = current_triangle_rule();
+  const Complex k_squared = k * k;
+  const KernelTarget image{mirrored(target.x, plane.axis), mirrored(target.normal, plane.axis)};
+  ElementKernelIntegrals sums;
+  for (std::int64_t q = 0; q < rule.npoints; ++q) {
+    const Point3 y = rule_point(rule, q, element.p1, element.p2, element.p3);
+    const double w = element.area * rule.weight[q];
+    accumulate_kernel_point(y, element.normal, target, w, k, k_squared, with_hbie, sums);
+    accumulate_kernel_point(y, element.normal, image, plane.coefficient * w, k, k_squared, with_hbie, sums);
+  }
+  return sums;
+}
+
+ElementKernelIntegrals integrate_element_kernels_image(const KernelTarget& target, const SourceTriangle& element,
+                                                       Complex k, const SymmetryPlane& plane, bool with_hbie) {
+  const TriangleRule& rule = current_triangle_rule();
+  const Complex k_squared = k * k;
+  const KernelTarget image{mirrored(target.x, plane.axis), mirrored(target.normal, plane.axis)};
+  ElementKernelIntegrals sums;
+  for (std::int64_t q = 0; q < rule.npoints; ++q) {
+    const Point3 y = rule_point(rule, q, element.p1, element.p2, element.p3);
+    accumulate_kernel_point(y, element.normal, image, plane.coefficient * element.area * rule.weight[q], k,
+                            k_squared, with_hbie, sums);
+  }
+  return sums;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,106 @@
+#pragma once
+// Regular integrals of the Helmholtz kernel G = exp(ikR)/(4 pi R) over a flat source
+// triangle for a target point x with normal n_x, r = y - x from target to source:
+//   single_layer  = int G               double_layer  = int dG/dn_y
+//   adjoint       = int dG/dn_x         hypersingular = int d2G/dn_x dn_y
+// The half-space forms add RHCoef times the same integrals at the mirrored target (point
+// and normal mirrored in the symmetry plane); the element itself is never mirrored.
+#include <cmath>
+#include <cstdint>
+
+#include "solver/common/boundary_model.h"
+#include "solver/common/geometry_types.h"
+
+namespace orvanta {
+
+struct SourceTriangle {
+  Point3 p1{}, p2{}, p3{};
+  Point3 normal{};  // unit normal of the element (the model's normal)
+  double area = 0.0;
+};
+
+struct KernelTarget {
+  Point3 x{};
+  Point3 normal{};
+};
+
+struct ElementKernelIntegrals {
+  Complex single_layer;   // I1
+  Complex double_layer;   // I2
+  Complex adjoint;        // I3
+  Complex hypersingular;  // I4
+};
+
+// The symmetry plane through the origin of a half space: axis 0, 1, 2 mirrors x, y, z
+// (SymPlane 1, 2, 3); every image term carries `coefficient` (RHCoef).
+struct SymmetryPlane {
+  int axis = 0;
+  double coefficient = 0.0;
+};
+
+inline constexpr double four_pi = 12.566370614359172;
+
+inline Point3 mirrored(const Point3& p, int axis) {
+  Point3 m = p;
+  m[axis] = -m[axis];
+  return m;
+}
+
+inline double dot(const Point3& a, const Point3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+inline Point3 cross(const Point3& a, const Point3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+inline Point3 difference(const Point3& a, const Point3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+inline double triangle_area(const Point3& p1, const Point3& p2, const Point3& p3) {
+  const Point3 c = cross(difference(p2, p1), difference(p3, p1));
+  return 0.5 * std::sqrt(dot(c, c));
+}
+
+// Element e of the model as a source triangle (nodes in stored order, model normal).
+SourceTriangle source_triangle(const BoundaryModel& model, std::int64_t e);
+
+// Adds the kernel terms of one rule point y (weight w, already times the area) for the
+// target to the sums. The adjoint and hypersingular sums are formed only when
+// `with_hbie`. A point that coincides with the target (R = 0) adds nothing.
+inline void accumulate_kernel_point(const Point3& y, const Point3& n_y, const KernelTarget& target, double w,
+                                    Complex k, Complex k_squared, bool with_hbie, ElementKernelIntegrals& sums) {
+  const Point3 r = difference(y, target.x);
+  const double R = std::sqrt(dot(r, r));
+  if (R == 0.0) return;
+  const double inv_R = 1.0 / R;
+  const double decay = std::exp(-k.imag() * R);
+  const Complex e_ikr(decay * std::cos(k.real() * R), decay * std::sin(k.real() * R));
+  const Complex g = e_ikr * (w / (four_pi * R));
+  const Complex one_minus_ikr(1.0 + k.imag() * R, -k.real() * R);
+  const Complex f = g * one_minus_ikr;
+  const double r_y = dot(r, n_y) * inv_R;
+  sums.single_layer += g;
+  sums.double_layer -= f * (r_y * inv_R);
+  if (!with_hbie) return;
+  const double r_x = dot(r, target.normal) * inv_R;
+  const double d = dot(target.normal, n_y);
+  sums.adjoint += f * (r_x * inv_R);
+  sums.hypersingular +=
+      g * ((r_x * r_y) * (k_squared * (R * R) - 3.0 * one_minus_ikr) + d * one_minus_ikr) * (inv_R * inv_R);
+}
+
+// The four integrals over the element by the rule in force.
+ElementKernelIntegrals integrate_element_kernels_full_space(const KernelTarget& target,
+                                                            const SourceTriangle& element, Complex k,
+                                                            bool with_hbie = true);
+
+// Direct pass plus the image pass (mirrored target, weight times RHCoef) per rule point.
+ElementKernelIntegrals integrate_element_kernels_half_space(const KernelTarget& target,
+                                                            const SourceTriangle& element, Complex k,
+                                                            const SymmetryPlane& plane, bool with_hbie = true);
+
+// The image pass alone: RHCoef times the integrals at the mirrored target. This is what a
+// self element adds to its own diagonal in a half space.
+ElementKernelIntegrals integrate_element_kernels_image(const KernelTarget& target, const SourceTriangle& element,
+                                                       Complex k, const SymmetryPlane& plane,
+                                                       bool with_hbie = true);
+
+}  // namespace orvanta
