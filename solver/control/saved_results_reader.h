@@ -1,0 +1,22 @@
+#pragma once
+// The field-only job's boundary solution: the boundary tables of output_result_saved.dat,
+// an output_result.dat kept from an earlier run, one table per frequency in file order.
+#include <vector>
+
+#include "solver/common/boundary_model.h"
+#include "solver/common/frequency_state.h"
+#include "solver/common/run_parameters.h"
+#include "textio/free_form_reader.h"
+
+namespace orvanta {
+
+// Finds the next boundary table of the saved file and reads its rows: `solution` gets
+// nelem entries holding the saved pressures, model.bc_value the normal derivative
+// i omega rou v of the saved velocities at this run's omega. A missing table (end of
+// file, or no heading within the records a frequency's tables can take) stops the run;
+// an unreadable row ends it with the reader's report.
+void read_saved_boundary_results(textio::FreeFormReader& saved, const RunParameters& run,
+                                 const FrequencyState& state, BoundaryModel& model,
+                                 std::vector<Complex>& solution);
+
+}  // namespace orvanta

@@ -1,0 +1,146 @@
+// The field-only job's reading of output_result_saved.dat.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "solver/control/saved_results_reader.h"
+#include "textio/stop.h"
+
+namespace orvanta {
+namespace {
+
+const std::string result_file_message = "  Error in result file output_result_saved.dat. Program stopped!";
+
+// The records of one frequency of output_result.dat for two elements and one field point,
+// from the frequency header to the power lines.
+std::string saved_frequency(int ifreq, const std::string& row1, const std::string& row2) {
+  std::string text;
+  text += "\n     ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n";
+  text += "  Freq. No. =   " + std::to_string(ifreq) +
+          ",  f = 0.1000D+03 (Hz),  k = (0.1832D+01, 0.0000D+00):\n\n";
+  text += " Solution on the Boundary:\n\n";
+  text += " Element #            Pressure              SPL (dB)             Velocity            SIL (dB_SIL)\n";
+  text += row1 + "\n" + row2 + "\n";
+  text += "\n\n Solution at the Field Points:\n\n";
+  text += "   Point #            Pressure              SPL (dB)             Velocity            SIL (dB_SIL)"
+          "     Pressure_Scattered           Velocity_Scattered\n";
+  text += "         1  ( 0.10000E+01, 0.00000E+00)   0.93979E+02  ( 0.00000E+00, 0.00000E+00)   0.00000E+00"
+          "  ( 0.00000E+00, 0.00000E+00)  ( 0.00000E+00, 0.00000E+00)\n";
+  text += "\n  Sound power (W) radiated by structure          =  0.1000D+01 (watts)\n";
+  text += "  Sound power level (PWL)                        =  0.1200D+03 (dBW)\n";
+  return text;
+}
+
+const std::string row_a1 = "         1  ( 0.12500E+01,-0.25000E+00)   0.95918E+02  ( 0.10000E+01, 0.00000E+00)   0.12000E+03";
+const std::string row_a2 = "         2  ( 0.00000E+00, 0.30000E+01)   0.10352E+03  ( 0.20000E-01,-0.50000E-01)   0.00000E+00";
+const std::string row_b1 = "         1  ( 0.70000E+01, 0.10000E+01)   0.11097E+03  ( 0.00000E+00, 0.10000E+01)   0.00000E+00";
+const std::string row_b2 = "         2  (-0.40000E+01, 0.00000E+00)   0.10602E+03  (-0.30000E+01, 0.20000E+01)   0.00000E+00";
+
+BoundaryModel two_elements_one_field_point() {
+  BoundaryModel model;
+  model.nelem = 2;
+  model.nfield = 1;
+  model.bc_type = {bc_velocity, bc_pressure};
+  model.bc_value.assign(2, Complex{});
+  return model;
+}
+
+RunParameters air() {
+  RunParameters run;
+  run.rou = 1.2;
+  return run;
+}
+
+FrequencyState at_omega(double omega) {
+  FrequencyState state;
+  state.omega = omega;
+  return state;
+}
+
+// A tiny model's next table lies 16 records past its last row, one more than
+// nelem + nfield + 12 would allow.
+TEST(SavedResultsReader, ReadsOneTablePerFrequencyThenStops) {
+  auto model = two_elements_one_field_point();
+  std::istringstream file(saved_frequency(1, row_a1, row_a2) + saved_frequency(2, row_b1, row_b2));
+  textio::FreeFormReader saved(file, "output_result_saved.dat");
+  std::vector<Complex> solution;
+
+  read_saved_boundary_results(saved, air(), at_omega(100.0), model, solution);
+  ASSERT_EQ(solution.size(), 2u);
+  EXPECT_EQ(solution[0], Complex(1.25, -0.25));
+  EXPECT_EQ(solution[1], Complex(0.0, 3.0));
+  EXPECT_NEAR(model.bc_value[0].real(), 0.0, 1e-15);
+  EXPECT_NEAR(model.bc_value[0].imag(), 120.0, 1e-12);
+  EXPECT_NEAR(model.bc_value[1].real(), 0.05 * 120.0, 1e-12);
+  EXPECT_NEAR(model.bc_value[1].imag(), 0.02 * 120.0, 1e-12);
+  EXPECT_EQ(model.bc_type, (std::vector<std::int64_t>{bc_velocity, bc_pressure}));
+
+  // The second table, at this run's own omega whatever the saved header says.
+  read_saved_boundary_results(saved, air(), at_omega(200.0), model, solution);
+  EXPECT_EQ(solution[0], Complex(7.0, 1.0));
+  EXPECT_EQ(solution[1], Complex(-4.0, 0.0));
+  EXPECT_NEAR(model.bc_value[0].real(), -240.0, 1e-12);
+  EXPECT_NEAR(model.bc_value[1].real(), -2.0 * 240.0, 1e-12);
+  EXPECT_NEAR(model.bc_value[1].imag(), -3.0 * 240.0, 1e-12);
+
+  try {
+    read_saved_boundary_results(saved, air(), at_omega(300.0), model, solution);
+    ADD_FAILURE() << "a third frequency found a table";
+  } catch (const textio::RunStop& stop) {
+    EXPECT_EQ(stop.text, result_file_message);
+  }
+}
+
+TEST(SavedResultsReader, HeadingMustComeWithinTheAllowance) {
+  // After the first table the allowance is max(2, 3) + 1 + 12 = 16 records; the regular
+  // gap takes 16, so one extra record puts the heading out of reach.
+  for (int extra : {0, 1}) {
+    SCOPED_TRACE(extra);
+    auto model = two_elements_one_field_point();
+    std::string second = saved_frequency(2, row_b1, row_b2);
+    second.insert(0, std::string(extra, '\n'));
+    std::istringstream file(saved_frequency(1, row_a1, row_a2) + second);
+    textio::FreeFormReader saved(file, "output_result_saved.dat");
+    std::vector<Complex> solution;
+    read_saved_boundary_results(saved, air(), at_omega(100.0), model, solution);
+    if (extra == 0) {
+      read_saved_boundary_results(saved, air(), at_omega(100.0), model, solution);
+      EXPECT_EQ(solution[1], Complex(-4.0, 0.0));
+    } else {
+      EXPECT_THROW(read_saved_boundary_results(saved, air(), at_omega(100.0), model, solution),
+                   textio::RunStop);
+    }
+  }
+}
+
+TEST(SavedResultsReader, EmptyFileStopsAtTheFirstFrequency) {
+  auto model = two_elements_one_field_point();
+  std::istringstream file("");
+  textio::FreeFormReader saved(file, "output_result_saved.dat");
+  std::vector<Complex> solution;
+  try {
+    read_saved_boundary_results(saved, air(), at_omega(100.0), model, solution);
+    ADD_FAILURE() << "no stop";
+  } catch (const textio::RunStop& stop) {
+    EXPECT_EQ(stop.text, result_file_message);
+  }
+}
+
+TEST(SavedResultsReader, UnreadableRowEndsTheRunWithTheReadersReport) {
+  auto model = two_elements_one_field_point();
+  const std::string broken = "         2  ( 0.00000E+00, 0.30000E+01)   0.10352E+03  velocity";
+  std::istringstream file(saved_frequency(1, row_a1, broken));
+  textio::FreeFormReader saved(file, "output_result_saved.dat");
+  std::vector<Complex> solution;
+  try {
+    read_saved_boundary_results(saved, air(), at_omega(100.0), model, solution);
+    ADD_FAILURE() << "no failure";
+  } catch (const textio::InputFailure& failure) {
+    EXPECT_EQ(failure.file, "output_result_saved.dat");
+    EXPECT_EQ(failure.line, 9);
+  }
+}
+
+}  // namespace
+}  // namespace orvanta
