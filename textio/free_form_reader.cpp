@@ -308,7 +308,12 @@ class StatementScanner {
   ScannedValue repeated_;
 };
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+  std::string result(1, '"');
+  result += text;
+  result += '"';
+  return result;
+}
 
 // Stores one scanned value in its item; false with `error` set when it does not fit.
 bool assign(const ReadItem& item, const ScannedValue& value, std::string& error) {
@@ -460,15 +465,25 @@ bool parse_integer_field(std::string_view field, std::int64_t& value) {
   return parse_integer(text, value);
 }
 
-bool parse_real_field(std::string_view field, int decimals, double& value) {
+namespace {
+template <typename Real>
+bool parse_real_field_as(std::string_view field, int decimals, Real& value) {
   const std::string text = without_blanks(field);
   if (text.empty()) {
-    value = 0.0;
+    value = 0;
     return true;
   }
   RealLiteral literal;
   if (!split_real_literal(text, literal)) return false;
   return convert_real_literal(literal, literal.point < 0 ? -decimals : 0, value);
+}
+}  // namespace
+
+bool parse_real_field(std::string_view field, int decimals, double& value) {
+  return parse_real_field_as(field, decimals, value);
+}
+bool parse_real_field(std::string_view field, int decimals, float& value) {
+  return parse_real_field_as(field, decimals, value);
 }
 
 }  // namespace orvanta::textio

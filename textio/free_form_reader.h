@@ -88,5 +88,6 @@ bool parse_real(std::string_view text, float& value);
 // digits after the point. False when the field is not a number.
 bool parse_integer_field(std::string_view field, std::int64_t& value);
 bool parse_real_field(std::string_view field, int decimals, double& value);
+bool parse_real_field(std::string_view field, int decimals, float& value);
 
 }  // namespace orvanta::textio

@@ -285,6 +285,8 @@ TEST(ValueConversion, TokensAndFixedColumnFields) {
   EXPECT_TRUE(parse_real_field("", 9, r));
   EXPECT_EQ(r, 0.0);
   EXPECT_FALSE(parse_real_field(" 1.0x", 9, r));
+  EXPECT_TRUE(parse_real_field("54.59", 0, f));
+  EXPECT_EQ(static_cast<double>(f), 54.59000015258789);
 }
 
 }  // namespace
