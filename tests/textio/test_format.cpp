@@ -78,6 +78,8 @@ const std::vector<FormatCase> format_cases = {
     {"reversion to last group", "'head',2(I2),'|'", {one, two, three, four, five}, "head 1 2|\n 3 4|\n 5"},
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 class FormatTable : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatTable, WritesRecord) {

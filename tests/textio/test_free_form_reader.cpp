@@ -146,6 +146,8 @@ const ReaderCase reader_cases[] = {
     {"end of file at start", "", "i", ReadStatus::end_of_file, "-99"},
 };
 
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
 class ReaderTable : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(ReaderTable, ReadsOneStatement) {
