@@ -1,0 +1,60 @@
+#include "solver/bem/transfer_matrix_cases.h"
+
+#include <string>
+
+#include "textio/messages.h"
+#include "textio/stop.h"
+
+namespace orvanta {
+
+namespace {
+
+[[noreturn]] void stop_atm(const std::string& message) {
+  textio::write_both(message);
+  textio::stop_run("  Program stopped.");
+}
+
+}  // namespace
+
+bool has_incident_field(const IncidentSources& sources) {
+  return sources.nplane + sources.nsource + sources.ndipole + sources.user_incident_flag > 0;
+}
+
+AtmCase atm_classify_boundary_conditions(const BoundaryModel& model, const IncidentSources& sources) {
+  std::int64_t nvelocity = 0;
+  std::int64_t nnonzero = 0;
+  std::int64_t first_impedance = -1;
+  for (std::int64_t e = 0; e < model.nelem; ++e) {
+    if (model.bc_type[e] == bc_velocity) ++nvelocity;
+    if (model.bc_type[e] == bc_impedance && first_impedance < 0) first_impedance = e;
+    if (model.bc_value[e] != Complex{}) ++nnonzero;
+  }
+  if (nvelocity > 0 && nvelocity < model.nelem) {
+    stop_atm(" Mixed boundary conditions are specified, cannot generate the ATM!");
+  }
+  if (first_impedance >= 0) {
+    stop_atm(" Impedance boundary condition is specified (element " + std::to_string(first_impedance + 1) +
+             "), cannot generate the ATM!");
+  }
+  const bool scattering = has_incident_field(sources);
+  if (scattering && nnonzero > 0) {
+    stop_atm(" Non-zero BCs are specified for scattering problem, cannot generate the ATM!");
+  }
+  const bool velocity = nvelocity > 0;
+  if (scattering && !velocity) {
+    textio::write_both(" ATM is for a scattering problem with zero pressure (soft) boundary condition");
+    return AtmCase::scattering_soft;
+  }
+  if (scattering) {
+    textio::write_both(" ATM is for a scattering problem with zero velocity (hard) boundary condition");
+    return AtmCase::scattering_hard;
+  }
+  if (velocity) {
+    textio::write_both(" ATM is for a radiation problem with velocity given boundary condition");
+    return AtmCase::radiation_velocity_given;
+  }
+  textio::write_both(" ATM is for a radiation problem with pressure given boundary condition");
+  return AtmCase::radiation_pressure_given;
+}
+
+}  // namespace orvanta
