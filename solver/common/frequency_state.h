@@ -1,10 +1,13 @@
 #pragma once
 // The scalars of the frequency being solved.
+#include <cstdint>
+
 #include "solver/common/geometry_types.h"
 
 namespace orvanta {
 
 struct FrequencyState {
+  std::int64_t ifreq = 0;  // 1-based number of the frequency in the run
   double freq = 0.0;
   double omega = 0.0;      // 2 pi freq
   Complex k;               // (omega / cspeed)(1 + i k_ratio)

@@ -1,9 +1,107 @@
 #include "solver/control/run_acoustic_bem.h"
 
-#include "textio/stop.h"
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "solver/control/element_geometry.h"
+#include "solver/control/frequency_loop.h"
+#include "solver/control/model_blocks_reader.h"
+#include "solver/control/project_folder.h"
+#include "solver/control/run_clock.h"
+#include "solver/control/run_context.h"
+#include "solver/control/run_parameters_reader.h"
+#include "solver/control/thread_count.h"
+#include "textio/format.h"
+#include "textio/messages.h"
+
+#ifndef ORVANTA_VERSION
+#define ORVANTA_VERSION "unknown"
+#endif
 
 namespace orvanta {
 
-void run_acoustic_bem() { textio::stop_run(" The solver run sequence is not yet available."); }
+namespace {
+
+using textio::free_form_line;
+
+std::vector<std::string> welcome_lines() {
+  return {free_form_line(), free_form_line({" Welcome to Orvanta, a boundary element solver for acoustic wave problems"}),
+          free_form_line(), free_form_line({" Project folder/Input file location is:"})};
+}
+
+std::vector<std::string> banner_lines() {
+  const std::string rule(79, '=');
+  return {rule,
+          "  Orvanta " ORVANTA_VERSION,
+          "  Boundary element solver for exterior and half-space acoustic wave problems",
+          "  (3-D Helmholtz equation; flat triangles with constant collocation)",
+          "  Methods: fast multipole BEM (FMM), adaptive cross approximation (ACA),",
+          "           conventional BEM with a direct solver, high-frequency BEM (HFBEM)",
+          rule};
+}
+
+// dd-Mmm-yy and hh:mm:ss of the local time now.
+std::pair<std::string, std::string> date_and_time_now() {
+  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[16];
+  char time[16];
+  std::snprintf(date, sizeof date, "%02d-%s-%02d", local.tm_mday, months[local.tm_mon], local.tm_year % 100);
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  return {date, time};
+}
+
+void start_run(RunContext& context) {
+  for (const auto& line : welcome_lines()) textio::write_console(line);
+  context.files.folder = read_project_folder(std::cin);
+  const std::string folder_line = free_form_line({"   ", std::string_view(context.files.folder)});
+  textio::write_console(folder_line);
+
+  open_input_files(context.files);
+  open_output_files(context.files);
+  for (const auto& line : welcome_lines()) textio::write_log(line);
+  textio::write_log(folder_line);
+  for (const auto& line : banner_lines()) textio::write_console(line);
+  for (const auto& line : banner_lines()) textio::write_log(line);
+  textio::write_both(free_form_line());
+
+  read_run_parameters(context.files, context.run, context.model, context.fmm, context.sources);
+  read_model_blocks(*context.files.input_dat, context.model);
+  compute_element_geometry(context.model, context.run);
+  choose_thread_count(context.run.nthreads);
+  context.frequencies = build_frequency_list(context.run);
+  context.hbie_constant = Complex{0.0, -2.0 * context.model.box_size};
+}
+
+void write_end_of_run(RunContext& context) {
+  RunFiles& files = context.files;
+  write_all(files, textio::format_record("/,5X,A,/", {std::string(70, '~')}));
+  textio::write_both(textio::format_record(
+      "A,F11.2,A,F11.2,A", {" Total CPU time, wall-clock time used =", process_cpu_seconds() - context.cpu_start,
+                            " (sec),", wall_seconds_since_start(), " (sec)"}));
+  write_all(files, free_form_line());
+  const auto [date, time] = date_and_time_now();
+  write_all(files, free_form_line({"Program ended normally on ", std::string_view(date), " at ",
+                                   std::string_view(time), "."}));
+  textio::write_both(textio::format_record("/,A", {std::string(79, '=')}));
+}
+
+}  // namespace
+
+void run_acoustic_bem() {
+  RunContext context;
+  context.cpu_start = process_cpu_seconds();
+  start_run(context);
+  FrequencyState state;
+  state.band_high = context.frequencies.first_band_edge;
+  for (std::int64_t ifreq = 1; ifreq <= context.frequencies.nfreq; ++ifreq) run_frequency(context, ifreq, state);
+  write_end_of_run(context);
+}
 
 }  // namespace orvanta

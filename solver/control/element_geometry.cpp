@@ -1,0 +1,108 @@
+#include "solver/control/element_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "textio/stop.h"
+
+namespace orvanta {
+
+namespace {
+
+[[noreturn]] void stop_geometry_error(const std::string& text) {
+  textio::stop_run(" " + text + "; Check input.dat file. Program stopped!");
+}
+
+void compute_centroids_and_normals(BoundaryModel& model) {
+  const auto n = model.element_nodes.size();
+  model.centroid.assign(n, Point3{});
+  model.normal.assign(n, Point3{});
+  for (std::size_t e = 0; e < n; ++e) {
+    const Point3& x1 = model.node_xyz[model.element_nodes[e][0]];
+    const Point3& x2 = model.node_xyz[model.element_nodes[e][1]];
+    const Point3& x3 = model.node_xyz[model.element_nodes[e][2]];
+    for (int a = 0; a < 3; ++a) model.centroid[e][a] = (x1[a] + x2[a] + x3[a]) * 0.3333333333333333;
+    const Point3 u{x2[0] - x1[0], x2[1] - x1[1], x2[2] - x1[2]};
+    const Point3 v{x3[0] - x1[0], x3[1] - x1[1], x3[2] - x1[2]};
+    const Point3 c{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    const double scale = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) *
+                         std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(length > 1e-14 * scale) || !std::isfinite(length)) {
+      stop_geometry_error("Element " + std::to_string(e + 1) + " has zero area");
+    }
+    for (int a = 0; a < 3; ++a) model.normal[e][a] = c[a] / length;
+  }
+}
+
+struct Extent {
+  Point3 low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+             std::numeric_limits<double>::max()};
+  Point3 high{std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+              std::numeric_limits<double>::lowest()};
+  void add(const Point3& p) {
+    for (int a = 0; a < 3; ++a) {
+      low[a] = std::min(low[a], p[a]);
+      high[a] = std::max(high[a], p[a]);
+    }
+  }
+  double largest_side() const {
+    return std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
+  }
+};
+
+// Only the vertices of elements count: nodes that no element uses are left out.
+Extent element_vertex_extent(const BoundaryModel& model) {
+  Extent extent;
+  for (const auto& nodes : model.element_nodes)
+    for (auto node : nodes) extent.add(model.node_xyz[node]);
+  return extent;
+}
+
+void check_half_space_model(const BoundaryModel& model, int axis) {
+  bool below = false;
+  bool above = false;
+  for (std::size_t e = 0; e < model.element_nodes.size(); ++e) {
+    bool in_plane = true;
+    for (auto node : model.element_nodes[e]) {
+      const double x = model.node_xyz[node][axis];
+      below = below || x < 0.0;
+      above = above || x > 0.0;
+      in_plane = in_plane && x == 0.0;
+    }
+    if (in_plane) stop_geometry_error("Element " + std::to_string(e + 1) + " lies in the symmetry plane");
+  }
+  if (below && above) stop_geometry_error("The model lies on both sides of the symmetry plane");
+}
+
+}  // namespace
+
+void compute_element_geometry(BoundaryModel& model, const RunParameters& run) {
+  compute_centroids_and_normals(model);
+
+  const Extent extent = element_vertex_extent(model);
+  const double largest = extent.largest_side();
+  const double s = 1.05 * largest;
+  model.box_size = s;
+  for (int a = 0; a < 3; ++a) model.box_corner[a] = (extent.low[a] + extent.high[a] - s) / 2.0;
+
+  if (run.problem_space == half_space && run.SymPlane >= 1 && run.SymPlane <= 3) {
+    const int a = static_cast<int>(run.SymPlane) - 1;
+    check_half_space_model(model, a);
+    const double centre = model.box_corner[a] + 0.525 * largest;
+    if (centre > 0.0 && model.box_corner[a] < 0.0) {
+      model.box_corner[a] = 0.0;
+    } else if (centre < 0.0 && model.box_corner[a] + s > 0.0) {
+      model.box_corner[a] = -s;
+    }
+  }
+
+  Extent all = extent;
+  for (const Point3& p : model.field_xyz) all.add(p);
+  model.field_box_corner = all.low;
+  model.field_box_size = 1.05 * all.largest_side();
+}
+
+}  // namespace orvanta

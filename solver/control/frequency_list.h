@@ -1,0 +1,29 @@
+#pragma once
+// The frequencies of a run: linear steps from Freq1 to Freq2, or the centres of 1/N-octave
+// bands from Freq1 until a band reaches Freq2.
+#include <cstdint>
+
+#include "solver/common/frequency_state.h"
+#include "solver/common/run_parameters.h"
+
+namespace orvanta {
+
+struct FrequencyList {
+  std::int64_t nfreq = 0;
+  bool octave = false;
+  double step = 0.0;              // linear mode
+  double first_band_edge = 0.0;   // octave mode: lower edge of the first band
+  double band_ratio = 1.0;        // octave mode: 2^(1/N)
+};
+
+// Checks the frequency data of the header and builds the list; in octave mode it sets
+// run.nfreq to the number of bands. Bad frequency data stops the run.
+FrequencyList build_frequency_list(RunParameters& run);
+
+// Sets freq, band_low and band_high of frequency `ifreq` (1-based). In octave mode the
+// band starts at the band_high that `state` holds (the previous band's upper edge, or
+// the first band edge before the first frequency).
+void set_frequency_of_pass(const FrequencyList& list, const RunParameters& run, std::int64_t ifreq,
+                           FrequencyState& state);
+
+}  // namespace orvanta

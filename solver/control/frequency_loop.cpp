@@ -1,0 +1,103 @@
+#include "solver/control/frequency_loop.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "solver/bem/conventional_solve.h"
+#include "solver/bem/quadrature.h"
+#include "solver/common/field_results.h"
+#include "solver/control/boundary_condition_updates.h"
+#include "solver/control/boundary_values.h"
+#include "solver/control/high_frequency_solve.h"
+#include "solver/control/result_tables.h"
+#include "solver/control/saved_results_reader.h"
+#include "solver/control/tecplot_writer.h"
+#include "textio/format.h"
+#include "textio/messages.h"
+#include "textio/stop.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr double two_pi = 6.283185307179586;
+
+// A path whose method this version does not have yet ends the run like a failed solve.
+[[noreturn]] void stop_not_available(std::string_view what) {
+  textio::write_both(textio::free_form_line({" ", what, " is not yet available in this version."}));
+  textio::stop_run("  Program stopped.");
+}
+
+void write_frequency_header(RunContext& context, const FrequencyState& state) {
+  const std::string tildes(70, '~');
+  write_all(context.files,
+            textio::format_record("/,5X,A,/,A,I4,A,D11.4,A,D10.4,A,D11.4,A,/",
+                                  {std::string_view(tildes), "  Freq. No. =", state.ifreq, ",  f =", state.freq,
+                                   " (Hz),  k = (", state.k.real(), ",", state.k.imag(), "):"}));
+}
+
+// The complete job with FMM, ACA or the conventional solve; each iterative method that
+// does not converge hands over to the next one.
+void solve_complete_job(RunContext& context, const FrequencyState& state, std::vector<Complex>& solution) {
+  if (context.sources.user_incident_flag != 0) stop_not_available("The user incident field of input.inc");
+  solution.assign(context.model.bc_value.size(), Complex{});
+  switch (context.run.solver_type) {
+    case solver_fmm: stop_not_available("The fast multipole (FMM) solver");
+    case solver_aca: stop_not_available("The ACA solver");
+    default: break;
+  }
+  cbem_solve(context.model, context.run, context.sources, state, solution);
+}
+
+}  // namespace
+
+Complex wave_number(double omega, const RunParameters& run) {
+  return (omega / run.cspeed) * Complex{1.0, run.k_ratio};
+}
+
+void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& state) {
+  RunParameters& run = context.run;
+  BoundaryModel& model = context.model;
+
+  model.bc_value = model.bc_value_input;
+  set_triangle_rule(run.nruleb);
+  set_frequency_of_pass(context.frequencies, run, ifreq, state);
+  state.omega = two_pi * state.freq;
+  state.k = wave_number(state.omega, run);
+  write_frequency_header(context, state);
+  state.cbie_weight = 1.0;
+  state.hbie_coupling =
+      run.HBIE == 1 ? context.hbie_constant / std::sqrt(static_cast<double>(model.nelem)) : Complex{};
+
+  std::vector<Complex> solution;
+  if (run.job_type == job_field_only) {
+    read_saved_boundary_results(*context.files.saved_results, run, state, model, solution);
+  } else {
+    if (run.update_bc_flag == 1.0) read_bc_update(*context.files.input_jbc, run, model, state);
+    scale_bc_values(model, state.omega, run.rou);
+    if (run.solver_type == solver_hfbem) {
+      hfbem_solve(model, state.k, solution);
+      if (run.job_type == job_complete) exchange_boundary_values_by_bc_type_omp(model, solution);
+    } else if (run.job_type == job_use_atm) {
+      stop_not_available("The use of a stored acoustic transfer matrix (ATM)");
+    } else if (run.job_type == job_form_atm) {
+      stop_not_available("The acoustic transfer matrix (ATM) job");
+    } else {
+      solve_complete_job(context, state, solution);
+      exchange_boundary_values_by_bc_type_omp(model, solution);
+    }
+  }
+
+  FieldResults field(model.nfield, model.npanels);
+  if (model.nfield != 0) {
+    set_triangle_rule(run.nrulef);
+    stop_not_available("The evaluation at field points");
+  }
+
+  write_frequency_results(context.files, run, model, state, solution, field);
+  write_tecplot_zones(context.files.output_tecplot, model, run, solution, field, state.ifreq);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,18 @@
+#pragma once
+// One pass of the frequency loop: set up the frequency, solve by job and solver type,
+// exchange known and solved values, evaluate the field points and write the results.
+#include <cstdint>
+
+#include "solver/common/frequency_state.h"
+#include "solver/control/run_context.h"
+
+namespace orvanta {
+
+// The wave number (omega / cspeed)(1 + i k_ratio) at angular frequency omega.
+Complex wave_number(double omega, const RunParameters& run);
+
+// Frequency `ifreq` (1-based). `state` carries band_high from the previous pass (in
+// 1/N-octave mode the next band starts there).
+void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& state);
+
+}  // namespace orvanta

@@ -1,0 +1,20 @@
+#include "solver/control/project_folder.h"
+
+#include "textio/free_form_reader.h"
+
+namespace orvanta {
+
+std::string read_project_folder(std::istream& in) {
+  textio::FreeFormReader reader(in, "standard input");
+  std::string folder;
+  reader.read_or_fail({textio::TextItem{&folder, textio::unlimited_width, true}});
+  while (!folder.empty() && (folder.back() == ' ' || folder.back() == '\t')) folder.pop_back();
+  return folder;
+}
+
+std::filesystem::path project_file(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::filesystem::path("/") / name;
+  return std::filesystem::path(folder) / name;
+}
+
+}  // namespace orvanta

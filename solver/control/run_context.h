@@ -1,0 +1,23 @@
+#pragma once
+// Everything one run of the solver owns from the start to the end of the run.
+#include "solver/common/boundary_model.h"
+#include "solver/common/fmm_parameters.h"
+#include "solver/common/incident_sources.h"
+#include "solver/common/run_parameters.h"
+#include "solver/control/frequency_list.h"
+#include "solver/control/run_files.h"
+
+namespace orvanta {
+
+struct RunContext {
+  RunFiles files;
+  RunParameters run;
+  FmmParameters fmm;
+  BoundaryModel model;
+  IncidentSources sources;
+  FrequencyList frequencies;
+  Complex hbie_constant;  // -2i box_size; divided by sqrt(nelem) at every frequency
+  double cpu_start = 0.0;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,55 @@
+#include "solver/control/run_files.h"
+
+#include "solver/control/project_folder.h"
+#include "textio/messages.h"
+#include "textio/stop.h"
+
+namespace orvanta {
+
+RunFiles::~RunFiles() {
+  if (textio::log_stream() == &output_log) textio::set_log_stream(nullptr);
+}
+
+std::string project_file_name(const RunFiles& files, std::string_view name) {
+  return project_file(files.folder, name).string();
+}
+
+bool open_input_file(const RunFiles& files, std::string_view name, std::ifstream& stream,
+                     std::optional<textio::FreeFormReader>& reader) {
+  const auto path = project_file(files.folder, name);
+  if (std::filesystem::is_directory(path)) return false;
+  stream.open(path);
+  if (!stream.is_open()) return false;
+  reader.emplace(stream, path.string());
+  return true;
+}
+
+void create_output_file(const RunFiles& files, std::string_view name, std::ofstream& stream) {
+  const auto path = project_file(files.folder, name);
+  stream.open(path, std::ios::out | std::ios::trunc);
+  if (!stream.is_open()) textio::fail_input(path.string(), 0, "the file cannot be created");
+}
+
+void open_input_files(RunFiles& files) {
+  if (!open_input_file(files, "input.fmm", files.input_fmm_stream, files.input_fmm) ||
+      !open_input_file(files, "input.dat", files.input_dat_stream, files.input_dat)) {
+    textio::stop_run("  Input file(s) not found. Program stopped!");
+  }
+}
+
+void open_output_files(RunFiles& files) {
+  create_output_file(files, "output.log", files.output_log);
+  create_output_file(files, "output_result.dat", files.output_result);
+  create_output_file(files, "output_tecplot.plt", files.output_tecplot);
+  create_output_file(files, "output_freq_responses.plt", files.output_freq_responses);
+  textio::set_log_stream(&files.output_log);
+}
+
+void write_result(RunFiles& files, std::string_view line) { files.output_result << line << '\n'; }
+
+void write_all(RunFiles& files, std::string_view line) {
+  textio::write_both(line);
+  write_result(files, line);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,61 @@
+#pragma once
+// The files of one run: the project folder's inputs, the result files, and the optional
+// files that the header of input.dat asks for. All stay open to the end of the run.
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "textio/free_form_reader.h"
+
+namespace orvanta {
+
+struct RunFiles {
+  std::string folder;
+
+  std::ifstream input_fmm_stream;
+  std::ifstream input_dat_stream;
+  std::optional<textio::FreeFormReader> input_fmm;
+  std::optional<textio::FreeFormReader> input_dat;
+
+  std::ofstream output_log;
+  std::ofstream output_result;
+  std::ofstream output_tecplot;
+  std::ofstream output_freq_responses;
+  std::ofstream output_panels;  // open only with two or more contribution panels
+
+  std::ifstream saved_results_stream;  // field-only job
+  std::ifstream input_inc_stream;      // user incident field
+  std::ifstream input_jbc_stream;      // boundary-condition updates
+  std::optional<textio::FreeFormReader> saved_results;
+  std::optional<textio::FreeFormReader> input_inc;
+  std::optional<textio::FreeFormReader> input_jbc;
+
+  RunFiles() = default;
+  RunFiles(const RunFiles&) = delete;
+  RunFiles& operator=(const RunFiles&) = delete;
+  // Detaches output.log from the message channels.
+  ~RunFiles();
+};
+
+// Opens input.fmm, then input.dat; either missing stops the run before any output file
+// exists.
+void open_input_files(RunFiles& files);
+// Creates (or rewrites) output.log, output_result.dat, output_tecplot.plt and
+// output_freq_responses.plt, and makes output.log the log channel.
+void open_output_files(RunFiles& files);
+
+// The path of a fixed file name of the folder, as text for reports.
+std::string project_file_name(const RunFiles& files, std::string_view name);
+// Creates or rewrites a result file of the folder; failure ends the run with a report.
+void create_output_file(const RunFiles& files, std::string_view name, std::ofstream& stream);
+// Opens an input file of the folder for reading; false when it cannot be opened.
+bool open_input_file(const RunFiles& files, std::string_view name, std::ifstream& stream,
+                     std::optional<textio::FreeFormReader>& reader);
+
+// A record to output_result.dat only.
+void write_result(RunFiles& files, std::string_view line);
+// A record to the console, output.log and output_result.dat.
+void write_all(RunFiles& files, std::string_view line);
+
+}  // namespace orvanta

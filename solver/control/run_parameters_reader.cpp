@@ -1,0 +1,281 @@
+#include "solver/control/run_parameters_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "solver/control/fmm_parameters_reader.h"
+#include "solver/control/header_tokens.h"
+#include "solver/control/model_summary.h"
+#include "textio/stop.h"
+
+namespace orvanta {
+
+namespace {
+
+using textio::FreeFormReader;
+using textio::ReadStatus;
+using textio::TextItem;
+
+// Marks a value that no statement has reached yet.
+constexpr std::int64_t unset_integer = std::numeric_limits<std::int64_t>::min();
+constexpr double unset_real = std::numeric_limits<double>::quiet_NaN();
+
+bool is_unset(std::int64_t value) { return value == unset_integer; }
+bool is_unset(double value) { return std::isnan(value); }
+bool is_unset(const Complex& value) { return std::isnan(value.real()) || std::isnan(value.imag()); }
+bool is_unset(const Point3& p) { return std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]); }
+
+std::string padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// A header line taken as text: its first 80 characters, blank-padded.
+bool read_text_line(FreeFormReader& dat, std::string& text) {
+  if (!dat.read_record(text)) return false;
+  text = padded(std::move(text), 80);
+  return true;
+}
+
+void scale_to_unit_length(Point3& d) {
+  const double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (n > 0.0) {
+    const double inverse = 1.0 / n;
+    for (double& c : d) c *= inverse;
+  }
+}
+
+Point3 unset_point() { return {unset_real, unset_real, unset_real}; }
+
+void stop_incomplete_record(std::string_view what) {
+  textio::stop_run(" Incomplete " + std::string(what) + " record; Check input.dat file. Program stopped!");
+}
+
+std::int64_t job_type_of_word(const std::string& word) {
+  const std::string w = padded(word, 5);
+  if (w == "Field" || w == "field" || w == "FIELD") return job_field_only;
+  if (w == "ATM  " || w == "atm  " || w == "Atm  ") return job_form_atm;
+  if (w == "Use  " || w == "use  " || w == "USE  ") return job_use_atm;
+  return job_complete;
+}
+
+void read_counts(FreeFormReader& dat, BoundaryModel& model) {
+  model.nelem = model.nnode = model.nfield = model.ncell = unset_integer;
+  model.npanels = unset_integer;
+  if (dat.read({&model.nelem, &model.nnode, &model.nfield, &model.ncell, &model.npanels}) ==
+      ReadStatus::error) {
+    model.npanels = 1;
+  }
+  if (is_unset(model.npanels) || model.npanels < 1) model.npanels = 1;
+}
+
+void check_counts(const BoundaryModel& model) {
+  if (is_unset(model.nelem) || is_unset(model.nnode) || is_unset(model.nfield) || is_unset(model.ncell)) {
+    textio::stop_run(" Input error on the line of model counts. Check line 4 of input.dat file. Program stopped!");
+  }
+  if (model.nelem < 0 || model.nnode < 0 || model.nfield < 0 || model.ncell < 0) {
+    textio::stop_run(" Error in the model counts (< 0); Check line 4 of input.dat file. Program stopped!");
+  }
+  if (model.nelem == 0) {
+    textio::stop_run(" No boundary elements in the model; Check line 4 of input.dat file. Program stopped!");
+  }
+}
+
+void read_incident_wave_line(RunFiles& files, RunParameters& run, IncidentSources& sources) {
+  FreeFormReader& dat = *files.input_dat;
+  const char* incident_error = " Incident field input error. Check lines 5 of input.dat file. Program stopped!";
+  std::string text;
+  if (!read_text_line(dat, text)) textio::stop_run(incident_error);
+  const LeadingToken first = take_leading_token(text);
+  sources.nplane = token_to_integer(first.token, dat);
+  if (!first.rest.empty()) {
+    const std::int64_t flag = token_to_integer(first.rest.substr(0, 1), dat);
+    if (flag != 0 && flag != 1) textio::stop_run(incident_error);
+    run.user_incident_flag = flag;
+    if (flag == 1 && !open_input_file(files, "input.inc", files.input_inc_stream, files.input_inc)) {
+      textio::stop_run(" User defined incident field file input.inc does not exist. Program stopped!");
+    }
+  }
+  sources.user_incident_flag = run.user_incident_flag;
+}
+
+void read_plane_waves(FreeFormReader& dat, IncidentSources& sources) {
+  const auto n = static_cast<std::size_t>(std::max<std::int64_t>(sources.nplane, 0));
+  sources.plane_amplitude.assign(n, Complex{unset_real, unset_real});
+  sources.plane_direction.assign(n, unset_point());
+  for (std::size_t i = 0; i < n; ++i) {
+    Point3& d = sources.plane_direction[i];
+    dat.read_or_fail({&sources.plane_amplitude[i], &d[0], &d[1], &d[2]});
+    if (is_unset(sources.plane_amplitude[i]) || is_unset(d)) stop_incomplete_record("plane-wave");
+    scale_to_unit_length(d);
+  }
+  if (sources.nplane < 0) {
+    textio::stop_run(" Error in nplane (< 0); Check line 5 of input.dat file. Program stopped!");
+  }
+}
+
+void read_point_sources(FreeFormReader& dat, IncidentSources& sources) {
+  sources.nsource = sources.ndipole = unset_integer;
+  if (dat.read({&sources.nsource, &sources.ndipole}) == ReadStatus::error) sources.ndipole = 0;
+  if (is_unset(sources.nsource) || is_unset(sources.ndipole)) {
+    textio::stop_run(" Input error on the line of source counts (nsource, ndipole). Check input.dat file. Program stopped!");
+  }
+
+  const auto nm = static_cast<std::size_t>(std::max<std::int64_t>(sources.nsource, 0));
+  sources.monopole_strength.assign(nm, Complex{unset_real, unset_real});
+  sources.monopole_position.assign(nm, unset_point());
+  for (std::size_t i = 0; i < nm; ++i) {
+    Point3& x = sources.monopole_position[i];
+    dat.read_or_fail({&sources.monopole_strength[i], &x[0], &x[1], &x[2]});
+    if (is_unset(sources.monopole_strength[i]) || is_unset(x)) stop_incomplete_record("monopole");
+  }
+  if (sources.nsource < 0) {
+    textio::stop_run(" Error in nsource (< 0); Check input.dat file. Program stopped!");
+  }
+
+  const auto nd = static_cast<std::size_t>(std::max<std::int64_t>(sources.ndipole, 0));
+  sources.dipole_strength.assign(nd, Complex{unset_real, unset_real});
+  sources.dipole_position.assign(nd, unset_point());
+  sources.dipole_direction.assign(nd, unset_point());
+  for (std::size_t i = 0; i < nd; ++i) {
+    Point3& x = sources.dipole_position[i];
+    Point3& d = sources.dipole_direction[i];
+    dat.read_or_fail({&sources.dipole_strength[i], &x[0], &x[1], &x[2], &d[0], &d[1], &d[2]});
+    if (is_unset(sources.dipole_strength[i]) || is_unset(x) || is_unset(d)) stop_incomplete_record("dipole");
+    scale_to_unit_length(d);
+  }
+  if (sources.ndipole < 0) {
+    textio::stop_run(" Error in ndipole (< 0); Check input.dat file. Program stopped!");
+  }
+}
+
+void read_medium(FreeFormReader& dat, RunParameters& run) {
+  run.cspeed = run.rou = run.phi_ref = run.I_ref = run.k_ratio = unset_real;
+  if (dat.read({&run.cspeed, &run.rou, &run.phi_ref, &run.I_ref, &run.k_ratio}) == ReadStatus::error) {
+    run.k_ratio = 0.0;
+  }
+  if (is_unset(run.k_ratio)) {
+    textio::stop_run(" Input error on the line of medium properties. Check input.dat file. Program stopped!");
+  }
+  if (!(run.cspeed > 0.0) || !(run.rou > 0.0) || !(run.phi_ref > 0.0) || !(run.I_ref > 0.0)) {
+    textio::stop_run(" Error in cspeed, rou, phi_ref or I_ref (<= 0); Check input.dat file. Program stopped!");
+  }
+}
+
+void read_frequency_line(RunFiles& files, RunParameters& run) {
+  FreeFormReader& dat = *files.input_dat;
+  std::string text;
+  if (!read_text_line(dat, text)) {
+    textio::stop_run(" Input error on the line defining the frequencyes. Check input.dat file. Program stopped!");
+  }
+  LeadingToken part = take_leading_token(text);
+  run.Freq1 = token_to_single_real(part.token, dat);
+  part = take_leading_token(part.rest);
+  run.Freq2 = token_to_single_real(part.token, dat);
+  part = take_leading_token(part.rest);
+  run.nfreq = token_to_integer(part.token, dat);
+  part = take_leading_token(part.rest);
+  run.NOctave = token_to_integer(part.token, dat);
+  if (!part.rest.empty()) {
+    const std::int64_t flag = token_to_integer(part.rest.substr(0, 1), dat);
+    run.update_bc_flag = (flag == 0 || flag == 1) ? static_cast<double>(flag) : 0.0;
+  }
+  if (run.nfreq != 0 && run.NOctave != 0) {
+    textio::stop_run(" Error: Both No. Freq. and 1/Nth Octave band are specified. Program stopped!");
+  }
+  if (run.update_bc_flag == 1.0 &&
+      !open_input_file(files, "input.jbc", files.input_jbc_stream, files.input_jbc)) {
+    textio::stop_run(" Boundary condition updating file input.jbc does not exist. Program stopped!");
+  }
+}
+
+void read_options(FreeFormReader& dat, RunParameters& run) {
+  run.HBIE = run.nruleb = run.nrulef = unset_integer;
+  run.animation_flag = unset_real;
+  run.tecplot_data = "One";
+  std::string word;
+  if (dat.read({&run.HBIE, &run.nruleb, &run.nrulef, &run.animation_flag, TextItem{&word, 3}}) ==
+      ReadStatus::ok) {
+    if (!word.empty()) run.tecplot_data = padded(word, 3);
+  }
+  if (is_unset(run.HBIE) || is_unset(run.nruleb) || is_unset(run.nrulef) || is_unset(run.animation_flag)) {
+    textio::stop_run(" Input error on the line of options (HBIE, nruleb, nrulef, animation). Check input.dat file. Program stopped!");
+  }
+}
+
+}  // namespace
+
+std::int64_t rule_id_of_selector(std::int64_t selector) {
+  constexpr std::int64_t ids[] = {1, 3, 8, 11, 15, 16};
+  return (selector >= 1 && selector <= 6) ? ids[selector - 1] : 0;
+}
+
+void read_run_parameters(RunFiles& files, RunParameters& run, BoundaryModel& model, FmmParameters& fmm,
+                         IncidentSources& sources) {
+  FreeFormReader& dat = *files.input_dat;
+  run.job_type = job_complete;
+  run.solver_type = solver_fmm;
+  run.nthreads = 0;
+  run.problem_space = full_space;
+  run.SymPlane = 0;
+  run.RHCoef = 0.0;
+  run.user_incident_flag = 0;
+  run.update_bc_flag = 0.0;
+
+  if (!read_text_line(dat, run.title)) {
+    textio::fail_input(dat.file_name(), dat.record_number() + 1, "end of file before the title line");
+  }
+
+  std::string job_word;
+  (void)dat.read({TextItem{&job_word, 5}, &run.solver_type, &run.nthreads});
+
+  std::string space_word;
+  if (dat.read({TextItem{&space_word, 4}, &run.SymPlane, &run.RHCoef}) == ReadStatus::error) {
+    textio::stop_run(" Input parameter error. Check lines 2-3 of input.dat file. Program stopped!");
+  }
+
+  read_counts(dat, model);
+
+  run.job_type = job_type_of_word(job_word);
+  if (run.solver_type < 1 || run.solver_type > 4) run.solver_type = solver_fmm;
+  const std::string space = padded(space_word, 4);
+  if (space == "half" || space == "Half" || space == "HALF") run.problem_space = half_space;
+  check_counts(model);
+
+  if (run.job_type == job_field_only) {
+    // A missing saved file is created empty: the scan for its first table then stops the run.
+    if (!open_input_file(files, "output_result_saved.dat", files.saved_results_stream, files.saved_results)) {
+      std::ofstream created;
+      create_output_file(files, "output_result_saved.dat", created);
+      created.close();
+      if (!open_input_file(files, "output_result_saved.dat", files.saved_results_stream, files.saved_results)) {
+        textio::fail_input(project_file_name(files, "output_result_saved.dat"), 0, "the file cannot be opened");
+      }
+    }
+  }
+  if (model.npanels >= 2) create_output_file(files, "output_freq_responses_panels.plt", files.output_panels);
+
+  read_incident_wave_line(files, run, sources);
+  read_plane_waves(dat, sources);
+  read_point_sources(dat, sources);
+  read_medium(dat, run);
+  read_frequency_line(files, run);
+  read_options(dat, run);
+
+  read_fmm_parameters(*files.input_fmm, fmm);
+
+  write_model_summary(run, model, fmm, sources);
+
+  const std::int64_t boundary_rule = rule_id_of_selector(run.nruleb);
+  if (boundary_rule == 0) textio::stop_run("  Check nruleb value (must be from 1 to 6)! Program stopped.");
+  run.nruleb = boundary_rule;
+  if (model.nfield != 0) {
+    const std::int64_t field_rule = rule_id_of_selector(run.nrulef);
+    if (field_rule == 0) textio::stop_run("  Check nrulef value (must be from 1 to 6)! Program stopped.");
+    run.nrulef = field_rule;
+  }
+}
+
+}  // namespace orvanta
