@@ -44,4 +44,10 @@ void write_both(std::string_view line) {
   if (log_target) write_line(*log_target, line);
 }
 
+void write_error(std::string_view line) {
+  std::lock_guard lock(channel_mutex());
+  std::cout.flush();
+  write_line(std::cerr, line);
+}
+
 }  // namespace orvanta::textio

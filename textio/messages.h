@@ -19,5 +19,7 @@ void write_console(std::string_view line);
 void write_log(std::string_view line);
 // Console, then output.log.
 void write_both(std::string_view line);
+// Standard error (the error channel of the GMRES driver).
+void write_error(std::string_view line);
 
 }  // namespace orvanta::textio

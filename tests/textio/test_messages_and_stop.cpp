@@ -34,6 +34,8 @@ TEST_F(Channels, ConsoleLogAndBoth) {
   write_console(" console only");
   write_log(" log only");
   write_both(" both\n second record");
+  write_error(" ERROR GMRES : ");
+  EXPECT_EQ(err_.str(), " ERROR GMRES : \n");
   EXPECT_EQ(out_.str(), " console only\n both\n second record\n");
   EXPECT_EQ(log_.str(), " log only\n both\n second record\n");
   set_log_stream(nullptr);
