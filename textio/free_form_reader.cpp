@@ -169,11 +169,12 @@ class StatementCursor {
     return line_.substr(start, pos_ - start);
   }
 
-  // Digits followed by '*' at the current position: the repeat count, else 0.
+  // Digits followed by '*' at the current position: the repeat count (0 for "0*"),
+  // else -1.
   long take_repeat_count() {
     std::size_t j = pos_;
     while (j < line_.size() && is_digit(line_[j])) ++j;
-    if (j == pos_ || j >= line_.size() || line_[j] != '*') return 0;
+    if (j == pos_ || j >= line_.size() || line_[j] != '*') return -1;
     long count = 0;
     for (std::size_t k = pos_; k < j; ++k) count = std::min(count * 10 + (line_[k] - '0'), 1L << 40);
     pos_ = j + 1;
@@ -215,6 +216,10 @@ class StatementScanner {
       break;
     }
     const long repeat = cursor_.take_repeat_count();
+    if (repeat == 0) {
+      error = "bad repeat count 0";
+      return ScanOutcome::error;
+    }
     if (repeat > 0 && (cursor_.at_end() || is_blank(cursor_.peek()) || cursor_.peek() == ',' ||
                        (cursor_.peek() == '/' && !slash_is_text))) {
       end_of_value();

@@ -119,6 +119,7 @@ const ReaderCase reader_cases[] = {
     {"repeat count", "3*7 1", "i i i i", ReadStatus::ok, "7 7 7 1"},
     {"repeat across types", "2*2.5", "r f", ReadStatus::ok, "2.5 2.5"},
     {"repeat null", "2* 5", "i i i", ReadStatus::ok, "-99 -99 5"},
+    {"repeat count zero", "0*5 1", "i i", ReadStatus::error, "-99 -99"},
     {"repeat complex", "2*(1,2)", "c c", ReadStatus::ok, "(1,2) (1,2)"},
     // complex values
     {"complex comma", "(1.0, 0.5)", "c", ReadStatus::ok, "(1,0.5)"},
