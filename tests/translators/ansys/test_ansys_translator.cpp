@@ -1,0 +1,318 @@
+// ansys_translator on hand-made archives: exact input.dat and input.plt of a model with
+// both quadrilateral cuts, a triangle, out-of-order node records, a field mesh and loads;
+// the archives it refuses and what it says about them.
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "translators/ansys/archive_records.h"
+#include "translators/ansys/translate_ansys_archive.h"
+#include "translators/translator_test_support.h"
+
+namespace orvanta::translators::ansys {
+namespace {
+
+using testing::Outcome;
+using testing::ProjectFolder;
+
+std::string node_line(int number, double x, double y, double z) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%8d%8d%8d%16.9E%16.9E%16.9E", number, 0, 0, x, y, z);
+  return std::string(text) + "\n";
+}
+
+// An element record of the (19i8) block: type 1, four nodes, the element number and corners.
+std::string element_line(int number, int n1, int n2, int n3, int n4, int node_count = 4) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d", 1, 1, 1, 1, 0, 0, 0, 0,
+                node_count, 0, number, n1, n2, n3, n4);
+  return std::string(text) + "\n";
+}
+
+// Six model nodes (records of nodes 4 and 5 swapped), four field points; elements 2, 1
+// and 3 (a rectangle cut on its tie, a quadrilateral with the shorter diagonal 2-6, a
+// triangle), then the field cell 4.
+std::string sample_archive() {
+  return "/COM, hand-made archive\n"
+         "/PREP7\n"
+         "*IF,_CDRDOFF,EQ,1,THEN     !if solid model was read in\n"
+         "_CDRDOFF=             !reset flag, numoffs already performed\n"
+         "*ELSE              !offset database for the following FE model\n"
+         "NUMOFF,ELEM,       4\n"
+         "NUMOFF,NODE,      10\n"
+         "NUMOFF,TYPE,       1\n"
+         "*ENDIF\n"
+         "ET,       1,181\n"
+         "NBLOCK,6,SOLID,      10,      10\n"
+         "(3i8,6e16.9)\n" +
+         node_line(1, 0, 0, 0) + node_line(2, 2, 0, 0) + node_line(3, 2, 1, 0) + node_line(5, 3, 0, 0) +
+         node_line(4, 0, 1, 0) + node_line(6, 2.5, 1, 0) + node_line(7, 0, 0, 1) + node_line(8, 1, 0, 1) +
+         node_line(9, 1, 1, 1) + node_line(10, 0, 1, 1) +
+         "N,R5.3,LOC,     -1,\n"
+         "EBLOCK,19,SOLID,       4\n"
+         "(19i8)\n" +
+         element_line(2, 2, 5, 6, 3) + element_line(1, 1, 2, 3, 4) + element_line(3, 3, 6, 4, 4) +
+         element_line(4, 7, 8, 9, 10) +
+         "      -1\n"
+         "CMBLOCK,FIELDCELLS,ELEM,       2  ! users element component definition\n"
+         "(8i10)\n"
+         "         4        -4\n"
+         "CMBLOCK,FIELDPOINTS,NODE,       2  ! users node component definition\n"
+         "(8i10)\n"
+         "         7       -10\n"
+         "SFE,       1,   1,PRES, 1,R5.0\n"
+         "  1.00000000      2.00000000      3.00000000      4.00000000    \n"
+         "SFE,       1,   1,PRES, 2,R5.0\n"
+         "  9.00000000      9.00000000      9.00000000      9.00000000    \n"
+         "SFE,       3,   1,CONV, 1,R5.0\n"
+         "  7.00000000      7.00000000      7.00000000      7.00000000    \n"
+         "SFE,       3,   1,PRES, 0,R5.0\n"
+         " -1.00000000     -1.00000000     -1.00000000     -1.00000000    \n"
+         "FINISH\n";
+}
+
+const char* const kExpectedInputDat =
+    " A BEM Model Built with ANSYS(R) for Acoustic Wave Analysis,         05-MAR-24\n"
+    "  Complete      1         1             ! Job Type (Complete/Field Only/ATM/Use ATM); Solver "
+    "(1=FMM/2=ACA/3=CBEM/4=HFBEM); No. threads\n"
+    "      Full      0      0.d0             ! Problem Space, Symmetry Plane, Symmetry Plane Property "
+    "(1=Rigid/-1=Soft)\n"
+    "         5         6      4     1    1  ! Nos. of Boundary Elements/Nodes and Field Points/Cells, No. of "
+    "panels\n"
+    "      0         0                       ! No. of plane incident waves, User defined sources (1=Yes/0=No)\n"
+    "      0         0                       ! No. of monopole sources, No. of dipole sources\n"
+    "    343.00      1.29  2.d-5  1.d-12  0. ! cspeed (c), density (rou), ref. sound pressure (phi_ref), ref. "
+    "intensity (I_ref), k ratio\n"
+    "     54.59     54.59      1     0    0  ! Freq1, Freq2, No. freqs, NOctave, Update BCs for each frequency "
+    "(1=Yes/0=No)\n"
+    "      0         3         1     0  One  ! HBIE (1=Yes/0=No), nruleb, nrulef, Animation (1=Yes/0=No), Tecplot "
+    "Data (All/One)\n"
+    " $ Nodes:\n"
+    "       1   0.000000000000000D+00   0.000000000000000D+00   0.000000000000000D+00\n"
+    "       2   0.200000000000000D+01   0.000000000000000D+00   0.000000000000000D+00\n"
+    "       3   0.200000000000000D+01   0.100000000000000D+01   0.000000000000000D+00\n"
+    "       4   0.000000000000000D+00   0.100000000000000D+01   0.000000000000000D+00\n"
+    "       5   0.300000000000000D+01   0.000000000000000D+00   0.000000000000000D+00\n"
+    "       6   0.250000000000000D+01   0.100000000000000D+01   0.000000000000000D+00\n"
+    " $ Elements and Boundary Conditions:\n"
+    "         1          2       5       6        2   (   0.000000000000000D+00   0.000000000000000D+00)\n"
+    "         2          2       6       3        2   (   0.000000000000000D+00   0.000000000000000D+00)\n"
+    "         3          1       2       4        2   (   0.250000000000000D+01   0.000000000000000D+00)\n"
+    "         4          2       3       4        2   (   0.250000000000000D+01   0.000000000000000D+00)\n"
+    "         5          3       6       4        2   (  -0.100000000000000D+01   0.000000000000000D+00)\n"
+    " $ Field Points\n"
+    "         1         0.000000000D+00         0.000000000D+00         0.100000000D+01\n"
+    "         2         0.100000000D+01         0.000000000D+00         0.100000000D+01\n"
+    "         3         0.100000000D+01         0.100000000D+01         0.100000000D+01\n"
+    "         4         0.000000000D+00         0.100000000D+01         0.100000000D+01\n"
+    " $ Field Cells\n"
+    "           1           1           2           3           4\n"
+    " $ End of the File\n";
+
+const char* const kExpectedInputPlt =
+    " TITLE = \"A BEM Model for Acoustic Analysis\" \n"
+    " VARIABLES = \"X\", \"Y\", \"Z\"\n"
+    " ZONE T=\"Model\", N=           6 , E=           5 DATAPACKING=POINT, ZONETYPE=FETRIANGLE\n"
+    "  0.0000000E+00  0.0000000E+00  0.0000000E+00\n"
+    "  0.2000000E+01  0.0000000E+00  0.0000000E+00\n"
+    "  0.2000000E+01  0.1000000E+01  0.0000000E+00\n"
+    "  0.0000000E+00  0.1000000E+01  0.0000000E+00\n"
+    "  0.3000000E+01  0.0000000E+00  0.0000000E+00\n"
+    "  0.2500000E+01  0.1000000E+01  0.0000000E+00\n"
+    "\n"
+    "              2              5              6\n"
+    "              2              6              3\n"
+    "              1              2              4\n"
+    "              2              3              4\n"
+    "              3              6              4\n"
+    " ZONE T=\"Field Points\", N=           4 , E=           1 DATAPACKING=POINT, ZONETYPE=FEQUADRILATERAL\n"
+    "  0.0000000E+00  0.0000000E+00  0.1000000E+01\n"
+    "  0.1000000E+01  0.0000000E+00  0.1000000E+01\n"
+    "  0.1000000E+01  0.1000000E+01  0.1000000E+01\n"
+    "  0.0000000E+00  0.1000000E+01  0.1000000E+01\n"
+    "\n"
+    "              1              2              3              4\n";
+
+Outcome translate(const ProjectFolder& folder) {
+  return testing::run_translation(translate_ansys_archive, folder.path().string());
+}
+
+std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+TEST(AnsysTranslator, WritesTheExactModelFilesAndConsoleLines) {
+  for (const bool crlf : {false, true}) {
+    ProjectFolder folder;
+    folder.write("ANSYS_Model.cdb", crlf ? with_crlf(sample_archive()) : sample_archive());
+    const Outcome outcome = translate(folder);
+    ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
+    EXPECT_EQ(folder.read("input.dat"), kExpectedInputDat) << (crlf ? "CRLF archive" : "LF archive");
+    EXPECT_EQ(folder.read("input.plt"), kExpectedInputPlt);
+    EXPECT_EQ(outcome.console,
+              " ANSYS archive file (ANSYS_Model.cdb) location is:\n"
+              "   " + folder.path().string() + "\n"
+              " Node number error ni, i =           5           4\n"
+              " Node number error ni, i =           4           5\n"
+              "   M, N =            5           6\n"
+              " Translation from ANSYS to BEM is done!\n");
+  }
+}
+
+TEST(AnsysTranslator, FieldPointsWithoutFieldCellsStayModelNodes) {
+  std::string archive = sample_archive();
+  const std::string cells = "CMBLOCK,FIELDCELLS,ELEM,       2  ! users element component definition\n(8i10)\n         4        -4\n";
+  archive.erase(archive.find(cells), cells.size());
+  // Without FIELDCELLS the cell record is an element of the model, with nodes 7 to 10.
+  ProjectFolder folder;
+  folder.write("ANSYS_Model.cdb", archive);
+  const Outcome outcome = translate(folder);
+  ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
+  const std::string dat = folder.read("input.dat");
+  EXPECT_NE(dat.find("\n         7        10      0     0    1  ! Nos."), std::string::npos);
+  EXPECT_NE(outcome.console.find("   M, N =            7          10\n"), std::string::npos);
+}
+
+TEST(AnsysTranslator, ElementRecordWithMoreThanEightNodesHasItsSecondRecordPassedOver) {
+  std::string archive = sample_archive();
+  const std::string triangle = element_line(3, 3, 6, 4, 4);
+  // A ten-node record continues on the next line; that line must not be taken as element 4.
+  archive.replace(archive.find(triangle), triangle.size(),
+                  element_line(3, 3, 6, 4, 4, 10) + "      11      12      13      14      15      16\n");
+  ProjectFolder folder;
+  folder.write("ANSYS_Model.cdb", archive);
+  const Outcome outcome = translate(folder);
+  ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
+  EXPECT_EQ(folder.read("input.dat"), kExpectedInputDat);
+}
+
+TEST(AnsysTranslator, ArchiveWithoutComponentsOrLoads) {
+  std::string archive = sample_archive();
+  archive.erase(archive.find("CMBLOCK,FIELDCELLS"), archive.find("FINISH") - archive.find("CMBLOCK,FIELDCELLS"));
+  archive.replace(archive.find("NUMOFF,ELEM,       4"), 20, "NUMOFF,ELEM,       3");
+  archive.replace(archive.find("NUMOFF,NODE,      10"), 20, "NUMOFF,NODE,       6");
+  const std::string block_end = element_line(4, 7, 8, 9, 10);
+  archive.erase(archive.find(block_end), block_end.size());
+  const std::string field_nodes = node_line(7, 0, 0, 1) + node_line(8, 1, 0, 1) + node_line(9, 1, 1, 1) +
+                                  node_line(10, 0, 1, 1);
+  archive.erase(archive.find(field_nodes), field_nodes.size());
+  ProjectFolder folder;
+  folder.write("ANSYS_Model.cdb", archive);
+  const Outcome outcome = translate(folder);
+  ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
+  const std::string dat = folder.read("input.dat");
+  EXPECT_NE(dat.find("\n         5         6      0     0    1  ! Nos."), std::string::npos);
+  EXPECT_NE(dat.find(" $ Field Points\n $ Field Cells\n $ End of the File\n"), std::string::npos);
+  EXPECT_EQ(dat.find("D+01   0.000000000000000D+00)"), std::string::npos) << "no element carries a value";
+  EXPECT_EQ(folder.read("input.plt").find("Field Points"), std::string::npos);
+}
+
+TEST(AnsysTranslator, RefusedArchivesEndWithAMessageAndLeaveTheOutputFilesAlone) {
+  struct Case {
+    const char* what;
+    std::string from;  // replaced in the sample archive
+    std::string to;
+    Outcome::Kind kind;
+    std::string message;  // part of the stop text or failure cause
+  };
+  const std::vector<Case> cases = {
+      {"FINISH before *ELSE", "*IF,_CDRDOFF", "FINISH\n*IF,_CDRDOFF", Outcome::Kind::stop, " ANSYS cdb file error!"},
+      {"no NUMOFF,NODE", "NUMOFF,NODE,      10", "NUMOFF,REAL,      10", Outcome::Kind::stop, "NUMOFF,NODE"},
+      {"node block ends early", "NUMOFF,NODE,      10", "NUMOFF,NODE,      11", Outcome::Kind::stop,
+       " The node block ends (line 23 of ANSYS_Model.cdb) after 10 of 11 nodes"},
+      {"node number out of range", node_line(6, 2.5, 1, 0), node_line(16, 2.5, 1, 0), Outcome::Kind::stop,
+       " Node number 16 (line 18 of ANSYS_Model.cdb) is outside 1 to 10"},
+      {"coordinate that does not convert", node_line(6, 2.5, 1, 0), node_line(6, 2.5, 1, 0).replace(30, 4, "x.yz"),
+       Outcome::Kind::failure, "node coordinate does not convert"},
+      {"unsupported node layout", "(3i8,6e16.9)", "(3i8,6g16.9)", Outcome::Kind::stop,
+       " Node block layout (3i8,6g16.9) is not supported"},
+      {"element block ends early", "NUMOFF,ELEM,       4", "NUMOFF,ELEM,       5", Outcome::Kind::stop,
+       " The element block ends (line 30 of ANSYS_Model.cdb) after 4 of 5 elements"},
+      {"unsupported element layout", "(19i8)", "(19i10)", Outcome::Kind::stop,
+       " Element block layout (19i10) is not supported"},
+      {"element number out of range", element_line(3, 3, 6, 4, 4), element_line(7, 3, 6, 4, 4), Outcome::Kind::stop,
+       " Element number 7 (line 28 of ANSYS_Model.cdb) is outside 1 to 3."},
+      {"element on a field point", element_line(3, 3, 6, 4, 4), element_line(3, 3, 6, 7, 7), Outcome::Kind::stop,
+       " Element 3 (line 28 of ANSYS_Model.cdb) uses node 7, which is not a model node (1 to 6)."},
+      {"volume element", "ET,       1,181", "ET,       1,185", Outcome::Kind::stop,
+       " Element 2 (line 26 of ANSYS_Model.cdb) is a volume element (ANSYS element type 185)"},
+      {"field cell on a model node", element_line(4, 7, 8, 9, 10), element_line(4, 7, 8, 9, 6), Outcome::Kind::stop,
+       " Field cell 1 (line 29 of ANSYS_Model.cdb) uses node 6, which is not a field point."},
+      {"FIELDCELLS without FIELDPOINTS", "CMBLOCK,FIELDPOINTS", "CMBLOCK,OTHERPOINTS", Outcome::Kind::stop,
+       " Component FIELDCELLS is given without FIELDPOINTS"},
+      {"component of single numbers", "         4        -4\n", "         4\n", Outcome::Kind::stop,
+       " Component FIELDCELLS (line 31 of ANSYS_Model.cdb) is not one range"},
+      {"field cells not the last elements", "         4        -4\n", "         3        -3\n", Outcome::Kind::stop,
+       " Component FIELDCELLS must end at the highest element number 4."},
+      {"SFE on a field cell", "SFE,       3,   1,PRES, 0", "SFE,       4,   1,PRES, 0", Outcome::Kind::stop,
+       " SFE load (line 43 of ANSYS_Model.cdb) names element 4, which is not a boundary element"},
+      {"SFE values that do not convert", " -1.00000000     -1.00000000", " -1.00000000     -1.0000x000",
+       Outcome::Kind::failure, "SFE values do not convert"},
+      {"no boundary element", "         4        -4\n", "         1        -4\n", Outcome::Kind::stop,
+       " No boundary element found in ANSYS_Model.cdb"},
+  };
+  for (const Case& c : cases) {
+    std::string archive = sample_archive();
+    const auto at = archive.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    archive.replace(at, c.from.size(), c.to);
+    ProjectFolder folder;
+    folder.write("ANSYS_Model.cdb", archive);
+    folder.write("input.dat", "old model\n");
+    const Outcome outcome = translate(folder);
+    EXPECT_EQ(outcome.kind, c.kind) << c.what << ": " << outcome.text;
+    EXPECT_NE(outcome.text.find(c.message), std::string::npos) << c.what << ": " << outcome.text;
+    EXPECT_EQ(folder.read("input.dat"), "old model\n") << c.what;
+  }
+}
+
+TEST(AnsysTranslator, MissingArchiveStops) {
+  ProjectFolder folder;
+  const Outcome outcome = translate(folder);
+  EXPECT_EQ(outcome.kind, Outcome::Kind::stop);
+  EXPECT_EQ(outcome.text, "  ANSYS archive file (ANSYS_Model.cdb) not found. Program stopped!");
+}
+
+TEST(AnsysNodeRecords, LayoutsAndImpliedDecimals) {
+  struct Case {
+    std::string format;
+    std::string record;
+    NodeRecord expected;
+  };
+  const std::vector<Case> cases = {
+      {"(3i8,6e16.9) ", "       7       0       0 1.500000000E+00            -2.5             125", {7, {1.5, -2.5, 1.25e-7}}},
+      {"(3i8,6e20.13)", "       3       0       0 1.0000000000000E+01-5.0000000000000E-01", {3, {10.0, -0.5, 0.0}}},
+      {"(3i9,6e20.13)", "       12        0        0 2.0000000000000E+00 3.0000000000000E+00 4.0000000000000E+00",
+       {12, {2, 3, 4}}},
+      {"(3i9,6e21.13e3)", "        4        0        0 1.0000000000000E+000-2.0000000000000E-001"
+                          " 3.0000000000000E+002",
+       {4, {1, -0.2, 300}}},
+      {"(3i10,6e21.13e3)", "   1234567         0         0  1.0000000000000D+00                1.5-1                    2",
+       {1234567, {1.0, 0.15, 2e-13}}},
+  };
+  for (const Case& c : cases) {
+    const auto layout = node_layout_of(c.format);
+    ASSERT_TRUE(layout.has_value()) << c.format;
+    NodeRecord node;
+    ASSERT_EQ(parse_node_record(c.record, *layout, node), FieldStatus::ok) << c.record;
+    EXPECT_EQ(node.number, c.expected.number) << c.record;
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(node.xyz[k], c.expected.xyz[k]) << c.record << " coordinate " << k;
+  }
+  // The first layout wants a blank in column 13.
+  EXPECT_FALSE(node_layout_of("(3i8,6e16.9)x").has_value());
+  EXPECT_TRUE(node_layout_of("(3i8,6e16.9)").has_value());
+  NodeRecord node;
+  EXPECT_EQ(parse_node_record("N,R5.3,LOC,     -1,", *node_layout_of("(3i8,6e16.9)"), node),
+            FieldStatus::not_a_node_record);
+}
+
+}  // namespace
+}  // namespace orvanta::translators::ansys
