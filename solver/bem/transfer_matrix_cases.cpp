@@ -16,11 +16,11 @@ namespace {
 
 }  // namespace
 
-bool has_incident_field(const IncidentSources& sources) {
-  return sources.nplane + sources.nsource + sources.ndipole + sources.user_incident_flag > 0;
+bool has_incident_field(const IncidentSources& sources, bool user_incident) {
+  return sources.nplane + sources.nsource + sources.ndipole > 0 || user_incident;
 }
 
-AtmCase atm_classify_boundary_conditions(const BoundaryModel& model, const IncidentSources& sources) {
+AtmCase atm_classify_boundary_conditions(const BoundaryModel& model, bool incident_field) {
   std::int64_t nvelocity = 0;
   std::int64_t nnonzero = 0;
   std::int64_t first_impedance = -1;
@@ -36,7 +36,7 @@ AtmCase atm_classify_boundary_conditions(const BoundaryModel& model, const Incid
     stop_atm(" Impedance boundary condition is specified (element " + std::to_string(first_impedance + 1) +
              "), cannot generate the ATM!");
   }
-  const bool scattering = has_incident_field(sources);
+  const bool scattering = incident_field;
   if (scattering && nnonzero > 0) {
     stop_atm(" Non-zero BCs are specified for scattering problem, cannot generate the ATM!");
   }

@@ -20,12 +20,12 @@ inline bool atm_pressure_given(AtmCase c) {
 inline bool atm_scattering(AtmCase c) { return c == AtmCase::scattering_soft || c == AtmCase::scattering_hard; }
 
 // Any incident field: plane waves, monopoles, dipoles or the user field of input.inc.
-bool has_incident_field(const IncidentSources& sources);
+bool has_incident_field(const IncidentSources& sources, bool user_incident);
 
 // Classifies the working boundary values of the frequency and writes the case line to both
 // channels. Stops the run (message to both, then "  Program stopped.") for mixed pressure
 // and velocity elements, for any impedance element (its ratio p/q is no pressure), and for
 // a non-zero boundary value in a scattering problem.
-AtmCase atm_classify_boundary_conditions(const BoundaryModel& model, const IncidentSources& sources);
+AtmCase atm_classify_boundary_conditions(const BoundaryModel& model, bool incident_field);
 
 }  // namespace orvanta
