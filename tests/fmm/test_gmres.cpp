@@ -240,6 +240,22 @@ TEST_P(GmresConvergence, ReachesTheDirectSolution) {
     return r.code == gmres_dot_products && r.count > 1;
   });
   EXPECT_EQ(has_block_request, classical);
+  // Sweeps per step: the norm <w, w> closes every sweep; a product opens every step.
+  const GmresLayout at = gmres_layout(system.n, restart, control.gmres_options.residual_at_restart == 1);
+  int sweeps = 0, most_sweeps = 0;
+  for (const GmresRequest& r : result.trace) {
+    if (r.code == gmres_product) sweeps = 0;
+    if (r.code == gmres_dot_products && r.operand == at.w && r.second_operand == at.w && r.result == at.r0)
+      most_sweeps = std::max(most_sweeps, ++sweeps);
+  }
+  const bool iterated = c.orthogonalisation == gmres_iterated_modified_gram_schmidt ||
+                        c.orthogonalisation == gmres_iterated_classical_gram_schmidt;
+  if (iterated) {
+    EXPECT_GE(most_sweeps, 2);
+    EXPECT_LE(most_sweeps, 3);
+  } else {
+    EXPECT_EQ(most_sweeps, 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
