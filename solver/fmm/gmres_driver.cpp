@@ -1,5 +1,6 @@
 // The entry of the GMRES driver: the checks of a solve's first call, then the iteration
 // (gmres_cycle.cpp) from where the previous call stopped.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -81,8 +82,10 @@ bool accept_first_call(std::int64_t n, std::int64_t nloc, std::int64_t& restart,
   if (required > length) {
     if (nloc != n)
       return fail(gmres_workspace_too_small, {" ERROR GMRES : ", "     Not enough space for the problem"});
-    const std::int64_t m =
-        largest_fitting_restart(n, length, residual_option_as_passed, options.residual_at_restart == 1);
+    // Never above the restart asked for: an invalid restart-residual option was counted
+    // with one vector more than the layout that will be used.
+    const std::int64_t m = std::min(
+        restart, largest_fitting_restart(n, length, residual_option_as_passed, options.residual_at_restart == 1));
     if (m <= 0)
       return fail(gmres_workspace_too_small, {" ERROR GMRES : ", "     Not enough space for the problem",
                                               "     the space does not permit any m"});
