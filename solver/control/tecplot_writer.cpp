@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "solver/control/sound_levels.h"
 #include "textio/format.h"
 #include "textio/messages.h"
 
@@ -21,16 +22,6 @@ constexpr std::string_view variables_record =
     "\"Re{Velocity}\",\"Im{Velocity}\",\"|Velocity|\",\"SIL (dB_SIL)\",\"Re{Pressure_Scat}\","
     "\"Im{Pressure_Scat}\",\"|Pressure_Scat|\",\"Re{Velocity_Scat}\",\"Im{Velocity_Scat}\","
     "\"|Velocity_Scat|\"";
-
-double sound_pressure_level(Complex p, double phi_ref) {
-  const double magnitude = std::abs(p);
-  return magnitude > 0.0 ? 20.0 * std::log10(magnitude / phi_ref) : 0.0;
-}
-
-double sound_intensity_level(Complex p, Complex v, double I_ref) {
-  const double intensity = 0.5 * std::abs((p * std::conj(v)).real());
-  return intensity >= I_ref ? 10.0 * std::log10(intensity / I_ref) : 0.0;
-}
 
 // How a complex value is shown: as it is, or turned by a frame's phase, with the modulus
 // column then following the sine so that the surface swings through one period.
@@ -67,9 +58,9 @@ void write_value_record(std::ostream& plt, std::string& line, const PointValues&
   line.clear();
   for (double x : point.xyz) append_real(line, x);
   append_complex(line, point.p, phase);
-  append_real(line, sound_pressure_level(point.p, run.phi_ref));
+  append_real(line, sound_pressure_level(std::abs(point.p), run.phi_ref));
   append_complex(line, point.v, phase);
-  append_real(line, sound_intensity_level(point.p, point.v, run.I_ref));
+  append_real(line, sound_intensity_level(active_intensity(point.p, point.v), run.I_ref));
   append_complex(line, point.p_scat, phase);
   append_complex(line, point.v_scat, phase);
   plt << line << '\n';
