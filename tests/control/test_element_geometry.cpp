@@ -1,0 +1,103 @@
+// Centroids, normals and the two bounding cubes, in the full and the half space.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "solver/control/element_geometry.h"
+#include "textio/stop.h"
+
+namespace orvanta {
+namespace {
+
+// Two triangles spanning x in [0, 2], y in [0, 1], z in [lo, hi]; none lies in z = 0.
+BoundaryModel box_model(double lo, double hi) {
+  BoundaryModel model;
+  model.node_xyz = {{0, 0, lo}, {2, 0, hi}, {0, 1, hi}, {2, 1, lo}, {9, 9, 9}};  // node 5 unused
+  model.element_nodes = {{0, 1, 2}, {1, 3, 2}};
+  model.nelem = 2;
+  model.nnode = 5;
+  return model;
+}
+
+RunParameters space(std::int64_t problem_space, std::int64_t sym_plane) {
+  RunParameters run;
+  run.problem_space = problem_space;
+  run.SymPlane = sym_plane;
+  return run;
+}
+
+void expect_point(const Point3& p, const Point3& q) {
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(p[a], q[a], 1e-12) << "axis " << a;
+}
+
+TEST(ElementGeometry, CentroidAndNormalFollowTheVertexOrder) {
+  BoundaryModel model;
+  model.node_xyz = {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}};
+  model.element_nodes = {{0, 1, 2}, {0, 2, 1}};
+  compute_element_geometry(model, space(full_space, 0));
+  expect_point(model.centroid[0], {1, 1, 0});
+  expect_point(model.normal[0], {0, 0, 1});
+  expect_point(model.normal[1], {0, 0, -1});
+}
+
+TEST(ElementGeometry, BoundingCubes) {
+  struct Case {
+    const char* name;
+    double lo, hi;
+    std::int64_t problem_space;
+    Point3 corner;
+  };
+  const Case cases[] = {
+      {"full space", 0.0, 0.5, full_space, {-0.05, -0.55, -0.8}},
+      {"half space, cube moved up", 0.0, 0.5, half_space, {-0.05, -0.55, 0.0}},
+      {"half space, cube moved down", -0.5, 0.0, half_space, {-0.05, -0.55, -2.1}},
+      {"half space, cube clear of the plane", 1.0, 1.5, half_space, {-0.05, -0.55, 1.25 - 1.05}},
+  };
+  for (const auto& c : cases) {
+    auto model = box_model(c.lo, c.hi);
+    compute_element_geometry(model, space(c.problem_space, 3));
+    EXPECT_NEAR(model.box_size, 2.1, 1e-12) << c.name;
+    expect_point(model.box_corner, c.corner);
+    // Without field points the field cube starts at the element box and has the same side.
+    expect_point(model.field_box_corner, {0.0, 0.0, c.lo});
+    EXPECT_NEAR(model.field_box_size, 2.1, 1e-12) << c.name;
+  }
+}
+
+TEST(ElementGeometry, FieldPointsWidenOnlyTheFieldCube) {
+  auto model = box_model(0.0, 0.5);
+  model.field_xyz = {{-10, 0, 0}, {0, 0, 20}};
+  model.nfield = 2;
+  compute_element_geometry(model, space(full_space, 0));
+  EXPECT_NEAR(model.box_size, 2.1, 1e-12);
+  expect_point(model.field_box_corner, {-10, 0, 0});
+  EXPECT_NEAR(model.field_box_size, 21.0, 1e-12);
+}
+
+std::string stop_text(BoundaryModel model, const RunParameters& run) {
+  try {
+    compute_element_geometry(model, run);
+  } catch (const textio::RunStop& stop) {
+    return stop.text;
+  }
+  return "no stop";
+}
+
+TEST(ElementGeometry, RejectedModels) {
+  BoundaryModel degenerate;
+  degenerate.node_xyz = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
+  degenerate.element_nodes = {{0, 1, 2}};
+  EXPECT_EQ(stop_text(degenerate, space(full_space, 0)),
+            " Element 1 has zero area; Check input.dat file. Program stopped!");
+  EXPECT_EQ(stop_text(box_model(-0.5, 0.5), space(half_space, 3)),
+            " The model lies on both sides of the symmetry plane; Check input.dat file. Program stopped!");
+  BoundaryModel in_plane;
+  in_plane.node_xyz = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  in_plane.element_nodes = {{0, 1, 2}};
+  EXPECT_EQ(stop_text(in_plane, space(half_space, 3)),
+            " Element 1 lies in the symmetry plane; Check input.dat file. Program stopped!");
+  EXPECT_EQ(stop_text(in_plane, space(half_space, 1)), "no stop");
+}
+
+}  // namespace
+}  // namespace orvanta
