@@ -1,0 +1,276 @@
+// nastran_translator on hand-made bulk data: exact input.dat and input.plt of a model with
+// comments and continuations inside the card runs, a GRID* card, both quadrilateral cuts,
+// a quadrilateral with a repeated corner, a field mesh and PLOAD4 cards with and without
+// THRU; the files it refuses and what it says about them.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "translators/nastran/bulk_data_cards.h"
+#include "translators/nastran/translate_nastran_bulk_data.h"
+#include "translators/translator_test_support.h"
+
+namespace orvanta::translators::nastran {
+namespace {
+
+using testing::Outcome;
+using testing::ProjectFolder;
+
+// A small-field card: each field left-justified in 8 columns (pass blanks for right-justified).
+std::string card(std::initializer_list<std::string> fields) {
+  std::string line;
+  for (const std::string& field : fields) line += field + std::string(field.size() < 8 ? 8 - field.size() : 0, ' ');
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line + "\n";
+}
+
+std::string grid(const std::string& id, const std::string& x, const std::string& y, const std::string& z) {
+  return card({"GRID", id, "", x, y, z});
+}
+
+std::string sample_bulk_data() {
+  return "$ hand-made bulk data\n"
+         "SOL 101\n"
+         "CEND\n"
+         "BEGIN BULK\n"
+         "PARAM,POST,-1\n" +
+         grid("1", "0.", "0.", "0.") + grid("       2", "      2.", "      0.", "      0.") +
+         "$ a comment inside the grid run\n"
+         "GRID*                  3               0              2.              1.+\n"
+         "*                     0.\n"
+         "\n" +
+         grid("4", "0.", "1.", "0.") + grid("5", "3.", "0.", "0.") + grid("6", "2.5", "1.", "0.") +
+         grid("7", "3.", "1", "0.") + grid("8", "0.", "0.", "1.") + grid("9", "1.", "0.", "1.") +
+         grid("10", "1.", "1.", "1.") + grid("11", "0.", "1.", "1.") +
+         card({"CTRIA3", "30", "7", "3", "6", "4"}) +
+         card({"CQUAD4", "10", "1", "1", "2", "3", "4"}) +
+         card({"CQUAD4", "20", "1", "2", "5", "6", "3"}) +
+         card({"CQUAD4", "25", "1", "5", "7", "6", "6", "", "0.", "+C25"}) +
+         card({"+C25", "", "", "1.", "1.", "1.", "1."}) +
+         card({"CQUAD4", "40", "2", "8", "9", "10", "11"}) +
+         card({"CQUAD4", "50", "3", "1", "2", "3", "4"}) +
+         card({"PLOAD4", "1", "10", "125"}) +
+         card({"PLOAD4", "1", "20", "1.25+2", "", "", "", "THRU", "25"}) +
+         card({"PLOAD4", "1", "30", "-1.5"}) +
+         card({"PLOAD4", "1", "10", "2.5", "", "", "", "    THRU", "30"}) +
+         card({"PLOAD4", "1", "40", "7."}) +
+         card({"PLOAD4", "1", "999", "3."}) +
+         "ENDDATA\n" +
+         grid("12", "x", "y", "z");
+}
+
+const char* const kExpectedInputDat =
+    " A BEM Model from Nastran Bulk Data for Acoustic Wave Analysis,      05-MAR-24\n"
+    "  Complete      1                       ! Job Type (Complete/Field Only), Solver Type (1=FMM BEM/2=ACA "
+    "BEM/3=Conv BEM)\n"
+    "      Full      0      0.d0             ! Problem Space, Symmetry Plane, Symmetry Plane Property "
+    "(1=Rigid/-1=Soft)\n"
+    "         6         7      4     1       ! Nos. of Boundary Elements/Nodes and Field Points/Cells\n"
+    "      0         0                       ! No. of plane incident waves, User defined sources (1=Yes/0=No)\n"
+    "      0         0                       ! No. of monopole sources, No. of dipole sources\n"
+    "    343.00      1.29  2.d-5  1.d-12  0. ! cspeed (c), density (rou), ref. sound pressure (phi_ref), ref. "
+    "intensity (I_ref), k ratio\n"
+    "     54.59     54.59      1     0    0  ! Freq1, Freq2, No. freqs, NOctave, Update BCs for each frequency "
+    "(1=Yes/0=No)\n"
+    "      0         3         1     0  One  ! HBIE (1=Yes/0=No), nruleb, nrulef, Animation (1=Yes/0=No), Tecplot "
+    "Data (All/One)\n"
+    " $ Nodes:\n"
+    "       1   0.000000000000000D+00   0.000000000000000D+00   0.000000000000000D+00\n"
+    "       2   0.200000000000000D+01   0.000000000000000D+00   0.000000000000000D+00\n"
+    "       3   0.200000000000000D+01   0.100000000000000D+01   0.000000000000000D+00\n"
+    "       4   0.000000000000000D+00   0.100000000000000D+01   0.000000000000000D+00\n"
+    "       5   0.300000000000000D+01   0.000000000000000D+00   0.000000000000000D+00\n"
+    "       6   0.250000000000000D+01   0.100000000000000D+01   0.000000000000000D+00\n"
+    "       7   0.300000000000000D+01   0.100000000000000D+01   0.000000000000000D+00\n"
+    " $ Elements and Boundary Conditions:\n"
+    "         1          3       6       4        2   (  -0.150000000000000D+01   0.000000000000000D+00)\n"
+    "         2          1       2       4        2   (   0.250000000000000D+01   0.000000000000000D+00)\n"
+    "         3          2       3       4        2   (   0.250000000000000D+01   0.000000000000000D+00)\n"
+    "         4          2       5       6        2   (   0.125000000000000D+03   0.000000000000000D+00)\n"
+    "         5          2       6       3        2   (   0.125000000000000D+03   0.000000000000000D+00)\n"
+    "         6          5       7       6        2   (   0.125000000000000D+03   0.000000000000000D+00)\n"
+    " $ Field Points\n"
+    "         1         0.000000000D+00         0.000000000D+00         0.100000000D+01\n"
+    "         2         0.100000000D+01         0.000000000D+00         0.100000000D+01\n"
+    "         3         0.100000000D+01         0.100000000D+01         0.100000000D+01\n"
+    "         4         0.000000000D+00         0.100000000D+01         0.100000000D+01\n"
+    " $ Field Cells\n"
+    "           1           1           2           3           4\n"
+    " $ End of the File\n";
+
+const char* const kExpectedInputPlt =
+    " TITLE = \"A BEM Model for Acoustic Analysis\" \n"
+    " VARIABLES = \"X\", \"Y\", \"Z\"\n"
+    " ZONE T=\"Model\", N=           7 , E=           6 DATAPACKING=POINT, ZONETYPE=FETRIANGLE\n"
+    "  0.0000000E+00  0.0000000E+00  0.0000000E+00\n"
+    "  0.2000000E+01  0.0000000E+00  0.0000000E+00\n"
+    "  0.2000000E+01  0.1000000E+01  0.0000000E+00\n"
+    "  0.0000000E+00  0.1000000E+01  0.0000000E+00\n"
+    "  0.3000000E+01  0.0000000E+00  0.0000000E+00\n"
+    "  0.2500000E+01  0.1000000E+01  0.0000000E+00\n"
+    "  0.3000000E+01  0.1000000E+01  0.0000000E+00\n"
+    "\n"
+    "              3              6              4\n"
+    "              1              2              4\n"
+    "              2              3              4\n"
+    "              2              5              6\n"
+    "              2              6              3\n"
+    "              5              7              6\n"
+    " ZONE T=\"Field Points\", N=           4 , E=           1 DATAPACKING=POINT, ZONETYPE=FEQUADRILATERAL\n"
+    "  0.0000000E+00  0.0000000E+00  0.1000000E+01\n"
+    "  0.1000000E+01  0.0000000E+00  0.1000000E+01\n"
+    "  0.1000000E+01  0.1000000E+01  0.1000000E+01\n"
+    "  0.0000000E+00  0.1000000E+01  0.1000000E+01\n"
+    "\n"
+    "              1              2              3              4\n";
+
+Outcome translate(const ProjectFolder& folder) {
+  return testing::run_translation(translate_nastran_bulk_data, folder.path().string());
+}
+
+TEST(NastranTranslator, WritesTheExactModelFilesAndConsoleLines) {
+  ProjectFolder folder;
+  folder.write("Nastran_Model.blk", sample_bulk_data());
+  const Outcome outcome = translate(folder);
+  ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
+  EXPECT_EQ(folder.read("input.dat"), kExpectedInputDat);
+  EXPECT_EQ(folder.read("input.plt"), kExpectedInputPlt);
+  EXPECT_EQ(outcome.console,
+            " Nastran bulk data file (Nastran_Model.blk) location is:\n"
+            "   " + folder.path().string() + "\n"
+            " Translation from Nastran to BEM is done!\n");
+}
+
+TEST(NastranTranslator, CarriageReturnsAndCardOrderDoNotChangeTheModel) {
+  // Element and load cards before the grids, every record ending in CR LF.
+  std::string text = sample_bulk_data();
+  const auto grids_begin = text.find("GRID    1");
+  const auto grids_end = text.find("CTRIA3");
+  const auto cards_end = text.find("ENDDATA");
+  text = text.substr(0, grids_begin) + text.substr(grids_end, cards_end - grids_end) +
+         text.substr(grids_begin, grids_end - grids_begin) + text.substr(cards_end);
+  std::string crlf;
+  for (const char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  ProjectFolder folder;
+  folder.write("Nastran_Model.blk", crlf);
+  const Outcome outcome = translate(folder);
+  ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
+  EXPECT_EQ(folder.read("input.dat"), kExpectedInputDat);
+}
+
+TEST(NastranTranslator, EightDigitIdsAndModelWithoutFieldCells) {
+  const std::string text = "BEGIN BULK\n" + grid("12345678", "0.", "0.", "0.") + grid("23456789", "1.", "0.", "0.") +
+                           grid("34567890", "0.", "1.", "0.") +
+                           card({"CTRIA3", "87654321", "1", "12345678", "23456789", "34567890"}) +
+                           card({"PLOAD4", "1", "87654321", "1.5-3"}) + "ENDDATA\n";
+  ProjectFolder folder;
+  folder.write("Nastran_Model.blk", text);
+  const Outcome outcome = translate(folder);
+  ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
+  const std::string dat = folder.read("input.dat");
+  EXPECT_NE(dat.find("\n         1         3      0     0       ! Nos."), std::string::npos);
+  EXPECT_NE(dat.find("\n         1          1       2       3        2   (   0.150000000000000D-02   0.0"),
+            std::string::npos);
+  EXPECT_NE(dat.find(" $ Field Points\n $ Field Cells\n $ End of the File\n"), std::string::npos);
+  EXPECT_EQ(folder.read("input.plt").find("Field Points"), std::string::npos);
+}
+
+TEST(NastranTranslator, RefusedFilesEndWithAMessageAndLeaveTheOutputFilesAlone) {
+  struct Case {
+    const char* what;
+    std::string from;  // replaced in the sample file
+    std::string to;
+    Outcome::Kind kind;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"free-field grid", grid("4", "0.", "1.", "0."), "GRID,4,,0.,1.,0.\n", Outcome::Kind::stop,
+       " Free-field card at line 12 of Nastran_Model.blk is not supported: GRID,4,,0.,1.,0."},
+      {"free-field load", card({"PLOAD4", "1", "30", "-1.5"}), "PLOAD4,1,30,-1.5\n", Outcome::Kind::stop,
+       " Free-field card at line 29 of Nastran_Model.blk"},
+      {"lower-case card", "CQUAD4  20", "cquad4  20", Outcome::Kind::stop,
+       " Card name in lower case at line 22 of Nastran_Model.blk"},
+      {"large-field element", "CQUAD4  50", "CQUAD4* 50", Outcome::Kind::stop,
+       " Large-field element or load card at line 26 of Nastran_Model.blk"},
+      {"INCLUDE", "BEGIN BULK\n", "BEGIN BULK\nINCLUDE 'more.bdf'\n", Outcome::Kind::stop,
+       " INCLUDE at line 5 of Nastran_Model.blk is not supported"},
+      {"grid in another coordinate system", grid("5", "3.", "0.", "0."), card({"GRID", "5", "2", "3.", "0.", "0."}),
+       Outcome::Kind::stop, " GRID 5 at line 13 of Nastran_Model.blk is given in coordinate system 2"},
+      {"undefined grid", card({"CTRIA3", "30", "7", "3", "6", "4"}), card({"CTRIA3", "30", "7", "3", "6", "99"}),
+       Outcome::Kind::stop, " Element 30 at line 20 of Nastran_Model.blk names grid 99, which no GRID card defines."},
+      {"undefined grid of a field cell", card({"CQUAD4", "40", "2", "8", "9", "10", "11"}),
+       card({"CQUAD4", "40", "2", "8", "9", "10", "98"}), Outcome::Kind::stop, "names grid 98"},
+      {"boundary element on a field point", card({"CTRIA3", "30", "7", "3", "6", "4"}),
+       card({"CTRIA3", "30", "7", "3", "6", "9"}), Outcome::Kind::stop,
+       " Element 30 at line 20 of Nastran_Model.blk uses grid 9, which is a point of the field-cell mesh."},
+      {"quadrilateral of two grids", card({"CQUAD4", "25", "1", "5", "7", "6", "6", "", "0.", "+C25"}),
+       card({"CQUAD4", "25", "1", "5", "5", "6", "6"}), Outcome::Kind::stop, "has fewer than three distinct grids"},
+      {"GRID* without continuation", "*                     0.\n", "", Outcome::Kind::stop,
+       " GRID* card at line 9 of Nastran_Model.blk has no continuation record."},
+      {"no ENDDATA", "ENDDATA\n" + grid("12", "x", "y", "z"), "", Outcome::Kind::failure, "end of file before the ENDDATA card"},
+      {"coordinate that does not convert", grid("6", "2.5", "1.", "0."), grid("6", "2.5", "1.x", "0."),
+       Outcome::Kind::failure, "GRID coordinate does not convert"},
+      {"element id that does not convert", "CQUAD4  20", "CQUAD4  2O", Outcome::Kind::failure,
+       "element id does not convert"},
+  };
+  for (const Case& c : cases) {
+    std::string text = sample_bulk_data();
+    const auto at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    text.replace(at, c.from.size(), c.to);
+    ProjectFolder folder;
+    folder.write("Nastran_Model.blk", text);
+    folder.write("input.plt", "old view\n");
+    const Outcome outcome = translate(folder);
+    EXPECT_EQ(outcome.kind, c.kind) << c.what << ": " << outcome.text;
+    EXPECT_NE(outcome.text.find(c.message), std::string::npos) << c.what << ": " << outcome.text;
+    EXPECT_EQ(folder.read("input.plt"), "old view\n") << c.what;
+  }
+}
+
+TEST(NastranTranslator, FileWithoutBoundaryElementsStops) {
+  ProjectFolder folder;
+  folder.write("Nastran_Model.blk", "BEGIN BULK\n" + grid("1", "0.", "0.", "0.") + "ENDDATA\n");
+  const Outcome outcome = translate(folder);
+  EXPECT_EQ(outcome.kind, Outcome::Kind::stop);
+  EXPECT_EQ(outcome.text, " No boundary element found in Nastran_Model.blk: nothing to translate.");
+}
+
+TEST(NastranTranslator, MissingModelFileStops) {
+  ProjectFolder folder;
+  const Outcome outcome = translate(folder);
+  EXPECT_EQ(outcome.kind, Outcome::Kind::stop);
+  EXPECT_EQ(outcome.text, "  Nastran bulk data file (Nastran_Model.blk) not found. Program stopped!");
+}
+
+TEST(NastranCards, RealFieldsAndThruColumns) {
+  struct Case {
+    const char* field;
+    double expected;
+  };
+  const Case cases[] = {{"100", 100.0},  {"125", 125.0},   {"1.25+2", 125.0}, {"1.5-3", 0.0015}, {"-.5D1", -5.0},
+                        {"7.+7", 7e7},    {"  0.1   ", 0.1}, {"        ", 0.0},   {"1.E-2", 0.01}};
+  for (const Case& c : cases) {
+    double value = -1.0;
+    ASSERT_TRUE(convert_real(c.field, value)) << c.field;
+    EXPECT_DOUBLE_EQ(value, c.expected) << c.field;
+  }
+  double value = 0.0;
+  EXPECT_FALSE(convert_real("1.2.3", value));
+  EXPECT_FALSE(convert_real("abc", value));
+
+  std::string head = "PLOAD4  1       2       3.";
+  head.resize(56, ' ');
+  EXPECT_TRUE(has_thru(head + "THRU    5"));
+  EXPECT_TRUE(has_thru(head + " THRU   5"));
+  EXPECT_FALSE(has_thru(head + "    THRU5"));
+  EXPECT_FALSE(has_thru(head + "THRUX   5"));
+}
+
+}  // namespace
+}  // namespace orvanta::translators::nastran
