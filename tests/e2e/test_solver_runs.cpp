@@ -1,0 +1,248 @@
+// The solver program on small project folders: a complete HFBEM run checked by value, the
+// thread-count rule, stops, reader failures and exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mesh_fixtures/icosphere.h"
+
+namespace orvanta {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// A scratch folder holding the project folder "project" and the captured streams.
+class SolverRun {
+ public:
+  SolverRun() {
+    static std::atomic<int> counter{0};
+    root_ = fs::temp_directory_path() / ("orvanta_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::remove_all(root_);
+    fs::create_directories(project());
+  }
+  ~SolverRun() { fs::remove_all(root_); }
+
+  fs::path project() const { return root_ / "project"; }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(project() / name) << text; }
+  std::string read(const std::string& name) const { return read_file(project() / name); }
+
+  // Runs the solver with `folder_line` on standard input and `environment` before the command.
+  Outcome run(const std::string& folder_line, const std::string& environment = "OMP_NUM_THREADS=2") const {
+    std::ofstream(root_ / "stdin.txt") << folder_line << "\n";
+    const std::string command = "cd '" + root_.string() + "' && " + environment + " '" ORVANTA_SOLVER_EXE
+                                "' < stdin.txt > stdout.txt 2> stderr.txt";
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = read_file(root_ / "stdout.txt");
+    outcome.err = read_file(root_ / "stderr.txt");
+    return outcome;
+  }
+  Outcome run() const { return run(project().string()); }
+
+ private:
+  fs::path root_;
+};
+
+const char* fmm_file = "FMM parameters\n100 10 10 1.d-4 1000000 300\n10000 10000 50 0 10\n";
+
+// A pulsating sphere of radius 1 (80 triangles, normals into the body), every element
+// moving with normal velocity `velocity`.
+std::string sphere_input(const std::string& job_line, const std::string& frequency_line,
+                         const std::string& velocity = "(1.0, 0.0)") {
+  const auto mesh = test::make_icosphere(1.0, 1);
+  std::string text = "Pulsating sphere\n" + job_line + "\nFull 0 0.d0\n" + std::to_string(mesh.triangles.size()) +
+                     " " + std::to_string(mesh.nodes.size()) +
+                     " 0 0 1\n0 0\n0 0\n343.0 1.2 2.d-5 1.d-12 0.0\n" + frequency_line + "\n0 3 1 0 One\n$ Nodes:\n";
+  char buffer[160];
+  for (std::size_t i = 0; i < mesh.nodes.size(); ++i) {
+    std::snprintf(buffer, sizeof buffer, "%zu %.17g %.17g %.17g\n", i + 1, mesh.nodes[i][0], mesh.nodes[i][1],
+                  mesh.nodes[i][2]);
+    text += buffer;
+  }
+  text += "$ Elements and Boundary Conditions:\n";
+  for (std::size_t e = 0; e < mesh.triangles.size(); ++e) {
+    const auto& t = mesh.triangles[e];
+    text += std::to_string(e + 1) + " " + std::to_string(t[0] + 1) + " " + std::to_string(t[1] + 1) + " " +
+            std::to_string(t[2] + 1) + " 2 " + velocity + "\n";
+  }
+  return text + "$ End of the File\n";
+}
+
+double sphere_mesh_area() {
+  const auto mesh = test::make_icosphere(1.0, 1);
+  double area = 0.0;
+  for (const auto& t : mesh.triangles) {
+    const auto& a = mesh.nodes[t[0]];
+    const auto& b = mesh.nodes[t[1]];
+    const auto& c = mesh.nodes[t[2]];
+    const Point3 u{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const Point3 v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const Point3 n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  }
+  return area;
+}
+
+TEST(SolverRun, HighFrequencyRunOfAPulsatingSphere) {
+  SolverRun run;
+  run.write("input.dat", sphere_input("Complete 4 2", "100 300 2 0 0"));
+  run.write("input.fmm", fmm_file);
+  const Outcome outcome = run.run();
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_NE(outcome.out.find(" Program ended normally on "), std::string::npos);
+
+  // p = -rou c v on every element, v = 1 back from q; SPL and SIL of these values.
+  const double p = -1.2 * 343.0;
+  const auto result = lines_of(run.read("output_result.dat"));
+  std::vector<std::string> rows;
+  for (const auto& line : result)
+    if (line.size() > 10 && line.substr(0, 10).find_first_not_of(' ') != std::string::npos &&
+        line.find("  (") == 10) {
+      rows.push_back(line);
+    }
+  ASSERT_EQ(rows.size(), 160u);  // 80 elements at each of two frequencies
+  char expected[200];
+  std::snprintf(expected, sizeof expected, "%10d  (%12s,%12s)  %12s  (%12s,%12s)  %12s", 7, "-0.41160E+03",
+                " 0.00000E+00", " 0.14627E+03", " 0.10000E+01", " 0.00000E+00", " 0.14313E+03");
+  EXPECT_EQ(rows[6], expected);
+
+  // W = 1/2 |sum A_e p v| = rou c A / 2 at both frequencies, in the table and the response file.
+  const double watts = 0.5 * std::abs(p) * sphere_mesh_area();
+  const auto responses = lines_of(run.read("output_freq_responses.plt"));
+  ASSERT_EQ(responses.size(), 3u);
+  const double freqs[] = {100.0, 300.0};
+  for (int i = 0; i < 2; ++i) {
+    std::istringstream record(responses[i + 1]);
+    double freq = 0, p_max = -1, spl_max = -1, power = 0, pwl = 0;
+    record >> freq >> p_max >> spl_max >> power >> pwl;
+    EXPECT_NEAR(freq, freqs[i], 1e-3);
+    EXPECT_EQ(p_max, 0.0);
+    EXPECT_EQ(spl_max, 0.0);
+    EXPECT_NEAR(power, watts, 1e-6 * watts);
+    EXPECT_NEAR(pwl, 10.0 * std::log10(watts * 1e12), 1e-3);  // six digits in the file
+  }
+  int power_lines = 0;
+  for (const auto& line : result)
+    if (line.rfind("  Sound power (W) radiated by structure          =", 0) == 0) ++power_lines;
+  EXPECT_EQ(power_lines, 2);
+
+  // output.log: the welcome block and the folder line, then the banner; no stop text.
+  const auto log = lines_of(run.read("output.log"));
+  ASSERT_GT(log.size(), 6u);
+  EXPECT_EQ(log[0], "");
+  EXPECT_EQ(log[1], "  Welcome to Orvanta, a boundary element solver for acoustic wave problems");
+  EXPECT_EQ(log[2], "");
+  EXPECT_EQ(log[3], "  Project folder/Input file location is:");
+  EXPECT_EQ(log[4], "    " + run.project().string());
+  EXPECT_NE(run.read("output.log").find(" Program ended normally on "), std::string::npos);
+  EXPECT_FALSE(run.read("output_tecplot.plt").empty());
+}
+
+TEST(SolverRun, ThreadCountRule) {
+  struct Case {
+    const char* requested;
+    const char* environment;
+    const char* record;
+  };
+  const Case cases[] = {
+      {"0", "OMP_NUM_THREADS=6", "  Number of CPU threads to be used   =            3"},
+      {"-3", "OMP_NUM_THREADS=8", "  Number of CPU threads to be used   =            4"},
+      {"9", "OMP_NUM_THREADS=8", "  Number of CPU threads to be used   =            4"},
+      {"0", "OMP_NUM_THREADS=3", "  Number of CPU threads to be used   =            1"},
+      {"3", "OMP_NUM_THREADS=3", "  Number of CPU threads to be used   =            3"},
+      {"2", "OMP_NUM_THREADS=6", "  Number of CPU threads to be used   =            2"},
+  };
+  for (const auto& c : cases) {
+    SolverRun run;
+    run.write("input.dat", sphere_input(std::string("Complete 4 ") + c.requested, "100 100 1 0 0"));
+    run.write("input.fmm", fmm_file);
+    const Outcome outcome = run.run(run.project().string(), c.environment);
+    EXPECT_EQ(outcome.status, 0) << c.requested;
+    EXPECT_NE(outcome.out.find(std::string(c.record) + "\n"), std::string::npos) << c.requested << outcome.out;
+  }
+}
+
+TEST(SolverRun, MissingInputFileStopsBeforeAnyOutputFile) {
+  SolverRun run;
+  run.write("input.dat", sphere_input("Complete 4 1", "100 100 1 0 0"));
+  const Outcome outcome = run.run();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.out.ends_with("  Input file(s) not found. Program stopped!\n")) << outcome.out;
+  EXPECT_EQ(std::distance(fs::directory_iterator(run.project()), fs::directory_iterator()), 1);
+}
+
+TEST(SolverRun, QuotedFolderWithBlanksAndCarriageReturns) {
+  SolverRun run;
+  const fs::path folder = run.project() / "my project";
+  fs::create_directories(folder);
+  std::string input = sphere_input("Complete 4 1", "100 100 1 0 0");
+  std::string with_cr;
+  for (char c : input) with_cr += (c == '\n') ? std::string("\r\n") : std::string(1, c);
+  std::ofstream(folder / "input.dat") << with_cr;
+  std::ofstream(folder / "input.fmm") << fmm_file;
+  const Outcome outcome = run.run("  '" + folder.string() + "'  \r");
+  EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_TRUE(fs::exists(folder / "output_result.dat"));
+}
+
+TEST(SolverRun, StopsAndFailuresEndWithTheirStatus) {
+  {
+    SolverRun run;  // a stop of an input check: text on the console only, status 1
+    run.write("input.dat", sphere_input("Complete 4 1", "500 100 2 0 0"));
+    run.write("input.fmm", fmm_file);
+    const Outcome outcome = run.run();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.out.ends_with("            1\n Freq1 > Freq2; Check input.dat file!\n")) << outcome.out;
+    EXPECT_EQ(run.read("output.log").find("Freq1 > Freq2"), std::string::npos);
+  }
+  {
+    SolverRun run;  // a conversion failure: one line on standard error, status 2
+    run.write("input.dat", sphere_input("Complete 4 1", "100 100 1 0 0", "(1.0, x)"));
+    run.write("input.fmm", fmm_file);
+    const Outcome outcome = run.run();
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("input.dat"), std::string::npos) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);
+  }
+  {
+    SolverRun run;  // no folder on standard input: a reader failure
+    const Outcome outcome = run.run("");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_FALSE(outcome.err.empty());
+  }
+}
+
+}  // namespace
+}  // namespace orvanta
