@@ -1,0 +1,122 @@
+#include "solver/fmm/rotation.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "solver/fmm/expansion_layout.h"
+#include "solver/fmm/spherical_harmonics.h"
+
+namespace orvanta {
+
+Complex RotationCoefficients::value(std::int64_t s, std::int64_t n, std::int64_t m) const {
+  const auto phase_of = [this](std::int64_t k) { return k >= 0 ? phase[k] : std::conj(phase[-k]); };
+  if (s >= 0) return phase_of(s) * phase_of(-m) * real_part(s, n, m);
+  return phase_of(s) * phase_of(-m) * real_part(-s, n, -m);
+}
+
+void compute_rotation_coefficients(const Point3& u, std::int64_t q, const ExpansionTables& tables,
+                                   RotationCoefficients& rotation) {
+  rotation.order = q;
+  const double length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  const double planar = std::hypot(u[0], u[1]);
+  const double cos_theta = u[2] / length;
+  const double sin_theta = planar / length;
+  const Complex phase_step = planar > 0.0 ? Complex(u[0] / planar, u[1] / planar) : Complex(1.0, 0.0);
+  rotation.phase.resize(static_cast<std::size_t>(q + 1));
+  rotation.phase[0] = 1.0;
+  for (std::int64_t m = 1; m <= q; ++m) rotation.phase[m] = rotation.phase[m - 1] * phase_step;
+
+  // Normalised Legendre functions up to q+1: the harmonics of the direction at azimuth 0.
+  thread_local std::vector<Complex> legendre_buffer;
+  legendre_buffer.resize(static_cast<std::size_t>(expansion_size(q + 1)));
+  compute_harmonics_of_direction(q + 1, Point3{sin_theta, 0.0, cos_theta}, legendre_buffer);
+  const auto legendre = [](std::int64_t n, std::int64_t m) {
+    return legendre_buffer[expansion_index(n, std::abs(m))].real();
+  };
+
+  rotation.h.resize(RotationCoefficients::row_start(0, q + 1));
+  // g(s, m) = eps(s) eps(m) h(s, m) of one order on the wedge m >= |s|, eps(k) = (-1)^k for
+  // k < 0 and 1 otherwise; entry (s, m) at (s + q) * (q + 2) + m, m = 0..q+1 (q+1 reads as 0).
+  thread_local std::vector<double> wedge_buffer;
+  const std::int64_t stride = q + 2;
+  wedge_buffer.assign(static_cast<std::size_t>((2 * q + 1) * stride), 0.0);
+  const auto g = [stride, q](std::int64_t s, std::int64_t m) -> double& {
+    return wedge_buffer[(s + q) * stride + m];
+  };
+
+  for (std::int64_t n = 0; n <= q; ++n) {
+    // Row 0: the normalised Legendre functions.
+    for (std::int64_t m = 0; m <= n; ++m) g(0, m) = legendre(n, m);
+    g(0, n + 1) = 0.0;
+    if (n >= 1) {
+      // Row 1: one step of the recurrence in s from order n+1.
+      const double divisor = tables.b(0, n + 1);
+      for (std::int64_t m = 1; m <= n; ++m) {
+        const double shifted = 0.5 * (tables.b(-m - 1, n + 1) * (1.0 - cos_theta) * legendre(n + 1, m + 1) -
+                                      tables.b(m - 1, n + 1) * (1.0 + cos_theta) * legendre(n + 1, m - 1));
+        g(1, m) = (shifted - tables.a(m, n) * sin_theta * legendre(n + 1, m)) / divisor;
+      }
+      g(1, n + 1) = 0.0;
+    }
+    // Within order n, c_(s-1) g(s-1, m) - c_s g(s+1, m) = c_(m-1) g(s, m-1) - c_m g(s, m+1) with
+    // c_j = sqrt((n-j)(n+j+1)), because h anticommutes with the angular momentum about y.
+    // On the wedge every factor c_m / c_s that it applies is at most 1, so rounding never grows.
+    const auto c = [n](std::int64_t j) { return std::sqrt(static_cast<double>((n - j) * (n + j + 1))); };
+    for (std::int64_t s = 1; s < n; ++s) {
+      const double inverse = 1.0 / c(s);
+      for (std::int64_t m = s + 1; m <= n; ++m) {
+        g(s + 1, m) = (c(s - 1) * g(s - 1, m) + c(m) * g(s, m + 1) - c(m - 1) * g(s, m - 1)) * inverse;
+      }
+      g(s + 1, n + 1) = 0.0;
+    }
+    for (std::int64_t s = 0; s > -n; --s) {
+      const double inverse = 1.0 / c(s - 1);
+      for (std::int64_t m = 1 - s; m <= n; ++m) {
+        g(s - 1, m) = (c(s) * g(s + 1, m) - c(m) * g(s, m + 1) + c(m - 1) * g(s, m - 1)) * inverse;
+      }
+      g(s - 1, n + 1) = 0.0;
+    }
+    // Every other entry by the symmetries h(s, m) = h(m, s) = h(-s, -m) of the half turn.
+    const auto eps = [](std::int64_t k) { return (k < 0 && k % 2 != 0) ? -1.0 : 1.0; };
+    for (std::int64_t s = 0; s <= n; ++s) {
+      double* row = &rotation.h[RotationCoefficients::row_start(s, n) + n];  // index by m
+      for (std::int64_t m = -n; m <= n; ++m) {
+        if (m >= s) {
+          row[m] = g(s, m);
+        } else if (m > -s) {
+          row[m] = eps(m) * g(m, s);
+        } else {
+          row[m] = eps(-s) * g(-s, -m);
+        }
+      }
+    }
+  }
+}
+
+void apply_rotation(const RotationCoefficients& rotation, std::int64_t p, std::span<const Complex> in,
+                    std::span<Complex> out) {
+  thread_local std::vector<Complex> turned_buffer;
+  turned_buffer.resize(static_cast<std::size_t>(2 * p + 1));
+  Complex* turned = turned_buffer.data() + p;  // indexed by m = -n..n
+  for (std::int64_t n = 0; n <= p; ++n) {
+    // in(n, m) e^(-i m phi)
+    turned[0] = in[expansion_index(n, 0)];
+    for (std::int64_t m = 1; m <= n; ++m) {
+      turned[m] = std::conj(rotation.phase[m]) * in[expansion_index(n, m)];
+      turned[-m] = rotation.phase[m] * in[expansion_index(n, -m)];
+    }
+    for (std::int64_t s = 0; s <= n; ++s) {
+      const double* row = &rotation.h[RotationCoefficients::row_start(s, n) + n];
+      Complex plus = 0.0;
+      Complex minus = 0.0;
+      for (std::int64_t m = -n; m <= n; ++m) {
+        plus += row[m] * turned[m];
+        minus += row[m] * turned[-m];
+      }
+      out[expansion_index(n, s)] = rotation.phase[s] * plus;
+      if (s > 0) out[expansion_index(n, -s)] = std::conj(rotation.phase[s]) * minus;
+    }
+  }
+}
+
+}  // namespace orvanta
