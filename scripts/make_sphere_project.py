@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Writes a project folder (input.dat, input.fmm) of a pulsating sphere.
+
+The sphere is an icosphere of 20 * 4^level flat triangles whose vertex order makes the
+normal (x2 - x1) x (x3 - x1) point into the body, with the fluid outside; every element
+is given the normal velocity along that normal. Optional field points lie on a polar grid
+in the plane z = 0 outside the sphere, joined into quadrilateral field cells.
+
+Example: scripts/make_sphere_project.py examples/pulsating_sphere --level 2 --solver 4
+"""
+import argparse
+import math
+import os
+
+
+def icosphere(radius, level):
+    t = (1.0 + math.sqrt(5.0)) / 2.0
+    nodes = [(-1, t, 0), (1, t, 0), (-1, -t, 0), (1, -t, 0), (0, -1, t), (0, 1, t),
+             (0, -1, -t), (0, 1, -t), (t, 0, -1), (t, 0, 1), (-t, 0, -1), (-t, 0, 1)]
+    faces = [(0, 11, 5), (0, 5, 1), (0, 1, 7), (0, 7, 10), (0, 10, 11), (1, 5, 9), (5, 11, 4),
+             (11, 10, 2), (10, 7, 6), (7, 1, 8), (3, 9, 4), (3, 4, 2), (3, 2, 6), (3, 6, 8),
+             (3, 8, 9), (4, 9, 5), (2, 4, 11), (6, 2, 10), (8, 6, 7), (9, 8, 1)]
+
+    def on_sphere(p):
+        n = math.sqrt(sum(c * c for c in p))
+        return tuple(radius * c / n for c in p)
+
+    nodes = [on_sphere(p) for p in nodes]
+    for _ in range(level):
+        midpoints = {}
+
+        def midpoint(a, b):
+            key = (min(a, b), max(a, b))
+            if key not in midpoints:
+                nodes.append(on_sphere(tuple((nodes[a][i] + nodes[b][i]) / 2 for i in range(3))))
+                midpoints[key] = len(nodes) - 1
+            return midpoints[key]
+
+        refined = []
+        for a, b, c in faces:
+            ab, bc, ca = midpoint(a, b), midpoint(b, c), midpoint(c, a)
+            refined += [(a, ab, ca), (b, bc, ab), (c, ca, bc), (ab, bc, ca)]
+        faces = refined
+
+    oriented = []
+    for a, b, c in faces:
+        p, q, r = nodes[a], nodes[b], nodes[c]
+        u = [q[i] - p[i] for i in range(3)]
+        v = [r[i] - p[i] for i in range(3)]
+        n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+        centroid = [(p[i] + q[i] + r[i]) / 3 for i in range(3)]
+        outward = sum(n[i] * centroid[i] for i in range(3)) > 0
+        oriented.append((a, c, b) if outward else (a, b, c))
+    return nodes, oriented
+
+
+def polar_grid(inner, outer, rings, sectors):
+    points = []
+    for i in range(rings):
+        r = inner + (outer - inner) * i / max(rings - 1, 1)
+        for j in range(sectors):
+            phi = 2 * math.pi * j / sectors
+            points.append((r * math.cos(phi), r * math.sin(phi), 0.0))
+    cells = []
+    for i in range(rings - 1):
+        for j in range(sectors):
+            a = i * sectors + j
+            b = i * sectors + (j + 1) % sectors
+            cells.append((a, b, b + sectors, a + sectors))
+    return points, cells
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("folder")
+    parser.add_argument("--radius", type=float, default=1.0)
+    parser.add_argument("--level", type=int, default=2, help="subdivisions: 20 * 4^level triangles")
+    parser.add_argument("--velocity", type=float, default=1.0, help="normal velocity (m/s) along the normal")
+    parser.add_argument("--solver", type=int, default=4, help="1 FMM, 2 ACA, 3 CBEM, 4 HFBEM")
+    parser.add_argument("--threads", type=int, default=0)
+    parser.add_argument("--freq", type=float, nargs=3, default=[50.0, 250.0, 5], metavar=("FREQ1", "FREQ2", "NFREQ"))
+    parser.add_argument("--field-rings", type=int, default=0, help="rings of field points (0: none)")
+    parser.add_argument("--field-sectors", type=int, default=24)
+    args = parser.parse_args()
+
+    nodes, faces = icosphere(args.radius, args.level)
+    points, cells = ([], [])
+    if args.field_rings >= 2:
+        points, cells = polar_grid(1.5 * args.radius, 5.0 * args.radius, args.field_rings, args.field_sectors)
+
+    os.makedirs(args.folder, exist_ok=True)
+    freq1, freq2, nfreq = args.freq
+    with open(os.path.join(args.folder, "input.dat"), "w") as f:
+        f.write(f"Pulsating sphere: radius {args.radius:g} m, {len(faces)} elements, v = {args.velocity:g} m/s\n")
+        f.write(f"Complete  {args.solver}  {args.threads}      ! job, solver (1 FMM, 2 ACA, 3 CBEM, 4 HFBEM), threads\n")
+        f.write("Full  0  0.d0        ! space, symmetry plane, its coefficient\n")
+        f.write(f"{len(faces)} {len(nodes)} {len(points)} {len(cells)} 1   ! elements, nodes, field points, cells, panels\n")
+        f.write("0 0                  ! plane waves, user incident field (1 = input.inc)\n")
+        f.write("0 0                  ! monopoles, dipoles\n")
+        f.write("343.0 1.21 2.d-5 1.d-12 0.0   ! cspeed, rou, phi_ref, I_ref, k_ratio\n")
+        f.write(f"{freq1:g} {freq2:g} {int(nfreq)} 0 0   ! Freq1, Freq2, nfreq, NOctave, update BCs\n")
+        f.write("0 3 3 0 One          ! HBIE, nruleb, nrulef, animation, Tecplot data\n")
+        f.write("$ Nodes:\n")
+        for i, p in enumerate(nodes, 1):
+            f.write(f"{i} {p[0]:.15e} {p[1]:.15e} {p[2]:.15e}\n")
+        f.write("$ Elements and Boundary Conditions:\n")
+        for e, (a, b, c) in enumerate(faces, 1):
+            f.write(f"{e} {a + 1} {b + 1} {c + 1} 2 ({args.velocity:.6e}, 0.0)\n")
+        if points:
+            f.write("$ Field Points\n")
+            for i, p in enumerate(points, 1):
+                f.write(f"{i} {p[0]:.15e} {p[1]:.15e} {p[2]:.15e}\n")
+            f.write("$ Field Cells\n")
+            for c, q in enumerate(cells, 1):
+                f.write(f"{c} {q[0] + 1} {q[1] + 1} {q[2] + 1} {q[3] + 1}\n")
+        f.write("$ End of the File\n")
+    with open(os.path.join(args.folder, "input.fmm"), "w") as f:
+        f.write("Leaf size, max level, expansion order, tolerance, nstk, max iterations / ncellmx, nleafmx, restart, field FMM, field order\n")
+        f.write("100 10 10 1.d-4 50000000 300\n")
+        f.write("100000 50000 50 0 10\n")
+
+
+if __name__ == "__main__":
+    main()
