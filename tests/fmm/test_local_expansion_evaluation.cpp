@@ -1,0 +1,85 @@
+// Evaluation of local expansions: skipped parts, order 0, the centre, and the local
+// expansion of a point source reproducing h_0 and its normal derivative.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "solver/fmm/expansion_layout.h"
+#include "solver/fmm/local_expansion_evaluation.h"
+#include "solver/fmm/regular_wave_functions.h"
+#include "solver/fmm/spherical_bessel.h"
+#include "solver/fmm/spherical_harmonics.h"
+
+namespace orvanta {
+namespace {
+
+using C = std::complex<double>;
+
+Point3 minus(const Point3& a, const Point3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double norm(const Point3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+
+// L_nm = h_n(k|y - c|) Y_n^m((y - c)^): the local expansion about c of h_0(k|x - y|).
+std::vector<C> point_source_local(std::int64_t p, const Point3& y, const Point3& centre, C k) {
+  const Point3 d = minus(y, centre);
+  std::vector<C> L(expansion_size(p)), h(p + 1);
+  compute_harmonics_of_direction(p, d, L);
+  compute_spherical_hankel(p, k * norm(d), h);
+  for (std::int64_t n = 0; n <= p; ++n) {
+    for (std::int64_t m = -n; m <= n; ++m) L[expansion_index(n, m)] *= h[n];
+  }
+  return L;
+}
+
+TEST(LocalExpansionEvaluation, ZeroWeightsOrderZeroAndCentre) {
+  const std::vector<C> L{C(0.4, -0.2), C(1.0), C(2.0), C(3.0)};
+  const C k(1.5, 0.1);
+  const Point3 r{0.2, -0.1, 0.3};
+  const Point3 normal{0.0, 0.6, 0.8};
+  EXPECT_EQ(fmm_evaluate_local_expansion({1, L}, r, k, {0.0, 0.0, normal}), C{});
+
+  // Order 0: L_00 (c j_0(k|r|) + beta dR_00).
+  std::vector<C> dR(1);
+  compute_regular_wave_function_derivatives(0, r, dR, k, 1.0, normal);
+  const C z = k * norm(r);
+  const C beta(0.3, -2.0);
+  const C expected = L[0] * (0.7 * std::sin(z) / z + beta * dR[0]);
+  EXPECT_LE(std::abs(fmm_evaluate_local_expansion({0, L}, r, k, {0.7, beta, normal}) - expected), 1e-15);
+
+  // At the centre only L_00 is seen by the value, only order 1 by the derivative.
+  EXPECT_EQ(fmm_evaluate_local_expansion({1, L}, {0.0, 0.0, 0.0}, k, {2.0, 0.0, normal}), 2.0 * L[0]);
+  const C at_centre = fmm_evaluate_local_expansion({1, L}, {0.0, 0.0, 0.0}, k, {0.0, 1.0, normal});
+  EXPECT_TRUE(std::isfinite(at_centre.real()) && std::isfinite(at_centre.imag()));
+}
+
+TEST(LocalExpansionEvaluation, PointSourceExpansionReproducesTheKernel) {
+  const Point3 centre{0.1, -0.2, 0.05};
+  const Point3 source{2.3, 1.1, -1.4};
+  const Point3 x{0.5, 0.1, -0.3};
+  const Point3 normal{0.48, -0.6, 0.64};
+  for (const C k : {C(2.0, 0.0), C(3.0, 0.5), C(0.05, 0.0)}) {
+    const double R = norm(minus(x, source));
+    std::vector<C> h(2);
+    compute_spherical_hankel(1, k * R, h);
+    const C value = h[0];
+    // d/dN h_0(k|x - y|) = -k h_1(kR) (x - y).N / R
+    const Point3 d = minus(x, source);
+    const C derivative = -k * h[1] * (d[0] * normal[0] + d[1] * normal[1] + d[2] * normal[2]) / R;
+    double previous = 1e300;
+    for (const std::int64_t p : {4, 8, 14, 22}) {
+      const auto L = point_source_local(p, source, centre, k);
+      const C f = fmm_evaluate_local_expansion({p, L}, minus(x, centre), k, {1.0, 0.0, normal});
+      const C g = fmm_evaluate_local_expansion({p, L}, minus(x, centre), k, {0.0, 1.0, normal});
+      const C both = fmm_evaluate_local_expansion({p, L}, minus(x, centre), k, {0.5, C(0.0, 2.0), normal});
+      EXPECT_LE(std::abs(both - (0.5 * f + C(0.0, 2.0) * g)), 1e-14 * (std::abs(f) + std::abs(g)));
+      const double error = std::abs(f - value) / std::abs(value) + std::abs(g - derivative) / std::abs(derivative);
+      EXPECT_LT(error, previous) << "p " << p << " k " << k;
+      previous = error;
+    }
+    EXPECT_LT(previous, 1e-9) << k;
+  }
+}
+
+}  // namespace
+}  // namespace orvanta
