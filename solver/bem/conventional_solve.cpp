@@ -1,12 +1,96 @@
 #include "solver/bem/conventional_solve.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "solver/bem/collocation_entry.h"
+#include "solver/bem/dense_matrix.h"
+#include "solver/bem/rhs_assembly.h"
+#include "solver/common/lapack.h"
+#include "textio/format.h"
+#include "textio/messages.h"
 #include "textio/stop.h"
 
 namespace orvanta {
+namespace {
 
-void cbem_solve(const BoundaryModel&, const RunParameters&, const IncidentSources&, const FrequencyState&,
-                std::span<Complex>) {
-  textio::stop_run(" The conventional BEM solver is not yet available. Program stopped!");
+void message(std::string_view text) { textio::write_both(textio::free_form_line({text})); }
+
+[[noreturn]] void stop_solve(std::string_view text) {
+  message(text);
+  textio::stop_run("  Program stopped.");
+}
+
+double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+}  // namespace
+
+std::uint64_t cbem_matrix_bytes(std::int64_t nelem) {
+  const auto n = static_cast<std::uint64_t>(std::max<std::int64_t>(nelem, 0));
+  return n * n * sizeof(Complex) + n * sizeof(lapack::lapack_int);
+}
+
+std::uint64_t available_memory_bytes() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string line;
+  while (std::getline(meminfo, line)) {
+    if (line.rfind("MemAvailable:", 0) == 0) {
+      std::istringstream fields(line.substr(13));
+      std::uint64_t kilobytes = 0;
+      if (fields >> kilobytes) return kilobytes * 1024;
+    }
+  }
+  const long pages = sysconf(_SC_AVPHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page_size > 0) return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+  return UINT64_MAX;
+}
+
+void cbem_solve(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
+                const FrequencyState& state, std::span<Complex> solution) {
+  const std::int64_t n = model.nelem;
+  std::fill(solution.begin(), solution.end(), Complex{});
+  const double cpu_start = cpu_seconds();
+  const BurtonMillerEquation eq = make_burton_miller_equation(run, state);
+
+  message(" Computing right-hand-side vector b ...");
+  const bool user_incident = run.user_incident_flag != 0 || sources.user_incident_flag != 0;
+  assemble_rhs(model, eq, sources, user_incident, solution);
+
+  message(" Apply conventional BEM ... computing coefficient matrix A");
+  // Asking for more than the machine has would end in the kernel killing the process
+  // rather than in a failed allocation, so compare first.
+  if (cbem_matrix_bytes(n) > available_memory_bytes()) stop_solve(" Insufficient memory to allocate space for matrix A!");
+  std::vector<Complex> matrix;
+  std::vector<lapack::lapack_int> pivots;
+  try {
+    matrix.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+    pivots.resize(static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    stop_solve(" Insufficient memory to allocate space for matrix A!");
+  }
+
+  if (eq.half_space) {
+    cbem_fill_matrix_half_space(model, eq, matrix);
+  } else {
+    cbem_fill_matrix_full_space(model, eq, matrix);
+  }
+
+  message(" Solving Ax = b with direct solver");
+  const lapack::lapack_int nrhs = 1;
+  lapack::lapack_int info = 0;
+  if (n > 0) zgesv_(&n, &nrhs, matrix.data(), &n, pivots.data(), solution.data(), &n, &info);
+  if (info != 0) stop_solve(" Solution cannot be obtained (matrix may be singular!)");
+  message(" Solution is done!");
+  textio::write_both(
+      textio::format_record("'  CPU time used for solution =',F11.3,' (sec)'", {cpu_seconds() - cpu_start}));
 }
 
 }  // namespace orvanta

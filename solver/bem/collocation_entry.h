@@ -1,0 +1,70 @@
+#pragma once
+// The Burton-Miller collocation equation at the centroid x_i of element i:
+//   cbie*[p/2 + sum int dG/dn_y p - sum int G q] + beta*[q/2 + sum int d2G/dn_x dn_y p - sum int dG/dn_x q]
+// and its entry A(i, j): the coefficient of element j's solved value u_j (q_j for a given
+// pressure or impedance, p_j for a given normal velocity). The dense matrix, the
+// known-value right-hand side and the fast solvers all take their entries from here.
+#include <cstdint>
+
+#include "solver/bem/element_integrals.h"
+#include "solver/bem/self_element_integrals.h"
+#include "solver/common/boundary_model.h"
+#include "solver/common/frequency_state.h"
+#include "solver/common/run_parameters.h"
+
+namespace orvanta {
+
+struct BurtonMillerEquation {
+  Complex k;
+  double cbie_weight = 1.0;
+  Complex hbie_coupling;  // beta
+  bool half_space = false;
+  SymmetryPlane plane;  // used in a half space only
+
+  // beta counts as zero only when both parts compare equal to 0 (a NaN part is nonzero).
+  bool with_hbie() const { return !(hbie_coupling.real() == 0.0 && hbie_coupling.imag() == 0.0); }
+};
+
+BurtonMillerEquation make_burton_miller_equation(const RunParameters& run, const FrequencyState& state);
+
+// Collocation point and normal of element i.
+inline KernelTarget collocation_target(const BoundaryModel& model, std::int64_t i) {
+  return {model.centroid[i], model.normal[i]};
+}
+
+inline SelfElement self_element(const SourceTriangle& t, const Point3& centroid) {
+  return {t.p1, t.p2, t.p3, t.normal, t.area, centroid};
+}
+
+// Off-diagonal entry from the four integrals for a column of `bc_type` with working value z
+// (z is read for the impedance type only). Types other than 1..3 give 0.
+inline Complex combine_off_diagonal(std::int64_t bc_type, Complex z, const ElementKernelIntegrals& in,
+                                    const BurtonMillerEquation& eq) {
+  const double cbie = eq.cbie_weight;
+  const Complex beta = eq.hbie_coupling;
+  switch (bc_type) {
+    case bc_pressure: return -(cbie * in.single_layer + beta * in.adjoint);
+    case bc_velocity: return cbie * in.double_layer + beta * in.hypersingular;
+    case bc_impedance:
+      return cbie * (z * in.double_layer - in.single_layer) + beta * (z * in.hypersingular - in.adjoint);
+    default: return {};
+  }
+}
+
+// A(i, j) for i != j: the integrals of source element j at the collocation point of i,
+// combined by the column's `bc_type` and value (`bc_type` passed so that the known-value
+// right-hand side can ask for the entry of the known quantity).
+Complex off_diagonal_entry(const BurtonMillerEquation& eq, const KernelTarget& target,
+                           const SourceTriangle& source, std::int64_t bc_type, Complex z);
+
+// A(j, j): the self terms of element j (single layer for types 1 and 3, hypersingular for
+// types 2 and 3 when beta != 0) and the free terms 1/2, plus in a half space the image of
+// the element on itself.
+Complex diagonal_entry(const BurtonMillerEquation& eq, const SourceTriangle& element, const Point3& centroid,
+                       std::int64_t bc_type, Complex z);
+
+// A(i, j) of the model with the element's own boundary condition (row i, column j, 0-based).
+Complex collocation_matrix_entry(const BoundaryModel& model, const BurtonMillerEquation& eq, std::int64_t i,
+                                 std::int64_t j);
+
+}  // namespace orvanta

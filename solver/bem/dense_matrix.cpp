@@ -1,0 +1,51 @@
+#include "solver/bem/dense_matrix.h"
+
+#include <cstddef>
+
+namespace orvanta {
+
+std::vector<SourceTriangle> source_triangles(const BoundaryModel& model) {
+  std::vector<SourceTriangle> triangles(static_cast<std::size_t>(model.nelem));
+  for (std::int64_t e = 0; e < model.nelem; ++e) triangles[e] = source_triangle(model, e);
+  return triangles;
+}
+
+void fill_collocation_column(const BoundaryModel& model, const BurtonMillerEquation& eq,
+                             std::span<const SourceTriangle> triangles, std::int64_t j,
+                             std::span<Complex> column) {
+  const SourceTriangle& source = triangles[j];
+  const std::int64_t type = model.bc_type[j];
+  const Complex z = model.bc_value[j];
+  for (std::int64_t i = 0; i < model.nelem; ++i) {
+    column[i] = i == j ? diagonal_entry(eq, source, model.centroid[j], type, z)
+                       : off_diagonal_entry(eq, collocation_target(model, i), source, type, z);
+  }
+}
+
+void cbem_fill_matrix_full_space(const BoundaryModel& model, const BurtonMillerEquation& eq,
+                                 std::span<Complex> matrix) {
+  const std::int64_t n = model.nelem;
+  const std::vector<SourceTriangle> triangles = source_triangles(model);
+#pragma omp parallel for schedule(dynamic, 1)
+  for (std::int64_t j = 0; j < n; ++j) {
+    fill_collocation_column(model, eq, triangles, j, matrix.subspan(static_cast<std::size_t>(j * n), n));
+  }
+}
+
+void cbem_fill_matrix_half_space(const BoundaryModel& model, const BurtonMillerEquation& eq,
+                                 std::span<Complex> matrix) {
+  const std::int64_t n = model.nelem;
+  for (std::int64_t j = 0; j < n; ++j) {
+    const SourceTriangle source = source_triangle(model, j);
+    const std::int64_t type = model.bc_type[j];
+    const Complex z = model.bc_value[j];
+    Complex* column = matrix.data() + j * n;
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::int64_t i = 0; i < n; ++i) {
+      column[i] = i == j ? diagonal_entry(eq, source, model.centroid[j], type, z)
+                         : off_diagonal_entry(eq, collocation_target(model, i), source, type, z);
+    }
+  }
+}
+
+}  // namespace orvanta
