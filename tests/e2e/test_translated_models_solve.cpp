@@ -2,11 +2,11 @@
 // archive and as Nastran bulk data goes through each translator and then through `solver`
 // with the high-frequency approximation, and both runs radiate the plane-wave power
 // 0.5 rho c |v|^2 S; a real archive written by another tool runs as well.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "translators/translator_test_support.h"
 

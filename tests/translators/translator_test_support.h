@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the translator tests: a fresh project folder, file helpers, and running a
 // program with the folder on standard input.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -9,8 +10,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "textio/stop.h"
 
@@ -97,8 +96,7 @@ struct ProcessResult {
 inline ProcessResult run_program(const std::string& executable, const fs::path& folder, const std::string& input) {
   std::ofstream(folder / "stdin.txt") << input;
   const std::string command = "\"" + executable + "\" < \"" + (folder / "stdin.txt").string() + "\" > \"" +
-                              (folder / "stdout.txt").string() + "\" 2> \"" + (folder / "stderr.txt").string() +
-                              "\"";
+                              (folder / "stdout.txt").string() + "\" 2> \"" + (folder / "stderr.txt").string() + "\"";
   ProcessResult result;
   const int raw = std::system(command.c_str());
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

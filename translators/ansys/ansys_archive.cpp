@@ -74,8 +74,8 @@ class ArchiveReader {
       if (!source_.next(format)) return;
       const auto layout = node_layout_of(format);
       if (!layout) {
-        textio::stop_run(" Node block layout " + trimmed_copy(format) + " is not supported" +
-                         at_line(source_.line()) + ".");
+        textio::stop_run(" Node block layout " + trimmed_copy(format) + " is not supported" + at_line(source_.line()) +
+                         ".");
       }
       read_node_block(*layout);
     } else if (const auto layout = node_layout_of(record)) {
@@ -142,12 +142,11 @@ class ArchiveReader {
       }
       if (status == FieldStatus::not_a_node_record) {
         textio::stop_run(" The node block ends" + at_line(source_.line() + (found ? 0 : 1)) + " after " +
-                         std::to_string(position - 1) + " of " + std::to_string(count) +
-                         " nodes (NUMOFF,NODE).");
+                         std::to_string(position - 1) + " of " + std::to_string(count) + " nodes (NUMOFF,NODE).");
       }
       if (node.number < 1 || node.number > count) {
-        textio::stop_run(" Node number " + std::to_string(node.number) + at_line(source_.line()) +
-                         " is outside 1 to " + std::to_string(count) + " (NUMOFF,NODE).");
+        textio::stop_run(" Node number " + std::to_string(node.number) + at_line(source_.line()) + " is outside 1 to " +
+                         std::to_string(count) + " (NUMOFF,NODE).");
       }
       if (node.number != position) archive_.node_mismatches.push_back({node.number, position});
       archive_.node_xyz[static_cast<std::size_t>(node.number - 1)] = node.xyz;
@@ -169,14 +168,13 @@ class ArchiveReader {
       const bool found = source_.next(record);
       if (!found || !parse_element_record(record, element)) {
         textio::stop_run(" The element block ends" + at_line(source_.line() + (found ? 0 : 1)) + " after " +
-                         std::to_string(position - 1) + " of " + std::to_string(count) +
-                         " elements (NUMOFF,ELEM).");
+                         std::to_string(position - 1) + " of " + std::to_string(count) + " elements (NUMOFF,ELEM).");
       }
-      archive_.elements.push_back({element.number, element.type, element.corners, source_.line()});
+      archive_.elements.push_back({element.number, element.type, element.node_count, element.corners, source_.line()});
       // Nodes nine and up stand on a second record.
       if (element.node_count > 8 && !source_.next(record)) {
-        textio::stop_run(" The element block ends" + at_line(source_.line() + 1) +
-                         " inside the record of element " + std::to_string(element.number) + ".");
+        textio::stop_run(" The element block ends" + at_line(source_.line() + 1) + " inside the record of element " +
+                         std::to_string(element.number) + ".");
       }
     }
   }
@@ -186,8 +184,8 @@ class ArchiveReader {
     const long line = source_.line();
     std::string record;
     std::vector<std::int64_t> values;
-    if (!source_.next(record) || !source_.next(record) || !parse_integers(record, values) ||
-        values.size() != 2 || values[1] >= 0 || -values[1] < values[0] || values[0] < 1) {
+    if (!source_.next(record) || !source_.next(record) || !parse_integers(record, values) || values.size() != 2 ||
+        values[1] >= 0 || -values[1] < values[0] || values[0] < 1) {
       textio::stop_run(" Component " + name + at_line(line) +
                        " is not one range of numbers written as first and -last.");
     }

@@ -23,6 +23,7 @@ struct NumberRange {
 struct ArchiveElement {
   std::int64_t number = 0;
   std::int64_t type = 0;
+  std::int64_t node_count = 0;
   std::array<std::int64_t, 4> corners{};
   long line = 0;
 };

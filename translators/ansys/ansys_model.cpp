@@ -49,15 +49,21 @@ void write_node_number_warnings(const AnsysArchive& archive, std::int64_t model_
     // shows its place among the field points.
     const std::int64_t position =
         mismatch.position <= model_nodes ? mismatch.position : mismatch.position - model_nodes;
-    textio::write_console(textio::free_form_line({"Node number error ni, i =", static_cast<std::int32_t>(mismatch.number),
-                                                  static_cast<std::int32_t>(position)}));
+    textio::write_console(
+        textio::free_form_line({"Node number error ni, i =", static_cast<std::int32_t>(mismatch.number),
+                                static_cast<std::int32_t>(position)}));
   }
 }
 
 void check_surface_element(const AnsysArchive& archive, const ArchiveElement& element, std::int64_t model_elements) {
   if (element.number < 1 || element.number > model_elements) {
-    textio::stop_run(" Element number " + std::to_string(element.number) + at_line(element.line) +
-                     " is outside 1 to " + std::to_string(model_elements) + ".");
+    textio::stop_run(" Element number " + std::to_string(element.number) + at_line(element.line) + " is outside 1 to " +
+                     std::to_string(model_elements) + ".");
+  }
+  if (element.node_count == 1 || element.node_count == 2) {
+    textio::stop_run(" Element " + std::to_string(element.number) + at_line(element.line) +
+                     " is a line or point element (" + std::to_string(element.node_count) +
+                     " nodes): only surface elements can be translated.");
   }
   const auto kind = archive.element_kinds.find(element.type);
   if (kind != archive.element_kinds.end() && is_volume_element(kind->second)) {
@@ -70,8 +76,7 @@ void check_surface_element(const AnsysArchive& archive, const ArchiveElement& el
 std::int32_t model_node_index(const ArchiveElement& element, std::int64_t node, std::int64_t model_nodes) {
   if (node < 1 || node > model_nodes) {
     textio::stop_run(" Element " + std::to_string(element.number) + at_line(element.line) + " uses node " +
-                     std::to_string(node) + ", which is not a model node (1 to " + std::to_string(model_nodes) +
-                     ").");
+                     std::to_string(node) + ", which is not a model node (1 to " + std::to_string(model_nodes) + ").");
   }
   return static_cast<std::int32_t>(node - 1);
 }
@@ -101,8 +106,8 @@ TranslatedModel build_ansys_model(const AnsysArchive& archive) {
       model.triangles.push_back({corners[0], corners[1], corners[2]});
       slots = {first, first};
     } else {
-      const std::array<Point, 4> positions = {model.nodes[corners[0]], model.nodes[corners[1]],
-                                              model.nodes[corners[2]], model.nodes[corners[3]]};
+      const std::array<Point, 4> positions = {model.nodes[corners[0]], model.nodes[corners[1]], model.nodes[corners[2]],
+                                              model.nodes[corners[3]]};
       const auto halves = split_quadrilateral(corners, positions);
       model.triangles.push_back(halves[0]);
       model.triangles.push_back(halves[1]);

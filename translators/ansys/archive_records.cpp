@@ -46,8 +46,7 @@ bool columns_equal(std::string_view record, std::size_t first, std::string_view 
   return true;
 }
 
-bool columns_equal_padded(std::string_view record, std::size_t first, std::string_view text,
-                          std::size_t last_column) {
+bool columns_equal_padded(std::string_view record, std::size_t first, std::string_view text, std::size_t last_column) {
   if (!columns_equal(record, first, text)) return false;
   for (std::size_t column = first - 1 + text.size(); column < last_column && column < record.size(); ++column) {
     if (record[column] != ' ') return false;
@@ -149,16 +148,14 @@ bool parse_surface_load_record(std::string_view record, SurfaceLoadRecord& load)
 bool parse_element_type_record(std::string_view record, std::int64_t& type, std::int64_t& element) {
   if (!columns_equal(record, 1, "ET,")) return false;
   const std::vector<std::string_view> values = free_form_values(record.substr(3));
-  return values.size() >= 2 && textio::parse_integer(values[0], type) &&
-         textio::parse_integer(values[1], element);
+  return values.size() >= 2 && textio::parse_integer(values[0], type) && textio::parse_integer(values[1], element);
 }
 
 bool is_volume_element(std::int64_t ansys_element) {
   // Solids, acoustic fluids and coupled-field volumes of the element library.
   static constexpr std::array<std::int64_t, 41> volumes = {
-      5,   30,  45,  62,  65,  69,  70,  87,  90,  92,  95,  96,  97,  98,
-      117, 122, 123, 142, 164, 168, 185, 186, 187, 190, 215, 216, 217, 220,
-      221, 226, 227, 231, 232, 236, 237, 272, 273, 278, 279, 285, 291};
+      5,   30,  45,  62,  65,  69,  70,  87,  90,  92,  95,  96,  97,  98,  117, 122, 123, 142, 164, 168, 185,
+      186, 187, 190, 215, 216, 217, 220, 221, 226, 227, 231, 232, 236, 237, 272, 273, 278, 279, 285, 291};
   return std::find(volumes.begin(), volumes.end(), ansys_element) != volumes.end();
 }
 

@@ -14,8 +14,7 @@ namespace orvanta::translators::ansys {
 // True when columns `first`.. of `record` (1-based, blanks past its end) hold `text`.
 bool columns_equal(std::string_view record, std::size_t first, std::string_view text);
 // The same, and every column after `text` up to `last_column` is blank.
-bool columns_equal_padded(std::string_view record, std::size_t first, std::string_view text,
-                          std::size_t last_column);
+bool columns_equal_padded(std::string_view record, std::size_t first, std::string_view text, std::size_t last_column);
 
 // One of the five fixed layouts of a node block, named by its format record.
 struct NodeLayout {

@@ -39,8 +39,8 @@ void translate_ansys_archive(std::istream& folder_input, std::string_view title_
   write_text_file(dat_path, dat.str());
   write_text_file(plt_path, plt.str());
 
-  textio::write_console(textio::free_form_line({"  M, N = ", static_cast<std::int32_t>(model.triangles.size()),
-                                                static_cast<std::int32_t>(model.nodes.size())}));
+  textio::write_console(textio::free_form_line(
+      {"  M, N = ", static_cast<std::int32_t>(model.triangles.size()), static_cast<std::int32_t>(model.nodes.size())}));
   textio::write_console(" Translation from ANSYS to BEM is done!");
 }
 

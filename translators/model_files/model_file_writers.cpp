@@ -24,18 +24,15 @@ std::string spaced_integer(std::int64_t value, int width) {
 
 std::string d_field(double value) { return format_e(value, 24, 15, 'D'); }
 
-void write_header(std::ostream& out, const TranslatedModel& model, HeaderProfile profile,
-                  std::string_view title_date) {
+void write_header(std::ostream& out, const TranslatedModel& model, HeaderProfile profile, std::string_view title_date) {
   const bool ansys = profile == HeaderProfile::ansys;
   if (ansys) {
-    out << " A BEM Model Built with ANSYS(R) for Acoustic Wave Analysis," << std::string(9, ' ')
-        << title_date << '\n';
-    out << "  Complete      1         1" << std::string(12, ' ')
-        << " ! Job Type (Complete/Field Only/ATM/Use ATM);"
+    out << " A BEM Model Built with ANSYS(R) for Acoustic Wave Analysis," << std::string(9, ' ') << title_date << '\n';
+    out << "  Complete      1         1" << std::string(12, ' ') << " ! Job Type (Complete/Field Only/ATM/Use ATM);"
         << " Solver (1=FMM/2=ACA/3=CBEM/4=HFBEM); No. threads\n";
   } else {
-    out << " A BEM Model from Nastran Bulk Data for Acoustic Wave Analysis," << std::string(6, ' ')
-        << title_date << '\n';
+    out << " A BEM Model from Nastran Bulk Data for Acoustic Wave Analysis," << std::string(6, ' ') << title_date
+        << '\n';
     out << "  Complete      1" << std::string(23, ' ')
         << "! Job Type (Complete/Field Only), Solver Type (1=FMM BEM/2=ACA BEM/3=Conv BEM)\n";
   }
@@ -70,8 +67,7 @@ void write_input_dat(std::ostream& out, const TranslatedModel& model, HeaderProf
   out << free_form_line({"$ Nodes:"}) << '\n';
   for (std::size_t i = 0; i < model.nodes.size(); ++i) {
     const Point& p = model.nodes[i];
-    out << format_i(static_cast<std::int64_t>(i + 1), 8) << d_field(p[0]) << d_field(p[1])
-        << d_field(p[2]) << '\n';
+    out << format_i(static_cast<std::int64_t>(i + 1), 8) << d_field(p[0]) << d_field(p[1]) << d_field(p[2]) << '\n';
   }
 
   out << free_form_line({"$ Elements and Boundary Conditions:"}) << '\n';
@@ -79,21 +75,22 @@ void write_input_dat(std::ostream& out, const TranslatedModel& model, HeaderProf
     const auto& corners = model.triangles[t];
     out << format_i(static_cast<std::int64_t>(t + 1), 10) << "   ";
     for (const std::int32_t corner : corners) out << spaced_integer(corner + 1, 8);
-    out << "     " << "   2   (" << d_field(model.values[t]) << "   0.000000000000000D+00)\n";
+    out << "     "
+        << "   2   (" << d_field(model.values[t]) << "   0.000000000000000D+00)\n";
   }
 
   out << free_form_line({"$ Field Points"}) << '\n';
   for (std::size_t k = 0; k < model.field_points.size(); ++k) {
     const Point& p = model.field_points[k];
-    out << format_i(static_cast<std::int64_t>(k + 1), 10) << format_e(p[0], 24, 9, 'D')
-        << format_e(p[1], 24, 9, 'D') << format_e(p[2], 24, 9, 'D') << '\n';
+    out << format_i(static_cast<std::int64_t>(k + 1), 10) << format_e(p[0], 24, 9, 'D') << format_e(p[1], 24, 9, 'D')
+        << format_e(p[2], 24, 9, 'D') << '\n';
   }
 
   out << free_form_line({"$ Field Cells"}) << '\n';
   for (std::size_t c = 0; c < model.cells.size(); ++c) {
     const auto& corners = model.cells[c];
-    out << free_form_line({static_cast<std::int32_t>(c + 1), corners[0] + 1, corners[1] + 1,
-                           corners[2] + 1, corners[3] + 1})
+    out << free_form_line(
+               {static_cast<std::int32_t>(c + 1), corners[0] + 1, corners[1] + 1, corners[2] + 1, corners[3] + 1})
         << '\n';
   }
   out << free_form_line({"$ End of the File"}) << '\n';
@@ -111,8 +108,7 @@ void write_input_plt(std::ostream& out, const TranslatedModel& model) {
   out << free_form_line({"TITLE = \"A BEM Model for Acoustic Analysis\" "}) << '\n';
   out << free_form_line({"VARIABLES = \"X\", \"Y\", \"Z\""}) << '\n';
   out << free_form_line({"ZONE T=\"Model\", N=", static_cast<std::int32_t>(model.nodes.size()), ", E=",
-                         static_cast<std::int32_t>(model.triangles.size()),
-                         "DATAPACKING=POINT, ZONETYPE=FETRIANGLE"})
+                         static_cast<std::int32_t>(model.triangles.size()), "DATAPACKING=POINT, ZONETYPE=FETRIANGLE"})
       << '\n';
   write_points(out, model.nodes);
   out << free_form_line() << '\n';
@@ -122,9 +118,8 @@ void write_input_plt(std::ostream& out, const TranslatedModel& model) {
   }
   if (model.field_points.empty()) return;
 
-  out << free_form_line({"ZONE T=\"Field Points\", N=", static_cast<std::int32_t>(model.field_points.size()),
-                         ", E=", static_cast<std::int32_t>(model.cells.size()),
-                         "DATAPACKING=POINT, ZONETYPE=FEQUADRILATERAL"})
+  out << free_form_line({"ZONE T=\"Field Points\", N=", static_cast<std::int32_t>(model.field_points.size()), ", E=",
+                         static_cast<std::int32_t>(model.cells.size()), "DATAPACKING=POINT, ZONETYPE=FEQUADRILATERAL"})
       << '\n';
   write_points(out, model.field_points);
   out << free_form_line() << '\n';

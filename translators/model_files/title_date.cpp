@@ -6,8 +6,8 @@
 namespace orvanta::translators {
 
 std::string title_date(const std::tm& local_time) {
-  static constexpr std::array<const char*, 12> months = {
-      "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  static constexpr std::array<const char*, 12> months = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   const int month = local_time.tm_mon >= 0 && local_time.tm_mon < 12 ? local_time.tm_mon : 0;
   const int year = ((local_time.tm_year + 1900) % 100 + 100) % 100;
   std::array<char, 16> text{};

@@ -11,17 +11,17 @@
 namespace orvanta::translators::nastran {
 
 enum class CardKind {
-  other,         // comment, blank, continuation or a card the translator does not use
+  other,  // comment, blank, continuation or a card the translator does not use
   grid,
-  grid_large,    // GRID*, continued on the next record
+  grid_large,  // GRID*, continued on the next record
   ctria3,
   cquad4,
   pload4,
   enddata,
-  free_field,    // one of the cards above written with commas
+  free_field,           // one of the cards above written with commas
   large_field_element,  // CTRIA3*, CQUAD4*, PLOAD4*
-  lower_case,    // one of the cards above with its name not in upper case
-  include,       // INCLUDE of another file
+  lower_case,           // one of the cards above with its name not in upper case
+  include,              // INCLUDE of another file
 };
 
 CardKind classify_card(std::string_view record);

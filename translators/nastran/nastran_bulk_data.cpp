@@ -19,17 +19,37 @@ class BulkDataReader {
     std::string record;
     while (next(record)) {
       switch (classify_card(record)) {
-        case CardKind::other: break;
-        case CardKind::grid: take_grid(record); break;
-        case CardKind::grid_large: take_large_grid(record); break;
-        case CardKind::ctria3: take_element(record, 3); break;
-        case CardKind::cquad4: take_element(record, 4); break;
-        case CardKind::pload4: take_pressure(record); break;
-        case CardKind::enddata: return std::move(data_);
-        case CardKind::free_field: refuse("Free-field card", record); break;
-        case CardKind::large_field_element: refuse("Large-field element or load card", record); break;
-        case CardKind::lower_case: refuse("Card name in lower case", record); break;
-        case CardKind::include: refuse("INCLUDE", record); break;
+        case CardKind::other:
+          break;
+        case CardKind::grid:
+          take_grid(record);
+          break;
+        case CardKind::grid_large:
+          take_large_grid(record);
+          break;
+        case CardKind::ctria3:
+          take_element(record, 3);
+          break;
+        case CardKind::cquad4:
+          take_element(record, 4);
+          break;
+        case CardKind::pload4:
+          take_pressure(record);
+          break;
+        case CardKind::enddata:
+          return std::move(data_);
+        case CardKind::free_field:
+          refuse("Free-field card", record);
+          break;
+        case CardKind::large_field_element:
+          refuse("Large-field element or load card", record);
+          break;
+        case CardKind::lower_case:
+          refuse("Card name in lower case", record);
+          break;
+        case CardKind::include:
+          refuse("INCLUDE", record);
+          break;
       }
     }
     textio::fail_input(file_name_, line_ + 1, "end of file before the ENDDATA card");
@@ -92,7 +112,9 @@ class BulkDataReader {
     grid.xyz[0] = real_field(record, 41, 56, "GRID* coordinate");
     grid.xyz[1] = real_field(record, 57, 72, "GRID* coordinate");
     std::string continuation;
-    if (!next(continuation) || !is_continuation(continuation) || is_comment_or_blank(continuation)) {
+    bool found = next(continuation);
+    while (found && is_comment_or_blank(continuation)) found = next(continuation);
+    if (!found || !is_continuation(continuation)) {
       textio::stop_run(" GRID* card" + at_line(grid.line) + " has no continuation record.");
     }
     grid.xyz[2] = real_field(continuation, 9, 24, "GRID* coordinate");

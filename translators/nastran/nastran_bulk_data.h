@@ -32,8 +32,8 @@ struct PressureCard {
 };
 
 struct NastranBulkData {
-  std::vector<GridCard> grids;          // GRID and GRID*, in file order
-  std::vector<ElementCard> triangles;   // CTRIA3, any property
+  std::vector<GridCard> grids;              // GRID and GRID*, in file order
+  std::vector<ElementCard> triangles;       // CTRIA3, any property
   std::vector<ElementCard> quadrilaterals;  // CQUAD4 with property 1
   std::vector<ElementCard> field_cells;     // CQUAD4 with property 2
   std::vector<PressureCard> pressures;      // PLOAD4, first pressure only

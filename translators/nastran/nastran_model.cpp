@@ -144,7 +144,8 @@ TranslatedModel build_nastran_model(const NastranBulkData& data) {
   BoundaryBuilder boundary(model, positions, first_field_point);
   for (const ElementCard& element : data.triangles) boundary.add_triangle(element);
   for (const ElementCard& element : data.quadrilaterals) boundary.add_quadrilateral(element);
-  if (model.triangles.empty()) textio::stop_run(" No boundary element found in Nastran_Model.blk: nothing to translate.");
+  if (model.triangles.empty())
+    textio::stop_run(" No boundary element found in Nastran_Model.blk: nothing to translate.");
 
   model.values.assign(model.triangles.size(), 0.0);
   apply_pressures(data.pressures, boundary.slots(), model.values);

@@ -1,9 +1,9 @@
 // ansys_translator as a program on archives written by other tools: the HyperMesh shell
 // model translates, the one with a (19i10) element block is refused with a message; and
 // the program's exit status for a stop and for a failed folder read.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "translators/translator_test_support.h"
 
@@ -60,7 +60,8 @@ TEST(AnsysProgram, QuotedFolderWithBlanksMissingArchiveAndNoFolder) {
 
   result = run_program(ORVANTA_ANSYS_TRANSLATOR_EXE, parent.path(), parent.path().string() + "\n");
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.out.ends_with("  ANSYS archive file (ANSYS_Model.cdb) not found. Program stopped!\n")) << result.out;
+  EXPECT_TRUE(result.out.ends_with("  ANSYS archive file (ANSYS_Model.cdb) not found. Program stopped!\n"))
+      << result.out;
 
   result = run_program(ORVANTA_ANSYS_TRANSLATOR_EXE, parent.path(), "");
   EXPECT_EQ(result.status, 2);

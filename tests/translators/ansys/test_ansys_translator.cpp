@@ -1,12 +1,12 @@
 // ansys_translator on hand-made archives: exact input.dat and input.plt of a model with
 // both quadrilateral cuts, a triangle, out-of-order node records, a field mesh and loads;
 // the archives it refuses and what it says about them.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "translators/ansys/archive_records.h"
 #include "translators/ansys/translate_ansys_archive.h"
@@ -27,8 +27,8 @@ std::string node_line(int number, double x, double y, double z) {
 // An element record of the (19i8) block: type 1, four nodes, the element number and corners.
 std::string element_line(int number, int n1, int n2, int n3, int n4, int node_count = 4) {
   char text[160];
-  std::snprintf(text, sizeof text, "%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d", 1, 1, 1, 1, 0, 0, 0, 0,
-                node_count, 0, number, n1, n2, n3, n4);
+  std::snprintf(text, sizeof text, "%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d", 1, 1, 1, 1, 0, 0, 0, 0, node_count,
+                0, number, n1, n2, n3, n4);
   return std::string(text) + "\n";
 }
 
@@ -159,17 +159,20 @@ TEST(AnsysTranslator, WritesTheExactModelFilesAndConsoleLines) {
     EXPECT_EQ(folder.read("input.plt"), kExpectedInputPlt);
     EXPECT_EQ(outcome.console,
               " ANSYS archive file (ANSYS_Model.cdb) location is:\n"
-              "   " + folder.path().string() + "\n"
-              " Node number error ni, i =           5           4\n"
-              " Node number error ni, i =           4           5\n"
-              "   M, N =            5           6\n"
-              " Translation from ANSYS to BEM is done!\n");
+              "   " +
+                  folder.path().string() +
+                  "\n"
+                  " Node number error ni, i =           5           4\n"
+                  " Node number error ni, i =           4           5\n"
+                  "   M, N =            5           6\n"
+                  " Translation from ANSYS to BEM is done!\n");
   }
 }
 
 TEST(AnsysTranslator, FieldPointsWithoutFieldCellsStayModelNodes) {
   std::string archive = sample_archive();
-  const std::string cells = "CMBLOCK,FIELDCELLS,ELEM,       2  ! users element component definition\n(8i10)\n         4        -4\n";
+  const std::string cells =
+      "CMBLOCK,FIELDCELLS,ELEM,       2  ! users element component definition\n(8i10)\n         4        -4\n";
   archive.erase(archive.find(cells), cells.size());
   // Without FIELDCELLS the cell record is an element of the model, with nodes 7 to 10.
   ProjectFolder folder;
@@ -201,8 +204,8 @@ TEST(AnsysTranslator, ArchiveWithoutComponentsOrLoads) {
   archive.replace(archive.find("NUMOFF,NODE,      10"), 20, "NUMOFF,NODE,       6");
   const std::string block_end = element_line(4, 7, 8, 9, 10);
   archive.erase(archive.find(block_end), block_end.size());
-  const std::string field_nodes = node_line(7, 0, 0, 1) + node_line(8, 1, 0, 1) + node_line(9, 1, 1, 1) +
-                                  node_line(10, 0, 1, 1);
+  const std::string field_nodes =
+      node_line(7, 0, 0, 1) + node_line(8, 1, 0, 1) + node_line(9, 1, 1, 1) + node_line(10, 0, 1, 1);
   archive.erase(archive.find(field_nodes), field_nodes.size());
   ProjectFolder folder;
   folder.write("ANSYS_Model.cdb", archive);
@@ -244,6 +247,8 @@ TEST(AnsysTranslator, RefusedArchivesEndWithAMessageAndLeaveTheOutputFilesAlone)
        " Element 3 (line 28 of ANSYS_Model.cdb) uses node 7, which is not a model node (1 to 6)."},
       {"volume element", "ET,       1,181", "ET,       1,185", Outcome::Kind::stop,
        " Element 2 (line 26 of ANSYS_Model.cdb) is a volume element (ANSYS element type 185)"},
+      {"beam element", element_line(3, 3, 6, 4, 4), element_line(3, 3, 6, 0, 0, 2), Outcome::Kind::stop,
+       " Element 3 (line 28 of ANSYS_Model.cdb) is a line or point element (2 nodes)"},
       {"field cell on a model node", element_line(4, 7, 8, 9, 10), element_line(4, 7, 8, 9, 6), Outcome::Kind::stop,
        " Field cell 1 (line 29 of ANSYS_Model.cdb) uses node 6, which is not a field point."},
       {"FIELDCELLS without FIELDPOINTS", "CMBLOCK,FIELDPOINTS", "CMBLOCK,OTHERPOINTS", Outcome::Kind::stop,
@@ -288,14 +293,19 @@ TEST(AnsysNodeRecords, LayoutsAndImpliedDecimals) {
     NodeRecord expected;
   };
   const std::vector<Case> cases = {
-      {"(3i8,6e16.9) ", "       7       0       0 1.500000000E+00            -2.5             125", {7, {1.5, -2.5, 1.25e-7}}},
+      {"(3i8,6e16.9) ",
+       "       7       0       0 1.500000000E+00            -2.5             125",
+       {7, {1.5, -2.5, 1.25e-7}}},
       {"(3i8,6e20.13)", "       3       0       0 1.0000000000000E+01-5.0000000000000E-01", {3, {10.0, -0.5, 0.0}}},
-      {"(3i9,6e20.13)", "       12        0        0 2.0000000000000E+00 3.0000000000000E+00 4.0000000000000E+00",
+      {"(3i9,6e20.13)",
+       "       12        0        0 2.0000000000000E+00 3.0000000000000E+00 4.0000000000000E+00",
        {12, {2, 3, 4}}},
-      {"(3i9,6e21.13e3)", "        4        0        0 1.0000000000000E+000-2.0000000000000E-001"
-                          " 3.0000000000000E+002",
+      {"(3i9,6e21.13e3)",
+       "        4        0        0 1.0000000000000E+000-2.0000000000000E-001"
+       " 3.0000000000000E+002",
        {4, {1, -0.2, 300}}},
-      {"(3i10,6e21.13e3)", "   1234567         0         0  1.0000000000000D+00                1.5-1                    2",
+      {"(3i10,6e21.13e3)",
+       "   1234567         0         0  1.0000000000000D+00                1.5-1                    2",
        {1234567, {1.0, 0.15, 2e-13}}},
   };
   for (const Case& c : cases) {

@@ -1,11 +1,11 @@
 // The shared writers of translated models (input.dat in both header profiles, input.plt),
 // the quadrilateral split and the title date, against hand-written expected files.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <ctime>
 #include <limits>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "translators/model_files/model_file_writers.h"
 #include "translators/model_files/quadrilateral_split.h"
@@ -56,13 +56,14 @@ TEST(InputDatWriter, AnsysProfileIsWrittenRecordForRecord) {
   std::ostringstream out;
   write_input_dat(out, small_model(), HeaderProfile::ansys, "05-MAR-24");
   const std::string expected =
-      std::string(" A BEM Model Built with ANSYS(R) for Acoustic Wave Analysis,         05-MAR-24\n"
-                  "  Complete      1         1             ! Job Type (Complete/Field Only/ATM/Use ATM); Solver "
-                  "(1=FMM/2=ACA/3=CBEM/4=HFBEM); No. threads\n"
-                  "      Full      0      0.d0             ! Problem Space, Symmetry Plane, Symmetry Plane "
-                  "Property (1=Rigid/-1=Soft)\n"
-                  "         2         4      4     1    1  ! Nos. of Boundary Elements/Nodes and Field "
-                  "Points/Cells, No. of panels\n") +
+      std::string(
+          " A BEM Model Built with ANSYS(R) for Acoustic Wave Analysis,         05-MAR-24\n"
+          "  Complete      1         1             ! Job Type (Complete/Field Only/ATM/Use ATM); Solver "
+          "(1=FMM/2=ACA/3=CBEM/4=HFBEM); No. threads\n"
+          "      Full      0      0.d0             ! Problem Space, Symmetry Plane, Symmetry Plane "
+          "Property (1=Rigid/-1=Soft)\n"
+          "         2         4      4     1    1  ! Nos. of Boundary Elements/Nodes and Field "
+          "Points/Cells, No. of panels\n") +
       kHeaderRecordsAfterCounts + kModelBlocks;
   EXPECT_EQ(out.str(), expected);
 }
@@ -71,13 +72,14 @@ TEST(InputDatWriter, NastranProfileChangesTitleJobAndCountsLines) {
   std::ostringstream out;
   write_input_dat(out, small_model(), HeaderProfile::nastran, "31-DEC-99");
   const std::string expected =
-      std::string(" A BEM Model from Nastran Bulk Data for Acoustic Wave Analysis,      31-DEC-99\n"
-                  "  Complete      1                       ! Job Type (Complete/Field Only), Solver Type (1=FMM "
-                  "BEM/2=ACA BEM/3=Conv BEM)\n"
-                  "      Full      0      0.d0             ! Problem Space, Symmetry Plane, Symmetry Plane "
-                  "Property (1=Rigid/-1=Soft)\n"
-                  "         2         4      4     1       ! Nos. of Boundary Elements/Nodes and Field "
-                  "Points/Cells\n") +
+      std::string(
+          " A BEM Model from Nastran Bulk Data for Acoustic Wave Analysis,      31-DEC-99\n"
+          "  Complete      1                       ! Job Type (Complete/Field Only), Solver Type (1=FMM "
+          "BEM/2=ACA BEM/3=Conv BEM)\n"
+          "      Full      0      0.d0             ! Problem Space, Symmetry Plane, Symmetry Plane "
+          "Property (1=Rigid/-1=Soft)\n"
+          "         2         4      4     1       ! Nos. of Boundary Elements/Nodes and Field "
+          "Points/Cells\n") +
       kHeaderRecordsAfterCounts + kModelBlocks;
   EXPECT_EQ(out.str(), expected);
   // Title and comment columns line up in both profiles.
@@ -168,7 +170,9 @@ TEST(QuadrilateralSplit, CutsAlongTheShorterDiagonalAndOnBDOtherwise) {
       {"square: tie goes along b-d", {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}, {{{10, 11, 13}, {11, 12, 13}}}},
       {"a-c shorter", {{{0, 0, 0}, {2, -1, 0}, {1, 0.5, 0}, {-1, 1, 0}}}, {{{10, 11, 12}, {10, 12, 13}}}},
       {"b-d shorter", {{{0, 0, 0}, {1, 0, 0}, {3, 1, 0}, {0, 1, 0}}}, {{{10, 11, 13}, {11, 12, 13}}}},
-      {"NaN coordinate goes along b-d", {{{nan, 0, 0}, {2, -1, 0}, {1, 0.5, 0}, {-1, 1, 0}}}, {{{10, 11, 13}, {11, 12, 13}}}},
+      {"NaN coordinate goes along b-d",
+       {{{nan, 0, 0}, {2, -1, 0}, {1, 0.5, 0}, {-1, 1, 0}}},
+       {{{10, 11, 13}, {11, 12, 13}}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(split_quadrilateral(corners, c.positions), c.expected) << c.what;

@@ -1,12 +1,12 @@
 // nastran_translator as a program on bulk data written by other tools: two models translate
 // (their triangles cover the plate's area), the free-field ones are refused naming the line.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "translators/translator_test_support.h"
 

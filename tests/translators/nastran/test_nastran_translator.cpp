@@ -2,11 +2,11 @@
 // comments and continuations inside the card runs, a GRID* card, both quadrilateral cuts,
 // a quadrilateral with a repeated corner, a field mesh and PLOAD4 cards with and without
 // THRU; the files it refuses and what it says about them.
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "translators/nastran/bulk_data_cards.h"
 #include "translators/nastran/translate_nastran_bulk_data.h"
@@ -39,26 +39,19 @@ std::string sample_bulk_data() {
          grid("1", "0.", "0.", "0.") + grid("       2", "      2.", "      0.", "      0.") +
          "$ a comment inside the grid run\n"
          "GRID*                  3               0              2.              1.+\n"
+         "$ and one between a GRID* card and its continuation\n"
          "*                     0.\n"
          "\n" +
          grid("4", "0.", "1.", "0.") + grid("5", "3.", "0.", "0.") + grid("6", "2.5", "1.", "0.") +
          grid("7", "3.", "1", "0.") + grid("8", "0.", "0.", "1.") + grid("9", "1.", "0.", "1.") +
-         grid("10", "1.", "1.", "1.") + grid("11", "0.", "1.", "1.") +
-         card({"CTRIA3", "30", "7", "3", "6", "4"}) +
-         card({"CQUAD4", "10", "1", "1", "2", "3", "4"}) +
-         card({"CQUAD4", "20", "1", "2", "5", "6", "3"}) +
+         grid("10", "1.", "1.", "1.") + grid("11", "0.", "1.", "1.") + card({"CTRIA3", "30", "7", "3", "6", "4"}) +
+         card({"CQUAD4", "10", "1", "1", "2", "3", "4"}) + card({"CQUAD4", "20", "1", "2", "5", "6", "3"}) +
          card({"CQUAD4", "25", "1", "5", "7", "6", "6", "", "0.", "+C25"}) +
-         card({"+C25", "", "", "1.", "1.", "1.", "1."}) +
-         card({"CQUAD4", "40", "2", "8", "9", "10", "11"}) +
-         card({"CQUAD4", "50", "3", "1", "2", "3", "4"}) +
-         card({"PLOAD4", "1", "10", "125"}) +
-         card({"PLOAD4", "1", "20", "1.25+2", "", "", "", "THRU", "25"}) +
-         card({"PLOAD4", "1", "30", "-1.5"}) +
-         card({"PLOAD4", "1", "10", "2.5", "", "", "", "    THRU", "30"}) +
-         card({"PLOAD4", "1", "40", "7."}) +
-         card({"PLOAD4", "1", "999", "3."}) +
-         "ENDDATA\n" +
-         grid("12", "x", "y", "z");
+         card({"+C25", "", "", "1.", "1.", "1.", "1."}) + card({"CQUAD4", "40", "2", "8", "9", "10", "11"}) +
+         card({"CQUAD4", "50", "3", "1", "2", "3", "4"}) + card({"PLOAD4", "1", "10", "125"}) +
+         card({"PLOAD4", "1", "20", "1.25+2", "", "", "", "THRU", "25"}) + card({"PLOAD4", "1", "30", "-1.5"}) +
+         card({"PLOAD4", "1", "10", "2.5", "", "", "", "    THRU", "30"}) + card({"PLOAD4", "1", "40", "7."}) +
+         card({"PLOAD4", "1", "999", "3."}) + "ENDDATA\n" + grid("12", "x", "y", "z");
 }
 
 const char* const kExpectedInputDat =
@@ -139,8 +132,10 @@ TEST(NastranTranslator, WritesTheExactModelFilesAndConsoleLines) {
   EXPECT_EQ(folder.read("input.plt"), kExpectedInputPlt);
   EXPECT_EQ(outcome.console,
             " Nastran bulk data file (Nastran_Model.blk) location is:\n"
-            "   " + folder.path().string() + "\n"
-            " Translation from Nastran to BEM is done!\n");
+            "   " +
+                folder.path().string() +
+                "\n"
+                " Translation from Nastran to BEM is done!\n");
 }
 
 TEST(NastranTranslator, CarriageReturnsAndCardOrderDoNotChangeTheModel) {
@@ -190,29 +185,30 @@ TEST(NastranTranslator, RefusedFilesEndWithAMessageAndLeaveTheOutputFilesAlone) 
   };
   const std::vector<Case> cases = {
       {"free-field grid", grid("4", "0.", "1.", "0."), "GRID,4,,0.,1.,0.\n", Outcome::Kind::stop,
-       " Free-field card at line 12 of Nastran_Model.blk is not supported: GRID,4,,0.,1.,0."},
+       " Free-field card at line 13 of Nastran_Model.blk is not supported: GRID,4,,0.,1.,0."},
       {"free-field load", card({"PLOAD4", "1", "30", "-1.5"}), "PLOAD4,1,30,-1.5\n", Outcome::Kind::stop,
-       " Free-field card at line 29 of Nastran_Model.blk"},
+       " Free-field card at line 30 of Nastran_Model.blk"},
       {"lower-case card", "CQUAD4  20", "cquad4  20", Outcome::Kind::stop,
-       " Card name in lower case at line 22 of Nastran_Model.blk"},
+       " Card name in lower case at line 23 of Nastran_Model.blk"},
       {"large-field element", "CQUAD4  50", "CQUAD4* 50", Outcome::Kind::stop,
-       " Large-field element or load card at line 26 of Nastran_Model.blk"},
+       " Large-field element or load card at line 27 of Nastran_Model.blk"},
       {"INCLUDE", "BEGIN BULK\n", "BEGIN BULK\nINCLUDE 'more.bdf'\n", Outcome::Kind::stop,
        " INCLUDE at line 5 of Nastran_Model.blk is not supported"},
       {"grid in another coordinate system", grid("5", "3.", "0.", "0."), card({"GRID", "5", "2", "3.", "0.", "0."}),
-       Outcome::Kind::stop, " GRID 5 at line 13 of Nastran_Model.blk is given in coordinate system 2"},
+       Outcome::Kind::stop, " GRID 5 at line 14 of Nastran_Model.blk is given in coordinate system 2"},
       {"undefined grid", card({"CTRIA3", "30", "7", "3", "6", "4"}), card({"CTRIA3", "30", "7", "3", "6", "99"}),
-       Outcome::Kind::stop, " Element 30 at line 20 of Nastran_Model.blk names grid 99, which no GRID card defines."},
+       Outcome::Kind::stop, " Element 30 at line 21 of Nastran_Model.blk names grid 99, which no GRID card defines."},
       {"undefined grid of a field cell", card({"CQUAD4", "40", "2", "8", "9", "10", "11"}),
        card({"CQUAD4", "40", "2", "8", "9", "10", "98"}), Outcome::Kind::stop, "names grid 98"},
       {"boundary element on a field point", card({"CTRIA3", "30", "7", "3", "6", "4"}),
        card({"CTRIA3", "30", "7", "3", "6", "9"}), Outcome::Kind::stop,
-       " Element 30 at line 20 of Nastran_Model.blk uses grid 9, which is a point of the field-cell mesh."},
+       " Element 30 at line 21 of Nastran_Model.blk uses grid 9, which is a point of the field-cell mesh."},
       {"quadrilateral of two grids", card({"CQUAD4", "25", "1", "5", "7", "6", "6", "", "0.", "+C25"}),
        card({"CQUAD4", "25", "1", "5", "5", "6", "6"}), Outcome::Kind::stop, "has fewer than three distinct grids"},
-      {"GRID* without continuation", "*                     0.\n", "", Outcome::Kind::stop,
+      {"GRID* without continuation", "*                     0.\n", "GRID    99      \n", Outcome::Kind::stop,
        " GRID* card at line 9 of Nastran_Model.blk has no continuation record."},
-      {"no ENDDATA", "ENDDATA\n" + grid("12", "x", "y", "z"), "", Outcome::Kind::failure, "end of file before the ENDDATA card"},
+      {"no ENDDATA", "ENDDATA\n" + grid("12", "x", "y", "z"), "", Outcome::Kind::failure,
+       "end of file before the ENDDATA card"},
       {"coordinate that does not convert", grid("6", "2.5", "1.", "0."), grid("6", "2.5", "1.x", "0."),
        Outcome::Kind::failure, "GRID coordinate does not convert"},
       {"element id that does not convert", "CQUAD4  20", "CQUAD4  2O", Outcome::Kind::failure,
@@ -253,8 +249,8 @@ TEST(NastranCards, RealFieldsAndThruColumns) {
     const char* field;
     double expected;
   };
-  const Case cases[] = {{"100", 100.0},  {"125", 125.0},   {"1.25+2", 125.0}, {"1.5-3", 0.0015}, {"-.5D1", -5.0},
-                        {"7.+7", 7e7},    {"  0.1   ", 0.1}, {"        ", 0.0},   {"1.E-2", 0.01}};
+  const Case cases[] = {{"100", 100.0}, {"125", 125.0},    {"1.25+2", 125.0}, {"1.5-3", 0.0015}, {"-.5D1", -5.0},
+                        {"7.+7", 7e7},  {"  0.1   ", 0.1}, {"        ", 0.0}, {"1.E-2", 0.01}};
   for (const Case& c : cases) {
     double value = -1.0;
     ASSERT_TRUE(convert_real(c.field, value)) << c.field;
