@@ -1,5 +1,6 @@
 #include "translators/ansys/ansys_archive.h"
 
+#include <optional>
 #include <string_view>
 
 #include "textio/stop.h"
@@ -17,15 +18,27 @@ class RecordSource {
   RecordSource(std::istream& in, const std::string& file_name) : in_(in), file_name_(file_name) {}
 
   bool next(std::string& record) {
+    if (pending_) {
+      record = std::move(*pending_);
+      pending_.reset();
+      ++line_;
+      return true;
+    }
     if (!std::getline(in_, record)) return false;
     if (!record.empty() && record.back() == '\r') record.pop_back();
     ++line_;
     return true;
   }
+  // The record just read is handed out again by the next call.
+  void put_back(std::string record) {
+    pending_ = std::move(record);
+    --line_;
+  }
   long line() const { return line_; }
   const std::string& file_name() const { return file_name_; }
 
  private:
+  std::optional<std::string> pending_;
   std::istream& in_;
   const std::string& file_name_;
   long line_ = 0;
@@ -151,6 +164,15 @@ class ArchiveReader {
       if (node.number != position) archive_.node_mismatches.push_back({node.number, position});
       archive_.node_xyz[static_cast<std::size_t>(node.number - 1)] = node.xyz;
     }
+    // A further node record means NUMOFF,NODE undercounts the block: its nodes would be lost.
+    if (source_.next(record)) {
+      NodeRecord extra;
+      if (parse_node_record(record, layout, extra) == FieldStatus::ok && extra.number >= 1) {
+        textio::stop_run(" The node block holds more than the " + std::to_string(count) + " nodes of NUMOFF,NODE" +
+                         at_line(source_.line()) + ".");
+      }
+      source_.put_back(std::move(record));
+    }
   }
 
   void read_element_block() {
@@ -176,6 +198,14 @@ class ArchiveReader {
         textio::stop_run(" The element block ends" + at_line(source_.line() + 1) + " inside the record of element " +
                          std::to_string(element.number) + ".");
       }
+    }
+    if (source_.next(record)) {
+      ElementRecord extra;
+      if (parse_element_record(record, extra)) {
+        textio::stop_run(" The element block holds more than the " + std::to_string(count) +
+                         " elements of NUMOFF,ELEM" + at_line(source_.line()) + ".");
+      }
+      source_.put_back(std::move(record));
     }
   }
 
