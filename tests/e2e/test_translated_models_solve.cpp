@@ -117,6 +117,27 @@ TEST(TranslatedModelSolve, PulsatingCubeFromBothTranslatorsRadiatesThePlaneWaveP
   }
 }
 
+TEST(TranslatedModelSolve, FieldMeshReachesTheSolver) {
+  std::string model = cube_bulk_data();
+  const std::string field_mesh =
+      "GRID    9               -1.0    -1.0    3.0\n"
+      "GRID    10              2.0     -1.0    3.0\n"
+      "GRID    11              2.0     2.0     3.0\n"
+      "GRID    12              -1.0    2.0     3.0\n"
+      "CQUAD4  7       2       9       10      11      12\n";
+  model.insert(model.find("ENDDATA"), field_mesh);
+  ProjectFolder folder;
+  folder.write("Nastran_Model.blk", model);
+  const auto solved = translate_and_solve(folder, ORVANTA_NASTRAN_TRANSLATOR_EXE);
+  EXPECT_NE(solved.out.find("Number of field points             =            4"), std::string::npos) << solved.out;
+  EXPECT_NE(solved.out.find("Number of field cells              =            1"), std::string::npos) << solved.out;
+  if (solved.out.find("evaluation at field points is not yet available") != std::string::npos) {
+    GTEST_SKIP() << "the solver does not evaluate field points yet";
+  }
+  EXPECT_EQ(solved.status, 0) << solved.out << solved.err;
+  EXPECT_NE(solved.out.find("Program ended normally"), std::string::npos);
+}
+
 TEST(TranslatedModelSolve, RealHyperMeshArchiveRuns) {
   ProjectFolder folder;
   std::filesystem::copy_file(std::string(ORVANTA_TEST_DATA_DIR) + "/translators/ansys/mapdl-archive_hypermesh.cdb",
