@@ -1,5 +1,7 @@
 #include "solver/control/frequency_loop.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -38,17 +40,29 @@ void write_frequency_header(RunContext& context, const FrequencyState& state) {
                                    " (Hz),  k = (", state.k.real(), ",", state.k.imag(), "):"}));
 }
 
-// The complete job with FMM, ACA or the conventional solve; each iterative method that
-// does not converge hands over to the next one.
+// The complete job: FMM, then ACA, then the conventional solve, each iterative method
+// handing over to the next one when it does not converge (info[0] != 0). `restart` of
+// input.fmm goes by reference to both iterative solves, which may lower it for the run.
 void solve_complete_job(RunContext& context, const FrequencyState& state, std::vector<Complex>& solution) {
+  const std::int64_t solver_type = context.run.solver_type;
+  // The boundary group of input.inc is read once per frequency, before the chain, so that
+  // every method of the chain sees the same incident field.
   if (context.sources.user_incident_flag != 0) stop_not_available("The user incident field of input.inc");
+  std::array<std::int64_t, 3> info{0, 0, 0};
   solution.assign(context.model.bc_value.size(), Complex{});
-  switch (context.run.solver_type) {
-    case solver_fmm: stop_not_available("The fast multipole (FMM) solver");
-    case solver_aca: stop_not_available("The ACA solver");
-    default: break;
+  if (solver_type == solver_fmm) {
+    std::fill(solution.begin(), solution.end(), Complex{});
+    // nstk_work := fmm.nstk; fmm_solve(..., nstk_work, ..., context.fmm.restart, info)
+    stop_not_available("The fast multipole (FMM) solver");
   }
-  cbem_solve(context.model, context.run, context.sources, state, solution);
+  if (solver_type == solver_aca || info[0] != 0) {
+    std::fill(solution.begin(), solution.end(), Complex{});
+    // aca_solve(..., context.fmm.restart, info)
+    stop_not_available("The ACA solver");
+  }
+  if (solver_type == solver_cbem || info[0] != 0) {
+    cbem_solve(context.model, context.run, context.sources, state, solution);
+  }
 }
 
 }  // namespace
