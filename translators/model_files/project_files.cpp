@@ -16,6 +16,8 @@ std::string read_project_folder(std::istream& in) {
 }
 
 std::filesystem::path project_file(const std::string& folder, std::string_view name) {
+  // The folder and the name are joined by a separator, so a blank folder is the root.
+  if (folder.empty()) return std::filesystem::path("/") / name;
   return std::filesystem::path(folder) / name;
 }
 
