@@ -77,11 +77,7 @@ void cbem_solve(const BoundaryModel& model, const RunParameters& run, const Inci
     stop_solve(" Insufficient memory to allocate space for matrix A!");
   }
 
-  if (eq.half_space) {
-    cbem_fill_matrix_half_space(model, eq, matrix);
-  } else {
-    cbem_fill_matrix_full_space(model, eq, matrix);
-  }
+  cbem_fill_matrix(model, eq, matrix);
 
   message(" Solving Ax = b with direct solver");
   const lapack::lapack_int nrhs = 1;

@@ -22,29 +22,12 @@ void fill_collocation_column(const BoundaryModel& model, const BurtonMillerEquat
   }
 }
 
-void cbem_fill_matrix_full_space(const BoundaryModel& model, const BurtonMillerEquation& eq,
-                                 std::span<Complex> matrix) {
+void cbem_fill_matrix(const BoundaryModel& model, const BurtonMillerEquation& eq, std::span<Complex> matrix) {
   const std::int64_t n = model.nelem;
   const std::vector<SourceTriangle> triangles = source_triangles(model);
 #pragma omp parallel for schedule(dynamic, 1)
   for (std::int64_t j = 0; j < n; ++j) {
     fill_collocation_column(model, eq, triangles, j, matrix.subspan(static_cast<std::size_t>(j * n), n));
-  }
-}
-
-void cbem_fill_matrix_half_space(const BoundaryModel& model, const BurtonMillerEquation& eq,
-                                 std::span<Complex> matrix) {
-  const std::int64_t n = model.nelem;
-  for (std::int64_t j = 0; j < n; ++j) {
-    const SourceTriangle source = source_triangle(model, j);
-    const std::int64_t type = model.bc_type[j];
-    const Complex z = model.bc_value[j];
-    Complex* column = matrix.data() + j * n;
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::int64_t i = 0; i < n; ++i) {
-      column[i] = i == j ? diagonal_entry(eq, source, model.centroid[j], type, z)
-                         : off_diagonal_entry(eq, collocation_target(model, i), source, type, z);
-    }
   }
 }
 

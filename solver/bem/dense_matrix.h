@@ -16,12 +16,9 @@ void fill_collocation_column(const BoundaryModel& model, const BurtonMillerEquat
                              std::span<const SourceTriangle> triangles, std::int64_t j,
                              std::span<Complex> column);
 
-// Full space: one parallel region, whole columns shared out dynamically one at a time.
-void cbem_fill_matrix_full_space(const BoundaryModel& model, const BurtonMillerEquation& eq,
-                                 std::span<Complex> matrix);
-
-// Half space: one parallel region per column, its rows shared out dynamically one at a time.
-void cbem_fill_matrix_half_space(const BoundaryModel& model, const BurtonMillerEquation& eq,
-                                 std::span<Complex> matrix);
+// The whole matrix, full or half space as `eq` says: one parallel region, whole columns
+// shared out dynamically one at a time. (A region per column over its rows would give the
+// same entries, but N forks and joins cost more than the columns of a small model.)
+void cbem_fill_matrix(const BoundaryModel& model, const BurtonMillerEquation& eq, std::span<Complex> matrix);
 
 }  // namespace orvanta

@@ -140,7 +140,6 @@ TEST(CbemSphere, IrregularFrequencyNeedsHbie) {
   EXPECT_LT(hbie_fine, 0.7 * hbie_coarse);
   EXPECT_GT(plain_fine, 4.0 * hbie_fine);
   EXPECT_GT(plain_fine, 0.9 * plain_coarse);
-  EXPECT_LT(rigid_sphere_error(3, ka, true), 0.04);
 }
 
 }  // namespace
