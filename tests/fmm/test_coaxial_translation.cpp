@@ -1,0 +1,95 @@
+// Coaxial shifts: the zero shift, single-order sources and targets, and the orientation
+// of the seeds.
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <random>
+#include <vector>
+
+#include "solver/fmm/coaxial_translation.h"
+#include "solver/fmm/expansion_layout.h"
+#include "solver/fmm/spherical_bessel.h"
+
+namespace orvanta {
+namespace {
+
+using C = std::complex<double>;
+
+std::vector<C> random_expansion(std::int64_t p, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<C> X(expansion_size(p));
+  for (auto& x : X) x = C(uniform(random), uniform(random));
+  return X;
+}
+
+std::vector<C> shifted(const CoaxialShift& shift, const std::vector<C>& X) {
+  std::vector<C> Y(expansion_size(shift.target_order), C(9.0, 9.0));  // cleared by the shift
+  apply_coaxial_translation(shift, build_expansion_tables(std::max(shift.target_order, shift.source_order)), X, Y);
+  return Y;
+}
+
+TEST(CoaxialTranslation, ZeroShiftOfRegularFunctionsIsTheIdentity) {
+  for (const auto& [pt, ps] : {std::pair<std::int64_t, std::int64_t>{6, 6}, {4, 7}, {7, 4}}) {
+    std::vector<C> F(pt + ps + 1);
+    compute_spherical_bessel(pt + ps, 0.0, F);
+    const auto X = random_expansion(ps, 1);
+    for (const auto pairing : {DegreePairing::same, DegreePairing::mirrored}) {
+      const auto Y = shifted({pt, ps, F, SeedOrientation::normal, pairing}, X);
+      for (std::int64_t l = 0; l <= pt; ++l) {
+        for (std::int64_t mu = -l; mu <= l; ++mu) {
+          C expected = 0.0;
+          if (l <= ps) expected = pairing == DegreePairing::same ? X[expansion_index(l, mu)] : parity(mu) * X[expansion_index(l, -mu)];
+          EXPECT_LE(std::abs(Y[expansion_index(l, mu)] - expected), 1e-15) << l << " " << mu;
+        }
+      }
+    }
+  }
+}
+
+TEST(CoaxialTranslation, SingleOrderSourceOrTarget) {
+  const std::int64_t p = 6;
+  std::vector<C> F(p + 1);
+  compute_spherical_hankel(p, C(2.5, 0.2), F);
+  const auto X = random_expansion(p, 2);
+  // Target order 0: Y(0, 0) = sum over n of (2n+1) F_n X(n, 0).
+  const auto Y0 = shifted({0, p, F, SeedOrientation::normal, DegreePairing::same}, X);
+  C sum = 0.0;
+  for (std::int64_t n = 0; n <= p; ++n) sum += static_cast<double>(2 * n + 1) * F[n] * X[expansion_index(n, 0)];
+  EXPECT_LE(std::abs(Y0[0] - sum), 1e-13 * std::abs(sum));
+  // Source order 0: Y(l, 0) = (-1)^l F_l X(0, 0) in the normal orientation, F_l X(0, 0) in the
+  // swapped one, and nothing at other degrees.
+  for (const auto orientation : {SeedOrientation::normal, SeedOrientation::swapped}) {
+    const auto Y = shifted({p, 0, F, orientation, DegreePairing::same}, X);
+    for (std::int64_t l = 0; l <= p; ++l) {
+      for (std::int64_t mu = -l; mu <= l; ++mu) {
+        C expected = 0.0;
+        if (mu == 0) expected = (orientation == SeedOrientation::normal ? parity(l) : 1.0) * F[l] * X[0];
+        EXPECT_LE(std::abs(Y[expansion_index(l, mu)] - expected), 1e-14 * std::abs(F[l] * X[0])) << l << " " << mu;
+      }
+    }
+  }
+}
+
+TEST(CoaxialTranslation, SwappedSeedsGiveTheTransposedCoefficients) {
+  const std::int64_t p = 9;
+  std::vector<C> F(2 * p + 1);
+  compute_spherical_bessel(2 * p, C(1.7, 0.3), F);
+  const auto tables = build_expansion_tables(p);
+  for (std::int64_t m = 0; m <= p; ++m) {
+    const std::int64_t width = p - m + 1;
+    std::vector<C> normal(width * width), swapped(width * width);
+    compute_coaxial_coefficients({p, p, F, SeedOrientation::normal, DegreePairing::same}, tables, m, normal);
+    compute_coaxial_coefficients({p, p, F, SeedOrientation::swapped, DegreePairing::same}, tables, m, swapped);
+    for (std::int64_t l = 0; l < width; ++l) {
+      for (std::int64_t n = 0; n < width; ++n) {
+        const C a = swapped[l * width + n];
+        const C b = normal[n * width + l];
+        EXPECT_LE(std::abs(a - b), 1e-14 * std::abs(b) + 1e-300) << m << " " << l << " " << n;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvanta
