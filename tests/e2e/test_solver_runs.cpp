@@ -170,6 +170,88 @@ TEST(SolverRun, HighFrequencyRunOfAPulsatingSphere) {
   EXPECT_FALSE(run.read("output_tecplot.plt").empty());
 }
 
+std::vector<std::vector<double>> numbers_of(const std::vector<std::string>& records) {
+  std::vector<std::vector<double>> rows;
+  for (const auto& record : records) {
+    std::istringstream in(record);
+    std::vector<double> row;
+    for (double x; in >> x;) row.push_back(x);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The boundary rows of output_result.dat (lines that start with an element number).
+std::vector<std::string> boundary_rows(const std::string& result) {
+  std::vector<std::string> rows;
+  for (const auto& line : lines_of(result))
+    if (line.size() > 12 && line.compare(10, 3, "  (") == 0 && line.find_first_not_of(' ') < 10) rows.push_back(line);
+  return rows;
+}
+
+TEST(SolverRun, OctaveBandsWithAFrequencyTakenFromInputJbc) {
+  SolverRun run;
+  run.write("input.dat", sphere_input("Complete 4 1", "100 150 0 3 1"));
+  run.write("input.fmm", fmm_file);
+  // Three blocks: the second replaces its frequency by 130 Hz and makes element 7 a
+  // pressure-given element for that frequency only.
+  const double centres[] = {100.0, 130.0, 130.0 * std::pow(2.0, 1.0 / 6.0)};
+  std::string jbc;
+  for (int b = 0; b < 3; ++b) {
+    char freq[64];
+    std::snprintf(freq, sizeof freq, "%.15g", centres[b]);
+    jbc += "Block\n" + std::string(freq) + "\nElement, type, value\n";
+    for (int e = 1; e <= 80; ++e) {
+      jbc += std::to_string(e) + ((b == 1 && e == 7) ? " 1 (2.0, 0.0)\n" : " 2 (1.0, 0.0)\n");
+    }
+  }
+  run.write("input.jbc", jbc);
+  const Outcome outcome = run.run();
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_NE(outcome.out.find("  Frequency value in BC file input.jbc is used: Freq. = 0.1300D+03 (Hz)"),
+            std::string::npos);
+
+  // Band 1: two records at its edges; frequency 2 at 130 Hz: one record; band 3 from 130 Hz.
+  auto responses = lines_of(run.read("output_freq_responses.plt"));
+  responses.erase(responses.begin());
+  const auto values = numbers_of(responses);
+  ASSERT_EQ(values.size(), 5u);
+  const double r = std::pow(2.0, 1.0 / 3.0);
+  const double edge = 100.0 * std::pow(2.0, -1.0 / 6.0);
+  const double expected[] = {edge, edge * r, 130.0, 130.0, 130.0 * r};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(values[i][0], expected[i], 1e-4 * expected[i]) << i;
+  EXPECT_NE(outcome.out.find("  Freq. No. =   3,  f = 0.1459D+03 (Hz)"), std::string::npos);  // 130 2^(1/6)
+
+  // Element 7 of frequency 2 holds the given pressure 2; the other frequencies -rou c.
+  const auto rows = boundary_rows(run.read("output_result.dat"));
+  ASSERT_EQ(rows.size(), 240u);
+  EXPECT_EQ(rows[80 + 6].substr(10, 29), "  ( 0.20000E+01, 0.00000E+00)");
+  EXPECT_EQ(rows[160 + 6].substr(10, 29), "  (-0.41160E+03, 0.00000E+00)");
+}
+
+TEST(SolverRun, FieldOnlyJobReadsTheSavedBoundaryTables) {
+  SolverRun run;
+  run.write("input.dat", sphere_input("Complete 4 1", "100 300 3 0 0", "(0.5, 0.25)"));
+  run.write("input.fmm", fmm_file);
+  ASSERT_EQ(run.run().status, 0);
+  const std::string complete = run.read("output_result.dat");
+  const std::string complete_responses = run.read("output_freq_responses.plt");
+  run.write("output_result_saved.dat", complete);
+
+  run.write("input.dat", sphere_input("Field 1 1", "100 300 3 0 0", "(0.5, 0.25)"));
+  const Outcome outcome = run.run();
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_EQ(outcome.out.find("Evaluating the solution"), std::string::npos);  // no solver runs
+  EXPECT_EQ(boundary_rows(run.read("output_result.dat")), boundary_rows(complete));
+  EXPECT_EQ(run.read("output_freq_responses.plt"), complete_responses);
+
+  // One frequency more than the saved file holds stops with the result-file message.
+  run.write("input.dat", sphere_input("Field 1 1", "100 400 4 0 0", "(0.5, 0.25)"));
+  const Outcome short_file = run.run();
+  EXPECT_EQ(short_file.status, 1);
+  EXPECT_TRUE(short_file.out.ends_with("  Error in result file output_result_saved.dat. Program stopped!\n"));
+}
+
 TEST(SolverRun, ThreadCountRule) {
   struct Case {
     const char* requested;
