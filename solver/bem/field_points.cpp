@@ -1,0 +1,161 @@
+#include "solver/bem/field_points.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "solver/bem/collocation_entry.h"
+#include "solver/bem/element_integrals.h"
+#include "solver/bem/field_point_normal.h"
+#include "textio/stop.h"
+
+namespace orvanta {
+
+namespace {
+
+bool any_incident_field(const IncidentSources& sources) {
+  return sources.nsource > 0 || sources.user_incident_flag != 0 || sources.nplane > 0 || sources.ndipole > 0;
+}
+
+bool is_zero(const Point3& v) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; }
+
+// Each point sums over the elements in element order, one point per thread at a time: the
+// sums are the serial ones whatever the thread count, and no thread needs private copies
+// of the whole result (nfield x npanels values). The element data are prepared once.
+void integrate_field_points(const BoundaryModel& model, const BurtonMillerEquation& eq,
+                            const BoundarySolution& boundary, const std::vector<Point3>& normals,
+                            FieldResults& field, std::vector<Complex>& dpdn) {
+  const std::int64_t nelem = model.nelem;
+  const std::int64_t nfield = model.nfield;
+  const std::int64_t npanels = field.npanels;
+  std::vector<SourceTriangle> elements(static_cast<std::size_t>(std::max<std::int64_t>(nelem, 0)));
+  for (std::int64_t e = 0; e < nelem; ++e) elements[e] = source_triangle(model, e);
+
+#pragma omp parallel
+  {
+    std::vector<Complex> panel_sums(static_cast<std::size_t>(npanels));
+#pragma omp for schedule(dynamic, 4)
+    for (std::int64_t i = 0; i < nfield; ++i) {
+      const KernelTarget target{model.field_xyz[i], normals[i]};
+      // Without a normal the derivative integrals are zero: leave them out.
+      const bool with_normal = !is_zero(normals[i]);
+      std::fill(panel_sums.begin(), panel_sums.end(), Complex{});
+      Complex p_sum;
+      Complex dpdn_sum;
+      for (std::int64_t e = 0; e < nelem; ++e) {
+        const ElementKernelIntegrals in =
+            eq.half_space ? integrate_element_kernels_half_space(target, elements[e], eq.k, eq.plane, with_normal)
+                          : integrate_element_kernels_full_space(target, elements[e], eq.k, with_normal);
+        const Complex p_e = boundary.p[e];
+        const Complex q_e = boundary.q[e];
+        const Complex c = q_e * in.single_layer - p_e * in.double_layer;
+        p_sum += c;
+        const std::int64_t panel = model.panel_id[e] - 1;
+        if (panel >= 0 && panel < npanels) panel_sums[panel] += c;
+        if (with_normal) dpdn_sum += q_e * in.adjoint - p_e * in.hypersingular;
+      }
+      field.field_p[i] = p_sum;
+      dpdn[i] = dpdn_sum;
+      for (std::int64_t j = 0; j < npanels; ++j) field.panel(i, j) = panel_sums[j];
+    }
+  }
+}
+
+// Adds the built-in incident fields; a source at a field point stops the run once the
+// parallel loop is over, with the message the first such point (in point order) gives.
+void add_incident_fields(const BoundaryModel& model, const IncidentSources& sources,
+                         const BurtonMillerEquation& eq, const std::vector<Point3>& normals, FieldResults& field,
+                         std::vector<Complex>& dpdn) {
+  if (sources.nplane <= 0 && sources.nsource <= 0 && sources.ndipole <= 0) return;
+  const std::int64_t nfield = model.nfield;
+  std::int64_t first_hit_point = nfield;
+  SourceAtPoint first_hit = SourceAtPoint::none;
+#pragma omp parallel for schedule(static)
+  for (std::int64_t i = 0; i < nfield; ++i) {
+    SourceAtPoint hit = SourceAtPoint::none;
+    const IncidentValue incident = incident_field_at(sources, eq, model.field_xyz[i], normals[i], true, hit);
+    if (hit != SourceAtPoint::none) {
+#pragma omp critical(field_point_source_hit)
+      if (i < first_hit_point) {
+        first_hit_point = i;
+        first_hit = hit;
+      }
+      continue;
+    }
+    field.field_p[i] += incident.p;
+    dpdn[i] += incident.dpdn;
+  }
+  if (first_hit == SourceAtPoint::monopole) {
+    textio::stop_run(" A source is located at one field point (r=0). Program stopped!");
+  }
+  if (first_hit == SourceAtPoint::dipole) {
+    textio::stop_run(" A dipole source is located at one field point (r=0). Program stopped!");
+  }
+}
+
+void evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
+                           const FrequencyState& state, const BurtonMillerEquation& eq,
+                           const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
+                           FieldResults& field) {
+  field.reset(model.nfield, model.npanels);
+  const std::int64_t nfield = field.nfield;
+  if (nfield == 0) return;
+  const std::vector<Point3> normals = field_point_normal(model);
+  std::vector<Complex> dpdn(static_cast<std::size_t>(nfield));
+  const Complex i_omega_rou(0.0, state.omega * run.rou);
+
+  integrate_field_points(model, eq, boundary, normals, field, dpdn);
+
+  if (any_incident_field(sources)) {
+    for (std::int64_t i = 0; i < nfield; ++i) {
+      field.field_p_scat[i] = field.field_p[i];
+      field.field_v_scat[i] = dpdn[i] / i_omega_rou;
+    }
+  }
+
+  add_incident_fields(model, sources, eq, normals, field, dpdn);
+
+  for (std::int64_t i = 0; i < nfield; ++i) field.field_v[i] = dpdn[i] / i_omega_rou;
+
+  if (sources.user_incident_flag != 0) {
+    const auto n = std::min<std::int64_t>(nfield, static_cast<std::int64_t>(user_field.size()));
+    for (std::int64_t i = 0; i < n; ++i) {
+      field.field_p[i] += user_field[i].p;
+      field.field_v[i] += user_field[i].dpdn / i_omega_rou;
+    }
+  }
+}
+
+}  // namespace
+
+void evaluate_field_points_direct_full_space(const BoundaryModel& model, const RunParameters& run,
+                                             const IncidentSources& sources, const FrequencyState& state,
+                                             const BoundarySolution& boundary,
+                                             std::span<const IncidentValue> user_field, FieldResults& field) {
+  BurtonMillerEquation eq = make_burton_miller_equation(run, state);
+  eq.half_space = false;
+  evaluate_field_points(model, run, sources, state, eq, boundary, user_field, field);
+}
+
+void evaluate_field_points_direct_half_space(const BoundaryModel& model, const RunParameters& run,
+                                             const IncidentSources& sources, const FrequencyState& state,
+                                             const BoundarySolution& boundary,
+                                             std::span<const IncidentValue> user_field, FieldResults& field) {
+  BurtonMillerEquation eq = make_burton_miller_equation(run, state);
+  eq.half_space = true;
+  eq.plane = {static_cast<int>(run.SymPlane) - 1, run.RHCoef};
+  evaluate_field_points(model, run, sources, state, eq, boundary, user_field, field);
+}
+
+void evaluate_field_points_direct(const BoundaryModel& model, const RunParameters& run,
+                                  const IncidentSources& sources, const FrequencyState& state,
+                                  const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
+                                  FieldResults& field) {
+  if (run.problem_space == half_space) {
+    evaluate_field_points_direct_half_space(model, run, sources, state, boundary, user_field, field);
+  } else {
+    evaluate_field_points_direct_full_space(model, run, sources, state, boundary, user_field, field);
+  }
+}
+
+}  // namespace orvanta
