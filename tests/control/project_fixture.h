@@ -81,6 +81,7 @@ struct HeaderResult {
   IncidentSources sources;
   std::optional<std::string> stop;     // the stop text, when the read stopped
   std::optional<std::string> failure;  // the reader's cause, when the read failed
+  std::string console;                 // what the read wrote to standard output
 };
 
 // Writes input.dat and input.fmm into `project` and reads the header as the run does.
@@ -100,7 +101,7 @@ inline HeaderResult read_header(const TempProject& project, const HeaderLines& h
   } catch (const textio::InputFailure& failure) {
     result.failure = failure.cause;
   }
-  ::testing::internal::GetCapturedStdout();
+  result.console = ::testing::internal::GetCapturedStdout();
   return result;
 }
 

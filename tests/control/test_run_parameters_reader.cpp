@@ -218,6 +218,65 @@ TEST(RunParametersReader, RuleSelectorsBecomeRuleIds) {
   EXPECT_EQ(result.run.nrulef, 15);
 }
 
+TEST(RunParametersReader, EchoOfTheModelSummary) {
+  TempProject project;
+  HeaderLines header;
+  header.title = "Echo test";
+  header.job = "Complete 1 1";
+  header.space = "Half 2 0.5";
+  header.frequency = "100 1000 0 3";
+  const auto fmm = "FMM\n50 6 8 1.d-4 20000 100\n500 400 25 0 7\n";
+  auto result = read_header(project, header, fmm);
+  ASSERT_FALSE(result.stop || result.failure);
+  const std::string expected[] = {
+      "Echo test" + std::string(71, ' ') + "\n  Boundary Element Model:\n"
+      "  Job type                           = Complete job\n"
+      "  Problem space type                 =   Half space\n"
+      "  Plane of symmetry                  =    z-x plane\n"
+      "  Symmetry plane coefficient         =     0.50D+00\n"
+      "  Number of boundary elements (DOFs) =            2\n",
+      "  User defined acoustic sources      =           No\n"
+      "  Speed of sound (c) specified       =   0.3430D+03\n",
+      "  Frequency range (Freq1, Freq2)     =  (0.1000D+03, 0.1000D+04)\n"
+      "  Specified number of frequencies    =            0\n"
+      "  1/Nth octave band used (1/ 0 = No) =         1/ 3\n"
+      "  Update BC values at each frequency =           No\n"
+      "  Dual BIE formulation (Use of HBIE) =           No\n"
+      "  Boundary integration rule (nruleb) =            3\n"
+      "  Field integration rule (nrulef)    =            1\n"
+      "  Results to be saved for animation  =           No\n\n"  // no Tecplot line in octave mode
+      "  Solution Option:\n"
+      "  Fast multipole (FMM) solver is selected\n"
+      "  Multipole expansion order (p)      =            8\n"
+      "  Max number of elements per leaf    =           50\n"
+      "  Tolerance for convergence          =     0.10D-03\n",
+  };
+  for (const auto& text : expected) {
+    EXPECT_NE(result.console.find(text), std::string::npos) << text << "\nin\n" << result.console;
+  }
+
+  header.space = "Half 1 -1.0";
+  header.job = "Complete 2 1";
+  header.frequency = "100 1000 3 0";
+  result = read_header(project, header, fmm);
+  EXPECT_NE(result.console.find("  Plane of symmetry                  =    y-z plane\n"
+                                "  Property of the symmetry plane     =         Soft\n"),
+            std::string::npos);
+  EXPECT_NE(result.console.find("  Tecplot contour plot data to be saved for the last frequency only\n"),
+            std::string::npos);
+  EXPECT_NE(result.console.find("  Adaptive cross approximation (ACA) solver is selected\n"
+                                "  Tolerance for convergence          =     0.10D-03\n"),
+            std::string::npos);
+
+  // A bad coefficient stops after the job, space and plane lines.
+  header.space = "Half 3 1.5";
+  result = read_header(project, header, fmm);
+  ASSERT_TRUE(result.stop.has_value());
+  EXPECT_TRUE(result.console.ends_with("  Problem space type                 =   Half space\n"
+                                       "  Plane of symmetry                  =    x-y plane\n"))
+      << result.console;
+}
+
 TEST(RunParametersReader, FmmParameters) {
   TempProject project;
   auto result = read_header(project, HeaderLines{}, "Heading 1 2 3\n50 6 8 1e-6 20000 100 ! comment\n"
