@@ -403,6 +403,7 @@ BoundaryModel one_triangle(std::vector<Point3> field_points) {
 }
 
 TEST(FieldPoints, IncidentFieldsAtFieldPoints) {
+  set_triangle_rule(8);
   const auto state = at_wave_number(0.7);
   const std::vector<Complex> p = {Complex(1.0, 0.5)}, q = {Complex(-0.2, 0.3)};
 
