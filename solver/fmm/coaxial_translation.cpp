@@ -17,6 +17,8 @@ struct CoaxialWorkspace {
   std::vector<Complex> row_side;  // rho_s(n) at s * width + n
   std::vector<Complex> block;     // E(l, n), n >= l, at l * width + n
   std::vector<double> root;       // sqrt(2n+1)
+  std::vector<double> a_of_degree;  // a(m, n) of the degree in hand
+  std::vector<Complex> paired;      // the source of the degree in hand, paired and weighted
 
   Complex& rho(std::int64_t s, std::int64_t n) { return row_side[s * width + n]; }
   Complex& E(std::int64_t l, std::int64_t n) { return block[l * width + n]; }
@@ -60,14 +62,23 @@ void build_degree_block(const CoaxialShift& shift, const ExpansionTables& tables
                         CoaxialWorkspace& work) {
   const std::int64_t P = shift.target_order + shift.source_order;
   const std::int64_t last_row = std::min(shift.target_order, shift.source_order);
+  // a(m, n) for n = -1..P, side by side for the inner loop.
+  work.a_of_degree.resize(static_cast<std::size_t>(P + 2));
+  double* a = work.a_of_degree.data() + 1;
+  for (std::int64_t n = -1; n <= P; ++n) a[n] = tables.a(m, n);
+
   for (std::int64_t n = m; n <= P - m; ++n) work.E(m, n) = work.rho(m, n);
   for (std::int64_t l = m + 1; l <= last_row; ++l) {
-    const double inverse = 1.0 / tables.a(m, l - 1);
-    const double two_back = tables.a(m, l - 2);
-    for (std::int64_t n = l; n <= P - l; ++n) {
-      Complex sum = -tables.a(m, n) * work.E(l - 1, n + 1) + tables.a(m, n - 1) * work.E(l - 1, n - 1);
-      if (l - 2 >= m) sum += two_back * work.E(l - 2, n);
-      work.E(l, n) = sum * inverse;
+    const double inverse = 1.0 / a[l - 1];
+    const Complex* previous = &work.E(l - 1, 0);
+    Complex* row = &work.E(l, 0);
+    if (l - 2 >= m) {
+      const Complex* two_back = &work.E(l - 2, 0);
+      for (std::int64_t n = l; n <= P - l; ++n) {
+        row[n] = (a[l - 2] * two_back[n] - a[n] * previous[n + 1] + a[n - 1] * previous[n - 1]) * inverse;
+      }
+    } else {
+      for (std::int64_t n = l; n <= P - l; ++n) row[n] = (a[n - 1] * previous[n - 1] - a[n] * previous[n + 1]) * inverse;
     }
   }
 }
@@ -82,18 +93,33 @@ void apply_coaxial_translation(const CoaxialShift& shift, const ExpansionTables&
   std::fill(Y.begin(), Y.begin() + expansion_size(pt), Complex{});
   build_sectorial_sequences(shift, tables, work);
   const bool mirrored = shift.pairing == DegreePairing::mirrored;
-  const auto paired = [&](std::int64_t n, std::int64_t mu) {
-    return mirrored ? parity(mu) * X[expansion_index(n, -mu)] : X[expansion_index(n, mu)];
-  };
+  work.paired.resize(static_cast<std::size_t>(2 * (ps + 1)));
+  Complex* plus_source = work.paired.data();        // sqrt(2n+1) X'(n, m)
+  Complex* minus_source = plus_source + (ps + 1);   // sqrt(2n+1) X'(n, -m)
   for (std::int64_t m = 0; m < work.degrees; ++m) {
     build_degree_block(shift, tables, m, work);
+    for (std::int64_t n = m; n <= ps; ++n) {
+      const Complex up = X[expansion_index(n, m)];
+      const Complex down = X[expansion_index(n, -m)];
+      plus_source[n] = work.root[n] * (mirrored ? parity(m) * down : up);
+      minus_source[n] = work.root[n] * (mirrored ? parity(m) * up : down);
+    }
     for (std::int64_t l = m; l <= pt; ++l) {
       Complex plus = 0.0;
       Complex minus = 0.0;
-      for (std::int64_t n = m; n <= ps; ++n) {
-        const Complex coefficient = work.root[n] * work.coefficient(l, n);
-        plus += coefficient * paired(n, m);
-        if (m > 0) minus += coefficient * paired(n, -m);
+      // Below the diagonal by the symmetry, on and above it from the block row.
+      const std::int64_t lower_end = std::min(l - 1, ps);
+      for (std::int64_t n = m; n <= lower_end; ++n) {
+        const Complex coefficient = parity(l + n) * work.E(n, l);
+        plus += coefficient * plus_source[n];
+        minus += coefficient * minus_source[n];
+      }
+      if (l <= ps) {
+        const Complex* row = &work.E(l, 0);
+        for (std::int64_t n = l; n <= ps; ++n) {
+          plus += row[n] * plus_source[n];
+          minus += row[n] * minus_source[n];
+        }
       }
       const double inverse = 1.0 / work.root[l];
       Y[expansion_index(l, m)] = plus * inverse;

@@ -1,5 +1,6 @@
 #include "solver/fmm/rotation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -61,20 +62,31 @@ void compute_rotation_coefficients(const Point3& u, std::int64_t q, const Expans
     // Within order n, c_(s-1) g(s-1, m) - c_s g(s+1, m) = c_(m-1) g(s, m-1) - c_m g(s, m+1) with
     // c_j = sqrt((n-j)(n+j+1)), because h anticommutes with the angular momentum about y.
     // On the wedge every factor c_m / c_s that it applies is at most 1, so rounding never grows.
-    const auto c = [n](std::int64_t j) { return std::sqrt(static_cast<double>((n - j) * (n + j + 1))); };
+    thread_local std::vector<double> factor_buffer;
+    factor_buffer.resize(static_cast<std::size_t>(2 * n + 3));
+    const double* c = factor_buffer.data() + n + 1;  // c[j] for j = -n-1..n+1
+    for (std::int64_t j = -n - 1; j <= n + 1; ++j) {
+      factor_buffer[j + n + 1] = std::sqrt(static_cast<double>(std::max<std::int64_t>(0, (n - j) * (n + j + 1))));
+    }
     for (std::int64_t s = 1; s < n; ++s) {
-      const double inverse = 1.0 / c(s);
+      const double inverse = 1.0 / c[s];
+      const double* before = &g(s - 1, 0);
+      const double* current = &g(s, 0);
+      double* next = &g(s + 1, 0);
       for (std::int64_t m = s + 1; m <= n; ++m) {
-        g(s + 1, m) = (c(s - 1) * g(s - 1, m) + c(m) * g(s, m + 1) - c(m - 1) * g(s, m - 1)) * inverse;
+        next[m] = (c[s - 1] * before[m] + c[m] * current[m + 1] - c[m - 1] * current[m - 1]) * inverse;
       }
-      g(s + 1, n + 1) = 0.0;
+      next[n + 1] = 0.0;
     }
     for (std::int64_t s = 0; s > -n; --s) {
-      const double inverse = 1.0 / c(s - 1);
+      const double inverse = 1.0 / c[s - 1];
+      const double* after = &g(s + 1, 0);
+      const double* current = &g(s, 0);
+      double* next = &g(s - 1, 0);
       for (std::int64_t m = 1 - s; m <= n; ++m) {
-        g(s - 1, m) = (c(s) * g(s + 1, m) - c(m) * g(s, m + 1) + c(m - 1) * g(s, m - 1)) * inverse;
+        next[m] = (c[s] * after[m] - c[m] * current[m + 1] + c[m - 1] * current[m - 1]) * inverse;
       }
-      g(s - 1, n + 1) = 0.0;
+      next[n + 1] = 0.0;
     }
     // Every other entry by the symmetries h(s, m) = h(m, s) = h(-s, -m) of the half turn.
     const auto eps = [](std::int64_t k) { return (k < 0 && k % 2 != 0) ? -1.0 : 1.0; };
