@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "solver/bem/conventional_solve.h"
+#include "solver/bem/field_points.h"
+#include "solver/bem/incident_file.h"
 #include "solver/bem/quadrature.h"
 #include "solver/common/field_results.h"
 #include "solver/control/boundary_condition_updates.h"
@@ -47,7 +49,9 @@ void solve_complete_job(RunContext& context, const FrequencyState& state, std::v
   const std::int64_t solver_type = context.run.solver_type;
   // The boundary group of input.inc is read once per frequency, before the chain, so that
   // every method of the chain sees the same incident field.
-  if (context.sources.user_incident_flag != 0) stop_not_available("The user incident field of input.inc");
+  if (context.sources.user_incident_flag != 0) {
+    read_incident_boundary_group(*context.files.input_inc, context.model.nelem, context.sources);
+  }
   std::array<std::int64_t, 3> info{0, 0, 0};
   solution.assign(context.model.bc_value.size(), Complex{});
   if (solver_type == solver_fmm) {
@@ -63,6 +67,28 @@ void solve_complete_job(RunContext& context, const FrequencyState& state, std::v
   if (solver_type == solver_cbem || info[0] != 0) {
     cbem_solve(context.model, context.run, context.sources, state, solution);
   }
+}
+
+// The field rule is in force from here to the end of the pass.
+void evaluate_field_points(RunContext& context, const FrequencyState& state, std::span<const Complex> solution,
+                           FieldResults& field) {
+  const BoundaryModel& model = context.model;
+  set_triangle_rule(context.run.nrulef);
+  if (context.fmm.field_fmm_flag == 1 && model.npanels == 1) {
+    textio::write_both(textio::free_form_line({" Computing solution at field points in domain with FMM"}));
+    stop_not_available("The field-point evaluation by FMM");
+  }
+  textio::write_both(
+      textio::free_form_line({" Computing solution at field points in domain with direct method"}));
+  std::vector<IncidentValue> user_field;
+  if (context.sources.user_incident_flag != 0) {
+    const IncidentFieldGroup group = read_incident_field_group(*context.files.input_inc, model.nfield);
+    user_field.resize(group.p.size());
+    for (std::size_t i = 0; i < user_field.size(); ++i) user_field[i] = {group.p[i], group.dpdn[i]};
+  }
+  evaluate_field_points_direct(model, context.run, context.sources, state, BoundarySolution{solution, model.bc_value},
+                               user_field, field);
+  textio::write_both(textio::free_form_line({" Field evaluation is done"}));
 }
 
 }  // namespace
@@ -105,10 +131,7 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
   }
 
   FieldResults field(model.nfield, model.npanels);
-  if (model.nfield != 0) {
-    set_triangle_rule(run.nrulef);
-    stop_not_available("The evaluation at field points");
-  }
+  if (model.nfield != 0) evaluate_field_points(context, state, solution, field);
 
   write_frequency_results(context.files, run, model, state, solution, field);
   write_tecplot_zones(context.files.output_tecplot, model, run, solution, field, state.ifreq);
