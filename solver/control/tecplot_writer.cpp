@@ -15,7 +15,7 @@ namespace orvanta {
 namespace {
 
 constexpr int frame_count = 21;
-constexpr double frame_step_degrees = 18.0;
+constexpr int frame_step_degrees = 18;
 
 constexpr std::string_view variables_record =
     " VARIABLES = \"X\",\"Y\",\"Z\",\"Re{Pressure}\",\"Im{Pressure}\",\"|Pressure|\",\"SPL (dB)\","
@@ -187,7 +187,7 @@ NodalAverages average_element_values_at_nodes(const BoundaryModel& model, std::s
 }
 
 std::pair<double, double> animation_frame_cos_sin(int frame) {
-  const int degrees = ((frame - 1) * static_cast<int>(frame_step_degrees)) % 360;
+  const int degrees = ((frame - 1) * frame_step_degrees) % 360;
   switch (degrees) {
     case 0:
       return {1.0, 0.0};
