@@ -241,6 +241,30 @@ TEST(TranslationOperators, ResultsAreAddedAndIndependentOfTheTableOrder) {
   }
 }
 
+TEST(TranslationOperators, ConcurrentCallsGiveTheSerialResults) {
+  // Every call keeps its scratch per thread: translations and wave functions computed in a
+  // parallel loop, with orders changing from call to call, equal the serial ones bit for bit.
+  const int count = 48;
+  const auto tables = build_expansion_tables(12);
+  const C k(2.4, 0.2);
+  const auto order_of = [](int i) { return static_cast<std::int64_t>(3 + (i * 5) % 10); };
+  const auto centre_of = [](int i) { return Point3{0.1 * i, -0.05 * i, 2.0 + 0.02 * i}; };
+  const auto run = [&](int i, std::vector<C>& out) {
+    const std::int64_t p = order_of(i);
+    const auto M = point_multipole(p, {0.1, 0.05 * (i % 3), -0.1}, {0.0, 0.0, 0.0}, k);
+    out.assign(expansion_size(12), C{});
+    fmm_translate_multipole_to_local({12, out, centre_of(i)}, {p, M, {0.0, 0.0, 0.0}}, k, tables);
+    std::vector<C> dR(expansion_size(p));
+    compute_regular_wave_function_derivatives(p, centre_of(i), dR, k, 1.0, {0.0, 0.6, 0.8});
+    out.insert(out.end(), dR.begin(), dR.end());
+  };
+  std::vector<std::vector<C>> serial(count), parallel(count);
+  for (int i = 0; i < count; ++i) run(i, serial[i]);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(4)
+  for (int i = 0; i < count; ++i) run(i, parallel[i]);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(parallel[i], serial[i]) << i;
+}
+
 TEST(TranslationOperators, WaveNumberZeroStaysFinite) {
   const auto tables = build_expansion_tables(4);
   std::vector<C> source(expansion_size(4), C(0.5, 0.1));
