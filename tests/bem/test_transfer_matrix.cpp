@@ -269,6 +269,44 @@ TEST_F(TransferMatrixTest, FrequenciesAreStoredAndAppliedInOrder) {
   EXPECT_GT(max_relative_difference(formed[0].field.field_p, formed[1].field.field_p), 1e-2);
 }
 
+// The user incident field of input.inc, given as the plane wave's values, scatters as the
+// plane wave does: its boundary group enters b, its field group the incident pressure.
+TEST_F(TransferMatrixTest, UserIncidentFieldActsLikeTheSameBuiltInWave) {
+  for (std::int64_t type : {bc_pressure, bc_velocity}) {
+    AtmProblem wave(1, {0.0, 0.0, 0.0}, false, true);
+    wave.set_boundary(type, true);
+    wave.add_plane_wave();
+    AtmProblem user = wave;
+    user.sources.nplane = 0;
+    user.sources.user_incident_flag = 1;
+    user.run.user_incident_flag = 1;
+    const Complex amplitude = wave.sources.plane_amplitude[0];
+    const Point3 direction = wave.sources.plane_direction[0];
+    for (std::int64_t e = 0; e < user.model.nelem; ++e) {
+      const IncidentValue v =
+          plane_wave_field(amplitude, direction, user.state.k, user.model.centroid[e], user.model.normal[e]);
+      user.sources.user_boundary_p.push_back(v.p);
+      user.sources.user_boundary_dpdn.push_back(v.dpdn);
+    }
+    std::vector<IncidentValue> user_field;
+    for (const Point3& x : user.model.field_xyz) {
+      user_field.push_back(plane_wave_field(amplitude, direction, user.state.k, x, Point3{}));
+    }
+
+    TransferMatrixFile wave_file(folder_ / "wave");
+    fs::create_directories(folder_ / "wave");
+    const JobOutput expected = run_job(wave, Job::form, wave_file);
+    JobOutput got;
+    got.solution.assign(user.model.nelem, Complex{});
+    got.field.reset(user.model.nfield, 1);
+    TransferMatrixFile file(folder_);
+    atm_compute_and_store(
+        AtmJob{user.run, user.model, user.sources, user.state, user_field, got.solution, got.field}, file);
+    EXPECT_LT(max_relative_difference(got.field.field_p, expected.field.field_p), 1e-12) << type;
+    EXPECT_LT(max_relative_difference(got.field.field_p_scat, expected.field.field_p_scat), 1e-12) << type;
+  }
+}
+
 TEST_F(TransferMatrixTest, NoFieldPointsStoresEmptyBlocks) {
   AtmProblem problem(0, {0.0, 0.0, 0.0}, false, true);
   problem.model.nfield = 0;
