@@ -76,14 +76,26 @@ class SolverRun {
 
 const char* fmm_file = "FMM parameters\n100 10 10 1.d-4 1000000 300\n10000 10000 50 0 10\n";
 
-// A pulsating sphere of radius 1 (80 triangles, normals into the body), every element
-// moving with normal velocity `velocity`.
+// Field points on a ring of radius `radius` in the plane z = 0, joined into quadrilateral
+// cells with a second ring 1 % further out.
+struct FieldRing {
+  double radius = 0.0;  // 0: no field points
+  int points = 16;
+};
+
+// A pulsating sphere of radius 1 (80 triangles at level 1, normals into the body), every
+// element moving with normal velocity `velocity`; with two panels the upper half
+// (centroid z > 0) is panel 1 and the rest panel 2.
 std::string sphere_input(const std::string& job_line, const std::string& frequency_line,
-                         const std::string& velocity = "(1.0, 0.0)") {
-  const auto mesh = test::make_icosphere(1.0, 1);
+                         const std::string& velocity = "(1.0, 0.0)", int level = 1, int npanels = 1,
+                         FieldRing ring = {}) {
+  const auto mesh = test::make_icosphere(1.0, level);
+  const int nfield = ring.radius > 0.0 ? 2 * ring.points : 0;
+  const int ncell = ring.radius > 0.0 ? ring.points : 0;
   std::string text = "Pulsating sphere\n" + job_line + "\nFull 0 0.d0\n" + std::to_string(mesh.triangles.size()) +
-                     " " + std::to_string(mesh.nodes.size()) +
-                     " 0 0 1\n0 0\n0 0\n343.0 1.2 2.d-5 1.d-12 0.0\n" + frequency_line + "\n0 3 1 0 One\n$ Nodes:\n";
+                     " " + std::to_string(mesh.nodes.size()) + " " + std::to_string(nfield) + " " +
+                     std::to_string(ncell) + " " + std::to_string(npanels) +
+                     "\n0 0\n0 0\n343.0 1.2 2.d-5 1.d-12 0.0\n" + frequency_line + "\n0 3 3 0 One\n$ Nodes:\n";
   char buffer[160];
   for (std::size_t i = 0; i < mesh.nodes.size(); ++i) {
     std::snprintf(buffer, sizeof buffer, "%zu %.17g %.17g %.17g\n", i + 1, mesh.nodes[i][0], mesh.nodes[i][1],
@@ -94,7 +106,31 @@ std::string sphere_input(const std::string& job_line, const std::string& frequen
   for (std::size_t e = 0; e < mesh.triangles.size(); ++e) {
     const auto& t = mesh.triangles[e];
     text += std::to_string(e + 1) + " " + std::to_string(t[0] + 1) + " " + std::to_string(t[1] + 1) + " " +
-            std::to_string(t[2] + 1) + " 2 " + velocity + "\n";
+            std::to_string(t[2] + 1) + " 2 " + velocity;
+    if (npanels != 1) {
+      const double z = mesh.nodes[t[0]][2] + mesh.nodes[t[1]][2] + mesh.nodes[t[2]][2];
+      text += z > 0.0 ? " 1" : " 2";
+    }
+    text += "\n";
+  }
+  if (nfield > 0) {
+    text += "$ Field Points\n";
+    for (int r = 0; r < 2; ++r) {
+      for (int j = 0; j < ring.points; ++j) {
+        const double phi = 6.283185307179586 * j / ring.points;
+        const double radius = ring.radius * (1.0 + 0.01 * r);
+        std::snprintf(buffer, sizeof buffer, "%d %.17g %.17g 0\n", r * ring.points + j + 1, radius * std::cos(phi),
+                      radius * std::sin(phi));
+        text += buffer;
+      }
+    }
+    text += "$ Field Cells\n";
+    for (int j = 0; j < ring.points; ++j) {
+      const int a = j + 1;
+      const int b = (j + 1) % ring.points + 1;
+      text += std::to_string(j + 1) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+              std::to_string(b + ring.points) + " " + std::to_string(a + ring.points) + "\n";
+    }
   }
   return text + "$ End of the File\n";
 }
@@ -250,6 +286,46 @@ TEST(SolverRun, FieldOnlyJobReadsTheSavedBoundaryTables) {
   const Outcome short_file = run.run();
   EXPECT_EQ(short_file.status, 1);
   EXPECT_TRUE(short_file.out.ends_with("  Error in result file output_result_saved.dat. Program stopped!\n"));
+}
+
+// The conventional solve of a pulsating sphere at ka = 1 through the whole run: power and
+// field pressure against the closed form, panel shares adding up to the whole pressure.
+TEST(SolverRun, ConventionalSolveOfAPulsatingSphereWithFieldPointsAndPanels) {
+  SolverRun run;
+  const double rou = 1.2, c = 343.0, a = 1.0, r = 2.0;
+  const double ka = 1.0;
+  const double freq = ka * c / (6.283185307179586 * a);
+  char frequency_line[80];
+  std::snprintf(frequency_line, sizeof frequency_line, "%.9g %.9g 1 0 0", freq, freq);
+  run.write("input.dat", sphere_input("Complete 3 2", frequency_line, "(1.0, 0.0)", 2, 2, FieldRing{r, 16}));
+  run.write("input.fmm", fmm_file);
+  const Outcome outcome = run.run();
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_NE(outcome.out.find("  Computing solution at field points in domain with direct method\n"),
+            std::string::npos);
+
+  // Closed form with v along the inward normal: p(r) = rou c v (ik a^2 / (1 - ik a)) e^{ik(r-a)} / r.
+  const double k = static_cast<double>(static_cast<float>(freq)) * 6.283185307179586 / c;
+  const Complex ik(0.0, k);
+  const auto pressure_at = [&](double radius) {
+    return rou * c * (ik * a * a / (1.0 - ik * a)) * std::exp(ik * (radius - a)) / radius;
+  };
+  const double watts = 0.5 * std::abs(pressure_at(a).real()) * 4.0 * 3.141592653589793 * a * a;
+
+  auto responses = lines_of(run.read("output_freq_responses.plt"));
+  ASSERT_EQ(responses.size(), 2u);
+  const auto values = numbers_of({responses[1]});
+  EXPECT_NEAR(values[0][3], watts, 0.03 * watts);
+  EXPECT_NEAR(values[0][1], std::abs(pressure_at(r * 1.0)), 0.02 * std::abs(pressure_at(r)));
+
+  // Without an incident field the pressure is the sum of the panels' parts, so the
+  // projections of the parts on it add up to one.
+  const auto panels = lines_of(run.read("output_freq_responses_panels.plt"));
+  ASSERT_EQ(panels.size(), 3u);
+  const auto shares = numbers_of({panels[2]});
+  ASSERT_EQ(shares[0].size(), 4u);
+  EXPECT_NEAR(shares[0][2] + shares[0][3], 1.0, 2e-4);
+  EXPECT_NEAR(shares[0][1], values[0][1], 1e-3 * values[0][1]);
 }
 
 TEST(SolverRun, ThreadCountRule) {
