@@ -97,6 +97,10 @@ Complex wave_number(double omega, const RunParameters& run) {
   return (omega / run.cspeed) * Complex{1.0, run.k_ratio};
 }
 
+Complex hbie_coupling_of(const RunParameters& run, Complex hbie_constant, std::int64_t nelem) {
+  return run.HBIE == 1 ? hbie_constant / std::sqrt(static_cast<double>(nelem)) : Complex{};
+}
+
 void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& state) {
   RunParameters& run = context.run;
   BoundaryModel& model = context.model;
@@ -108,8 +112,7 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
   state.k = wave_number(state.omega, run);
   write_frequency_header(context, state);
   state.cbie_weight = 1.0;
-  state.hbie_coupling =
-      run.HBIE == 1 ? context.hbie_constant / std::sqrt(static_cast<double>(model.nelem)) : Complex{};
+  state.hbie_coupling = hbie_coupling_of(run, context.hbie_constant, model.nelem);
 
   std::vector<Complex> solution;
   if (run.job_type == job_field_only) {
