@@ -341,7 +341,7 @@ TEST(TranslationOperators, UpwardAcrossAndDownwardReproduceTheKernelSums) {
       EXPECT_LT(error, previous) << "p " << p << " k " << k;
       previous = error;
     }
-    EXPECT_LT(previous, 1e-6) << k;
+    EXPECT_LT(previous, 1e-8) << k;
   }
 }
 
