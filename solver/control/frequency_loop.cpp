@@ -10,12 +10,16 @@
 #include "solver/bem/conventional_solve.h"
 #include "solver/bem/field_points.h"
 #include "solver/bem/incident_file.h"
+#include "solver/bem/transfer_matrix_apply.h"
+#include "solver/bem/transfer_matrix_form.h"
+#include "solver/bem/transfer_matrix_job.h"
 #include "solver/bem/quadrature.h"
 #include "solver/common/field_results.h"
 #include "solver/control/boundary_condition_updates.h"
 #include "solver/control/boundary_values.h"
 #include "solver/control/high_frequency_solve.h"
 #include "solver/control/result_tables.h"
+#include "solver/control/run_clock.h"
 #include "solver/control/saved_results_reader.h"
 #include "solver/control/tecplot_writer.h"
 #include "textio/format.h"
@@ -69,6 +73,46 @@ void solve_complete_job(RunContext& context, const FrequencyState& state, std::v
   }
 }
 
+std::vector<IncidentValue> read_user_field_group(RunContext& context) {
+  std::vector<IncidentValue> user_field;
+  if (context.sources.user_incident_flag != 0) {
+    const IncidentFieldGroup group = read_incident_field_group(*context.files.input_inc, context.model.nfield);
+    user_field.resize(group.p.size());
+    for (std::size_t i = 0; i < user_field.size(); ++i) user_field[i] = {group.p[i], group.dpdn[i]};
+  }
+  return user_field;
+}
+
+// Forming (job 3) or applying (job 4) the acoustic transfer matrix takes the place of the
+// solve and of the field points; from the first such pass on the run has one panel.
+void run_transfer_matrix_job(RunContext& context, const FrequencyState& state, std::vector<Complex>& solution,
+                             FieldResults& field) {
+  const bool forming = context.run.job_type == job_form_atm;
+  textio::write_both(textio::free_form_line(
+      {forming ? " Computing the acoustic transfer matrix (ATM) ..."
+               : " Retrieving acoustic transfer matrix (ATM) from file output_ATM_saved.dat ..."}));
+  const double start = process_cpu_seconds();
+  BoundaryModel& model = context.model;
+  model.npanels = 1;
+  solution.assign(model.bc_value.size(), Complex{});
+  field.reset(model.nfield, 1);
+  if (context.sources.user_incident_flag != 0) {
+    read_incident_boundary_group(*context.files.input_inc, model.nelem, context.sources);
+  }
+  const std::vector<IncidentValue> user_field = read_user_field_group(context);
+  if (!context.atm_file) {
+    context.atm_file.emplace(std::filesystem::path(context.files.folder.empty() ? "/" : context.files.folder));
+  }
+  const AtmJob job{context.run, model, context.sources, state, user_field, solution, field};
+  if (forming) {
+    atm_compute_and_store(job, *context.atm_file);
+  } else {
+    atm_retrieve_and_apply(job, *context.atm_file);
+  }
+  textio::write_both(textio::format_record(
+      "A,F11.3,A", {"  CPU time used for solution =", process_cpu_seconds() - start, " (sec)"}));
+}
+
 // The field rule is in force from here to the end of the pass.
 void evaluate_field_points(RunContext& context, const FrequencyState& state, std::span<const Complex> solution,
                            FieldResults& field) {
@@ -80,12 +124,7 @@ void evaluate_field_points(RunContext& context, const FrequencyState& state, std
   }
   textio::write_both(
       textio::free_form_line({" Computing solution at field points in domain with direct method"}));
-  std::vector<IncidentValue> user_field;
-  if (context.sources.user_incident_flag != 0) {
-    const IncidentFieldGroup group = read_incident_field_group(*context.files.input_inc, model.nfield);
-    user_field.resize(group.p.size());
-    for (std::size_t i = 0; i < user_field.size(); ++i) user_field[i] = {group.p[i], group.dpdn[i]};
-  }
+  const std::vector<IncidentValue> user_field = read_user_field_group(context);
   evaluate_field_points_direct(model, context.run, context.sources, state, BoundarySolution{solution, model.bc_value},
                                user_field, field);
   textio::write_both(textio::free_form_line({" Field evaluation is done"}));
@@ -115,6 +154,8 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
   state.hbie_coupling = hbie_coupling_of(run, context.hbie_constant, model.nelem);
 
   std::vector<Complex> solution;
+  FieldResults field;
+  bool field_points_due = true;
   if (run.job_type == job_field_only) {
     read_saved_boundary_results(*context.files.saved_results, run, state, model, solution);
   } else {
@@ -123,18 +164,19 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
     if (run.solver_type == solver_hfbem) {
       hfbem_solve(model, state.k, solution);
       if (run.job_type == job_complete) exchange_boundary_values_by_bc_type_omp(model, solution);
-    } else if (run.job_type == job_use_atm) {
-      stop_not_available("The use of a stored acoustic transfer matrix (ATM)");
-    } else if (run.job_type == job_form_atm) {
-      stop_not_available("The acoustic transfer matrix (ATM) job");
+    } else if (run.job_type == job_form_atm || run.job_type == job_use_atm) {
+      run_transfer_matrix_job(context, state, solution, field);
+      field_points_due = false;
     } else {
       solve_complete_job(context, state, solution);
       exchange_boundary_values_by_bc_type_omp(model, solution);
     }
   }
 
-  FieldResults field(model.nfield, model.npanels);
-  if (model.nfield != 0) evaluate_field_points(context, state, solution, field);
+  if (field_points_due) {
+    field.reset(model.nfield, model.npanels);
+    if (model.nfield != 0) evaluate_field_points(context, state, solution, field);
+  }
 
   write_frequency_results(context.files, run, model, state, solution, field);
   write_tecplot_zones(context.files.output_tecplot, model, run, solution, field, state.ifreq);

@@ -1,5 +1,8 @@
 #pragma once
 // Everything one run of the solver owns from the start to the end of the run.
+#include <optional>
+
+#include "solver/bem/transfer_matrix_file.h"
 #include "solver/common/boundary_model.h"
 #include "solver/common/fmm_parameters.h"
 #include "solver/common/incident_sources.h"
@@ -18,6 +21,7 @@ struct RunContext {
   FrequencyList frequencies;
   Complex hbie_constant;  // -2i box_size; divided by sqrt(nelem) at every frequency
   double cpu_start = 0.0;
+  std::optional<TransferMatrixFile> atm_file;  // output_ATM_saved.dat, from the first transfer-matrix pass on
 };
 
 }  // namespace orvanta

@@ -328,6 +328,45 @@ TEST(SolverRun, ConventionalSolveOfAPulsatingSphereWithFieldPointsAndPanels) {
   EXPECT_NEAR(shares[0][1], values[0][1], 1e-3 * values[0][1]);
 }
 
+// Field pressures (first two numbers after the point number) of every field-table row.
+std::vector<Complex> field_pressures(const std::string& result) {
+  std::vector<Complex> pressures;
+  bool in_field_table = false;
+  for (const auto& line : lines_of(result)) {
+    if (line.rfind("   Point #", 0) == 0) {
+      in_field_table = true;
+    } else if (in_field_table && line.size() > 40 && line.compare(10, 3, "  (") == 0) {
+      pressures.emplace_back(std::stod(line.substr(13, 12)), std::stod(line.substr(26, 12)));
+    } else {
+      in_field_table = false;
+    }
+  }
+  return pressures;
+}
+
+TEST(SolverRun, TransferMatrixJobsReproduceTheCompleteJob) {
+  SolverRun run;
+  const std::string frequencies = "54.59 109.18 2 0 0";
+  const FieldRing ring{2.0, 6};
+  run.write("input.fmm", fmm_file);
+  run.write("input.dat", sphere_input("Complete 3 2", frequencies, "(1.0, 0.0)", 1, 1, ring));
+  ASSERT_EQ(run.run().status, 0);
+  const auto complete = field_pressures(run.read("output_result.dat"));
+  ASSERT_EQ(complete.size(), 24u);  // 12 points at two frequencies
+
+  for (const char* job : {"ATM 3 2", "Use 3 2"}) {
+    run.write("input.dat", sphere_input(job, frequencies, "(1.0, 0.0)", 1, 1, ring));
+    const Outcome outcome = run.run();
+    ASSERT_EQ(outcome.status, 0) << job << outcome.out << outcome.err;
+    EXPECT_TRUE(fs::exists(run.project() / "output_ATM_saved.dat"));
+    const auto pressures = field_pressures(run.read("output_result.dat"));
+    ASSERT_EQ(pressures.size(), complete.size()) << job;
+    for (std::size_t i = 0; i < complete.size(); ++i) {
+      EXPECT_NEAR(std::abs(pressures[i] - complete[i]), 0.0, 2e-4 * std::abs(complete[i])) << job << " " << i;
+    }
+  }
+}
+
 TEST(SolverRun, ThreadCountRule) {
   struct Case {
     const char* requested;
