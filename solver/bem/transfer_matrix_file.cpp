@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -44,6 +45,37 @@ std::optional<double> parse_real_field(std::string_view field) {
   return value;
 }
 
+// Appends `value` as E15.8 writes it. A matrix block holds millions of numbers, so the
+// common case (a finite value with a two-digit exponent) is formed here directly; every
+// other value goes through the general writer, which gives the same text more slowly.
+void append_e15_8(std::string& out, double value) {
+  const double magnitude = std::fabs(value);
+  char digits[32];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::scientific, 7);
+  // digits: "d.ddddddde+XX" (or three exponent digits)
+  const std::size_t length = static_cast<std::size_t>(end - digits);
+  if (error != std::errc() || !std::isfinite(value) || length != 13) {
+    out += textio::format_e(value, 15, 8);
+    return;
+  }
+  int exponent = (digits[11] - '0') * 10 + (digits[12] - '0');
+  if (digits[10] == '-') exponent = -exponent;
+  if (magnitude != 0.0) ++exponent;
+  if (exponent > 99 || exponent < -99) {
+    out += textio::format_e(value, 15, 8);
+    return;
+  }
+  out.push_back(std::signbit(value) ? '-' : ' ');
+  out += "0.";
+  out.push_back(digits[0]);
+  out.append(digits + 2, 7);
+  out.push_back('E');
+  out.push_back(exponent < 0 ? '-' : '+');
+  const int e = exponent < 0 ? -exponent : exponent;
+  out.push_back(static_cast<char>('0' + e / 10));
+  out.push_back(static_cast<char>('0' + e % 10));
+}
+
 void check_written(TransferMatrixFile& file) {
   if (!file.out) textio::fail_input(file_text(file), 0, "cannot be written");
 }
@@ -56,9 +88,9 @@ std::string atm_row_record(std::span<const Complex> values) {
   for (std::size_t s = 0; s < values.size(); ++s) {
     if (s > 0) record.push_back(' ');
     record.push_back('(');
-    record += textio::format_e(values[s].real(), 15, 8);
+    append_e15_8(record, values[s].real());
     record.push_back(',');
-    record += textio::format_e(values[s].imag(), 15, 8);
+    append_e15_8(record, values[s].imag());
     record.push_back(')');
   }
   // A short last record keeps the start of the layout's next repetition.

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cmath>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "solver/bem/transfer_matrix_file.h"
+#include "textio/format.h"
 #include "textio/stop.h"
 
 namespace orvanta::test {
@@ -83,6 +87,27 @@ TEST(AtmRowRecord, LengthFollowsTheNumberOfValues) {
     const auto record = atm_row_record(std::span<const Complex>(values.data(), m));
     EXPECT_EQ(record.size(), m == 4 ? 135u : 34u * m + 1u) << m;
     EXPECT_EQ(record.back(), m == 4 ? ')' : '(') << m;
+  }
+}
+
+// The row writer's own number formatting against the general E15.8 writer: rounding with
+// carry, signed zeros, three-digit exponents, values that do not fit, non-finite values.
+TEST(AtmRowRecord, NumbersAreWrittenAsTheE158Writer) {
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 9.999999995, 9.999999994, 99999999.5, 1e-99, 9.9999999999e98,
+                                1e99, 1e-100, 1.23456789e123, -4.5e-321, 1e300, std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(), 0.123456785, 2.5e-5};
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-110, 110);
+  for (int i = 0; i < 20000; ++i) values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+  for (double v : values) {
+    const Complex value(v, -v / 3.0);
+    std::string expected(1, '(');
+    expected += textio::format_e(v, 15, 8);
+    expected += ',';
+    expected += textio::format_e(-v / 3.0, 15, 8);
+    expected += ") (";
+    ASSERT_EQ(atm_row_record(std::span<const Complex>(&value, 1)), expected) << v;
   }
 }
 
