@@ -16,9 +16,17 @@ void fill_collocation_column(const BoundaryModel& model, const BurtonMillerEquat
   const SourceTriangle& source = triangles[j];
   const std::int64_t type = model.bc_type[j];
   const Complex z = model.bc_value[j];
+  const ElementRulePoints points = element_rule_points(source);
+  const SymmetryPlane* plane = eq.half_space ? &eq.plane : nullptr;
+  const bool with_hbie = eq.with_hbie();
   for (std::int64_t i = 0; i < model.nelem; ++i) {
-    column[i] = i == j ? diagonal_entry(eq, source, model.centroid[j], type, z)
-                       : off_diagonal_entry(eq, collocation_target(model, i), source, type, z);
+    if (i == j) {
+      column[i] = diagonal_entry(eq, source, model.centroid[j], type, z);
+    } else {
+      const ElementKernelIntegrals in =
+          integrate_rule_points(collocation_target(model, i), points, source.normal, eq.k, plane, with_hbie);
+      column[i] = combine_off_diagonal(type, z, in, eq);
+    }
   }
 }
 

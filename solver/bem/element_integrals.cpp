@@ -14,6 +14,37 @@ SourceTriangle source_triangle(const BoundaryModel& model, std::int64_t e) {
   return t;
 }
 
+ElementRulePoints element_rule_points(const SourceTriangle& element) {
+  const TriangleRule& rule = current_triangle_rule();
+  ElementRulePoints points;
+  points.count = rule.npoints;
+  for (std::int64_t q = 0; q < rule.npoints; ++q) {
+    points.y[q] = rule_point(rule, q, element.p1, element.p2, element.p3);
+    points.w[q] = element.area * rule.weight[q];
+  }
+  return points;
+}
+
+ElementKernelIntegrals integrate_rule_points(const KernelTarget& target, const ElementRulePoints& points,
+                                             const Point3& n_y, Complex k, const SymmetryPlane* plane,
+                                             bool with_hbie) {
+  const Complex k_squared = k * k;
+  ElementKernelIntegrals sums;
+  if (plane == nullptr) {
+    for (std::int64_t q = 0; q < points.count; ++q) {
+      accumulate_kernel_point(points.y[q], n_y, target, points.w[q], k, k_squared, with_hbie, sums);
+    }
+    return sums;
+  }
+  const KernelTarget image{mirrored(target.x, plane->axis), mirrored(target.normal, plane->axis)};
+  for (std::int64_t q = 0; q < points.count; ++q) {
+    accumulate_kernel_point(points.y[q], n_y, target, points.w[q], k, k_squared, with_hbie, sums);
+    accumulate_kernel_point(points.y[q], n_y, image, plane->coefficient * points.w[q], k, k_squared, with_hbie,
+                            sums);
+  }
+  return sums;
+}
+
 ElementKernelIntegrals integrate_element_kernels_full_space(const KernelTarget& target,
                                                             const SourceTriangle& element, Complex k,
                                                             bool with_hbie) {

@@ -5,6 +5,7 @@
 //   adjoint       = int dG/dn_x         hypersingular = int d2G/dn_x dn_y
 // The half-space forms add RHCoef times the same integrals at the mirrored target (point
 // and normal mirrored in the symmetry plane); the element itself is never mirrored.
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -71,9 +72,9 @@ inline void accumulate_kernel_point(const Point3& y, const Point3& n_y, const Ke
   const double R = std::sqrt(dot(r, r));
   if (R == 0.0) return;
   const double inv_R = 1.0 / R;
-  const double decay = std::exp(-k.imag() * R);
-  const Complex e_ikr(decay * std::cos(k.real() * R), decay * std::sin(k.real() * R));
-  const Complex g = e_ikr * (w / (four_pi * R));
+  const double decay = k.imag() == 0.0 ? 1.0 : std::exp(-k.imag() * R);
+  const double scale = decay * w / (four_pi * R);
+  const Complex g(scale * std::cos(k.real() * R), scale * std::sin(k.real() * R));
   const Complex one_minus_ikr(1.0 + k.imag() * R, -k.real() * R);
   const Complex f = g * one_minus_ikr;
   const double r_y = dot(r, n_y) * inv_R;
@@ -86,6 +87,21 @@ inline void accumulate_kernel_point(const Point3& y, const Point3& n_y, const Ke
   sums.hypersingular +=
       g * ((r_x * r_y) * (k_squared * (R * R) - 3.0 * one_minus_ikr) + d * one_minus_ikr) * (inv_R * inv_R);
 }
+
+// The rule points of one source element with their weights (area times rule weight),
+// formed once when one element is integrated for many targets.
+struct ElementRulePoints {
+  std::int64_t count = 0;
+  std::array<Point3, 64> y;
+  std::array<double, 64> w;
+};
+ElementRulePoints element_rule_points(const SourceTriangle& element);
+
+// The four integrals over the element from its rule points (full space, or direct plus
+// image pass per point in a half space when `plane` is given).
+ElementKernelIntegrals integrate_rule_points(const KernelTarget& target, const ElementRulePoints& points,
+                                             const Point3& n_y, Complex k, const SymmetryPlane* plane,
+                                             bool with_hbie);
 
 // The four integrals over the element by the rule in force.
 ElementKernelIntegrals integrate_element_kernels_full_space(const KernelTarget& target,
