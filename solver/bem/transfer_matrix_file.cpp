@@ -145,7 +145,14 @@ StoredFrequency atm_file_read_block(TransferMatrixFile& file, std::span<Complex>
                                     std::int64_t nelem) {
   textio::FreeFormReader& reader = *file.reader;
   StoredFrequency stored;
-  reader.read_or_fail({&stored.ifreq, &stored.freq});
+  const long before = reader.record_number();
+  const textio::ReadStatus status = reader.read({&stored.ifreq, &stored.freq});
+  if (status == textio::ReadStatus::end_of_file) {
+    textio::fail_input(file_text(file), before + 1, "end of file: no stored block left for this frequency");
+  }
+  if (status != textio::ReadStatus::ok) {
+    textio::fail_input(file_text(file), reader.record_number(), "frequency record: " + reader.last_error());
+  }
   if (!reader.skip_record()) {
     textio::fail_input(file_text(file), reader.record_number() + 1, "end of file before the title record");
   }

@@ -192,6 +192,7 @@ TEST_F(AtmFileTest, ShortOrDamagedRecordsNameTheFileAndRecord) {
       {"file ends inside a row", {size, freq, title, full}, 5},
       {"file ends before the title", {size, freq}, 3},
       {"frequency record not a number", {size, "       one"}, 2},
+      {"no block left for the frequency", {size}, 2},
   };
   for (const auto& c : cases) {
     write_file(c.lines);
