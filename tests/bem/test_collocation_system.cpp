@@ -2,6 +2,8 @@
 // the known-value right-hand side, and the stops of the conventional solve.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 #include <vector>
 
@@ -155,6 +157,31 @@ TEST(CollocationSystem, KnownValuesAndHalfSpaceWithoutReflection) {
   cbem_fill_matrix(model, eq, a_full);
   cbem_fill_matrix(model, half, a_half);
   for (std::int64_t e = 0; e < n * n; ++e) EXPECT_EQ(a_half[e], a_full[e]);
+}
+
+TEST(CollocationSystem, SameMatrixAndRightHandSideOnAnyThreadCount) {
+  set_triangle_rule(3);
+  BoundaryModel model = test::make_boundary_model(test::make_icosphere(1.0, 1));
+  for (std::int64_t e = 0; e < model.nelem; ++e) model.bc_value[e] = Complex(1.0, 0.1 * e);
+  IncidentSources sources;
+  sources.nsource = 2;
+  sources.monopole_strength = {1.0, {0.0, 2.0}};
+  sources.monopole_position = {{0.1, 0.2, 3.0}, {-2.0, 0.0, 0.5}};
+  BurtonMillerEquation eq;
+  eq.k = k;
+  eq.hbie_coupling = {0.0, -0.3};
+  const std::int64_t n = model.nelem;
+  const int threads_before = omp_get_max_threads();
+  std::vector<Complex> a1(n * n), a3(n * n), b1(n), b3(n);
+  omp_set_num_threads(1);
+  cbem_fill_matrix(model, eq, a1);
+  assemble_rhs(model, eq, sources, false, b1);
+  omp_set_num_threads(3);
+  cbem_fill_matrix(model, eq, a3);
+  assemble_rhs(model, eq, sources, false, b3);
+  omp_set_num_threads(threads_before);
+  EXPECT_EQ(a1, a3);
+  EXPECT_EQ(b1, b3);
 }
 
 TEST(CollocationSystem, SingularMatrixAndMissingMemoryStop) {
