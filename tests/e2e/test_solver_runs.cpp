@@ -434,6 +434,15 @@ TEST(SolverRun, StopsAndFailuresEndWithTheirStatus) {
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);
   }
   {
+    SolverRun run;  // an output file that cannot be created: a platform failure
+    run.write("input.dat", sphere_input("Complete 4 1", "100 100 1 0 0"));
+    run.write("input.fmm", fmm_file);
+    fs::create_directories(run.project() / "output_result.dat");
+    const Outcome outcome = run.run();
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("output_result.dat"), std::string::npos) << outcome.err;
+  }
+  {
     SolverRun run;  // no folder on standard input: a reader failure
     const Outcome outcome = run.run("");
     EXPECT_EQ(outcome.status, 2);
