@@ -188,7 +188,10 @@ TEST_F(AtmFileTest, ShortOrDamagedRecordsNameTheFileAndRecord) {
   const std::vector<Case> cases = {
       {"record cut inside a value", {size, freq, title, full, last.substr(0, 25)}, 5},
       {"letters in a number", {size, freq, title, full, "( 0.50000000E+01,-0.1000x000E+01) ("}, 5},
-      {"blank field", {size, freq, title, full.substr(0, 34) + "(" + std::string(15, ' ') + ", 0.00000000E+00) " + full.substr(68), last}, 4},
+      {"blank field",
+       {size, freq, title, full.substr(0, 34) + "(" + std::string(15, ' ') + ", 0.00000000E+00) " + full.substr(68),
+        last},
+       4},
       {"file ends inside a row", {size, freq, title, full}, 5},
       {"file ends before the title", {size, freq}, 3},
       {"frequency record not a number", {size, "       one"}, 2},
