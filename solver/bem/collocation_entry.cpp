@@ -12,8 +12,8 @@ BurtonMillerEquation make_burton_miller_equation(const RunParameters& run, const
   return eq;
 }
 
-Complex off_diagonal_entry(const BurtonMillerEquation& eq, const KernelTarget& target,
-                           const SourceTriangle& source, std::int64_t bc_type, Complex z) {
+Complex off_diagonal_entry(const BurtonMillerEquation& eq, const KernelTarget& target, const SourceTriangle& source,
+                           std::int64_t bc_type, Complex z) {
   const bool with_hbie = eq.with_hbie();
   const ElementKernelIntegrals in =
       eq.half_space ? integrate_element_kernels_half_space(target, source, eq.k, eq.plane, with_hbie)
@@ -35,10 +35,17 @@ Complex diagonal_entry(const BurtonMillerEquation& eq, const SourceTriangle& ele
   }
   Complex entry;
   switch (bc_type) {
-    case bc_pressure: entry = 0.5 * beta - cbie * single_layer; break;
-    case bc_velocity: entry = 0.5 * cbie + beta * hypersingular; break;
-    case bc_impedance: entry = cbie * (0.5 * z - single_layer) + beta * (z * hypersingular + 0.5); break;
-    default: return {};
+    case bc_pressure:
+      entry = 0.5 * beta - cbie * single_layer;
+      break;
+    case bc_velocity:
+      entry = 0.5 * cbie + beta * hypersingular;
+      break;
+    case bc_impedance:
+      entry = cbie * (0.5 * z - single_layer) + beta * (z * hypersingular + 0.5);
+      break;
+    default:
+      return {};
   }
   if (eq.half_space) {
     const KernelTarget own{centroid, element.normal};

@@ -43,19 +43,22 @@ inline Complex combine_off_diagonal(std::int64_t bc_type, Complex z, const Eleme
   const double cbie = eq.cbie_weight;
   const Complex beta = eq.hbie_coupling;
   switch (bc_type) {
-    case bc_pressure: return -(cbie * in.single_layer + beta * in.adjoint);
-    case bc_velocity: return cbie * in.double_layer + beta * in.hypersingular;
+    case bc_pressure:
+      return -(cbie * in.single_layer + beta * in.adjoint);
+    case bc_velocity:
+      return cbie * in.double_layer + beta * in.hypersingular;
     case bc_impedance:
       return cbie * (z * in.double_layer - in.single_layer) + beta * (z * in.hypersingular - in.adjoint);
-    default: return {};
+    default:
+      return {};
   }
 }
 
 // A(i, j) for i != j: the integrals of source element j at the collocation point of i,
 // combined by the column's `bc_type` and value (`bc_type` passed so that the known-value
 // right-hand side can ask for the entry of the known quantity).
-Complex off_diagonal_entry(const BurtonMillerEquation& eq, const KernelTarget& target,
-                           const SourceTriangle& source, std::int64_t bc_type, Complex z);
+Complex off_diagonal_entry(const BurtonMillerEquation& eq, const KernelTarget& target, const SourceTriangle& source,
+                           std::int64_t bc_type, Complex z);
 
 // A(j, j): the self terms of element j (single layer for types 1 and 3, hypersingular for
 // types 2 and 3 when beta != 0) and the free terms 1/2, plus in a half space the image of

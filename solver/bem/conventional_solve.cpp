@@ -67,7 +67,8 @@ void cbem_solve(const BoundaryModel& model, const RunParameters& run, const Inci
   message(" Apply conventional BEM ... computing coefficient matrix A");
   // Asking for more than the machine has would end in the kernel killing the process
   // rather than in a failed allocation, so compare first.
-  if (cbem_matrix_bytes(n) > available_memory_bytes()) stop_solve(" Insufficient memory to allocate space for matrix A!");
+  if (cbem_matrix_bytes(n) > available_memory_bytes())
+    stop_solve(" Insufficient memory to allocate space for matrix A!");
   std::vector<Complex> matrix;
   std::vector<lapack::lapack_int> pivots;
   try {

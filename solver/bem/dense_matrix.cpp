@@ -11,8 +11,7 @@ std::vector<SourceTriangle> source_triangles(const BoundaryModel& model) {
 }
 
 void fill_collocation_column(const BoundaryModel& model, const BurtonMillerEquation& eq,
-                             std::span<const SourceTriangle> triangles, std::int64_t j,
-                             std::span<Complex> column) {
+                             std::span<const SourceTriangle> triangles, std::int64_t j, std::span<Complex> column) {
   const SourceTriangle& source = triangles[j];
   const std::int64_t type = model.bc_type[j];
   const Complex z = model.bc_value[j];

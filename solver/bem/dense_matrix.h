@@ -13,8 +13,7 @@ std::vector<SourceTriangle> source_triangles(const BoundaryModel& model);
 
 // Column j of the matrix into `column` (nelem entries); called by one thread.
 void fill_collocation_column(const BoundaryModel& model, const BurtonMillerEquation& eq,
-                             std::span<const SourceTriangle> triangles, std::int64_t j,
-                             std::span<Complex> column);
+                             std::span<const SourceTriangle> triangles, std::int64_t j, std::span<Complex> column);
 
 // The whole matrix, full or half space as `eq` says: one parallel region, whole columns
 // shared out dynamically one at a time. (A region per column over its rows would give the

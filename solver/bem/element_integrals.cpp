@@ -26,8 +26,7 @@ ElementRulePoints element_rule_points(const SourceTriangle& element) {
 }
 
 ElementKernelIntegrals integrate_rule_points(const KernelTarget& target, const ElementRulePoints& points,
-                                             const Point3& n_y, Complex k, const SymmetryPlane* plane,
-                                             bool with_hbie) {
+                                             const Point3& n_y, Complex k, const SymmetryPlane* plane, bool with_hbie) {
   const Complex k_squared = k * k;
   ElementKernelIntegrals sums;
   if (plane == nullptr) {
@@ -39,29 +38,25 @@ ElementKernelIntegrals integrate_rule_points(const KernelTarget& target, const E
   const KernelTarget image{mirrored(target.x, plane->axis), mirrored(target.normal, plane->axis)};
   for (std::int64_t q = 0; q < points.count; ++q) {
     accumulate_kernel_point(points.y[q], n_y, target, points.w[q], k, k_squared, with_hbie, sums);
-    accumulate_kernel_point(points.y[q], n_y, image, plane->coefficient * points.w[q], k, k_squared, with_hbie,
-                            sums);
+    accumulate_kernel_point(points.y[q], n_y, image, plane->coefficient * points.w[q], k, k_squared, with_hbie, sums);
   }
   return sums;
 }
 
-ElementKernelIntegrals integrate_element_kernels_full_space(const KernelTarget& target,
-                                                            const SourceTriangle& element, Complex k,
-                                                            bool with_hbie) {
+ElementKernelIntegrals integrate_element_kernels_full_space(const KernelTarget& target, const SourceTriangle& element,
+                                                            Complex k, bool with_hbie) {
   const TriangleRule& rule = current_triangle_rule();
   const Complex k_squared = k * k;
   ElementKernelIntegrals sums;
   for (std::int64_t q = 0; q < rule.npoints; ++q) {
     const Point3 y = rule_point(rule, q, element.p1, element.p2, element.p3);
-    accumulate_kernel_point(y, element.normal, target, element.area * rule.weight[q], k, k_squared, with_hbie,
-                            sums);
+    accumulate_kernel_point(y, element.normal, target, element.area * rule.weight[q], k, k_squared, with_hbie, sums);
   }
   return sums;
 }
 
-ElementKernelIntegrals integrate_element_kernels_half_space(const KernelTarget& target,
-                                                            const SourceTriangle& element, Complex k,
-                                                            const SymmetryPlane& plane, bool with_hbie) {
+ElementKernelIntegrals integrate_element_kernels_half_space(const KernelTarget& target, const SourceTriangle& element,
+                                                            Complex k, const SymmetryPlane& plane, bool with_hbie) {
   const TriangleRule& rule = current_triangle_rule();
   const Complex k_squared = k * k;
   const KernelTarget image{mirrored(target.x, plane.axis), mirrored(target.normal, plane.axis)};
@@ -83,8 +78,8 @@ ElementKernelIntegrals integrate_element_kernels_image(const KernelTarget& targe
   ElementKernelIntegrals sums;
   for (std::int64_t q = 0; q < rule.npoints; ++q) {
     const Point3 y = rule_point(rule, q, element.p1, element.p2, element.p3);
-    accumulate_kernel_point(y, element.normal, image, plane.coefficient * element.area * rule.weight[q], k,
-                            k_squared, with_hbie, sums);
+    accumulate_kernel_point(y, element.normal, image, plane.coefficient * element.area * rule.weight[q], k, k_squared,
+                            with_hbie, sums);
   }
   return sums;
 }

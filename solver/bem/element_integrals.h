@@ -66,8 +66,8 @@ SourceTriangle source_triangle(const BoundaryModel& model, std::int64_t e);
 // Adds the kernel terms of one rule point y (weight w, already times the area) for the
 // target to the sums. The adjoint and hypersingular sums are formed only when
 // `with_hbie`. A point that coincides with the target (R = 0) adds nothing.
-inline void accumulate_kernel_point(const Point3& y, const Point3& n_y, const KernelTarget& target, double w,
-                                    Complex k, Complex k_squared, bool with_hbie, ElementKernelIntegrals& sums) {
+inline void accumulate_kernel_point(const Point3& y, const Point3& n_y, const KernelTarget& target, double w, Complex k,
+                                    Complex k_squared, bool with_hbie, ElementKernelIntegrals& sums) {
   const Point3 r = difference(y, target.x);
   const double R = std::sqrt(dot(r, r));
   if (R == 0.0) return;
@@ -100,23 +100,20 @@ ElementRulePoints element_rule_points(const SourceTriangle& element);
 // The four integrals over the element from its rule points (full space, or direct plus
 // image pass per point in a half space when `plane` is given).
 ElementKernelIntegrals integrate_rule_points(const KernelTarget& target, const ElementRulePoints& points,
-                                             const Point3& n_y, Complex k, const SymmetryPlane* plane,
-                                             bool with_hbie);
+                                             const Point3& n_y, Complex k, const SymmetryPlane* plane, bool with_hbie);
 
 // The four integrals over the element by the rule in force.
-ElementKernelIntegrals integrate_element_kernels_full_space(const KernelTarget& target,
-                                                            const SourceTriangle& element, Complex k,
-                                                            bool with_hbie = true);
+ElementKernelIntegrals integrate_element_kernels_full_space(const KernelTarget& target, const SourceTriangle& element,
+                                                            Complex k, bool with_hbie = true);
 
 // Direct pass plus the image pass (mirrored target, weight times RHCoef) per rule point.
-ElementKernelIntegrals integrate_element_kernels_half_space(const KernelTarget& target,
-                                                            const SourceTriangle& element, Complex k,
-                                                            const SymmetryPlane& plane, bool with_hbie = true);
+ElementKernelIntegrals integrate_element_kernels_half_space(const KernelTarget& target, const SourceTriangle& element,
+                                                            Complex k, const SymmetryPlane& plane,
+                                                            bool with_hbie = true);
 
 // The image pass alone: RHCoef times the integrals at the mirrored target. This is what a
 // self element adds to its own diagonal in a half space.
 ElementKernelIntegrals integrate_element_kernels_image(const KernelTarget& target, const SourceTriangle& element,
-                                                       Complex k, const SymmetryPlane& plane,
-                                                       bool with_hbie = true);
+                                                       Complex k, const SymmetryPlane& plane, bool with_hbie = true);
 
 }  // namespace orvanta

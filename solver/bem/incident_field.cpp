@@ -33,8 +33,7 @@ void for_each_monopole(const IncidentSources& s, const BurtonMillerEquation& eq,
   for (std::int64_t m = 0; m < s.nsource; ++m) {
     visit(s.monopole_strength[m], s.monopole_position[m], Point3{});
     if (eq.half_space) {
-      visit(eq.plane.coefficient * s.monopole_strength[m], mirrored(s.monopole_position[m], eq.plane.axis),
-            Point3{});
+      visit(eq.plane.coefficient * s.monopole_strength[m], mirrored(s.monopole_position[m], eq.plane.axis), Point3{});
     }
   }
 }
@@ -54,7 +53,8 @@ template <typename Visit>
 void for_each_plane_wave(const IncidentSources& s, const BurtonMillerEquation& eq, Visit&& visit) {
   for (std::int64_t w = 0; w < s.nplane; ++w) {
     visit(s.plane_amplitude[w], s.plane_direction[w]);
-    if (eq.half_space) visit(eq.plane.coefficient * s.plane_amplitude[w], mirrored(s.plane_direction[w], eq.plane.axis));
+    if (eq.half_space)
+      visit(eq.plane.coefficient * s.plane_amplitude[w], mirrored(s.plane_direction[w], eq.plane.axis));
   }
 }
 
@@ -74,18 +74,16 @@ IncidentValue plane_wave_field(Complex amplitude, const Point3& direction, Compl
   return {value, ik * along_n * value};
 }
 
-IncidentValue monopole_field(Complex strength, const Point3& position, Complex k, const Point3& x,
-                             const Point3& n) {
+IncidentValue monopole_field(Complex strength, const Point3& position, Complex k, const Point3& x, const Point3& n) {
   const Point3 to_source = difference(position, x);
   const double r = std::sqrt(dot(to_source, to_source));
   const Complex e = exp_ikr(k, r);
   const Complex one_minus_ikr(1.0 + k.imag() * r, -k.real() * r);
-  return {strength * e / (four_pi * r),
-          strength * e * one_minus_ikr / (four_pi * r * r) * (dot(to_source, n) / r)};
+  return {strength * e / (four_pi * r), strength * e * one_minus_ikr / (four_pi * r * r) * (dot(to_source, n) / r)};
 }
 
-IncidentValue dipole_field(Complex strength, const Point3& position, const Point3& axis, Complex k,
-                           const Point3& x, const Point3& n) {
+IncidentValue dipole_field(Complex strength, const Point3& position, const Point3& axis, Complex k, const Point3& x,
+                           const Point3& n) {
   const Point3 from_source = difference(x, position);
   const double r = std::sqrt(dot(from_source, from_source));
   const Point3 r_hat = {from_source[0] / r, from_source[1] / r, from_source[2] / r};
@@ -95,8 +93,8 @@ IncidentValue dipole_field(Complex strength, const Point3& position, const Point
   const Complex e = exp_ikr(k, r);
   const Complex ikr(-k.imag() * r, k.real() * r);
   const Complex value = strength * e * (ikr - 1.0) / (four_pi * r * r) * c_e;
-  const Complex derivative =
-      strength * e / (four_pi * std::pow(r, 3)) * ((3.0 - 3.0 * ikr - k * k * (r * r)) * c_n * c_e + (ikr - 1.0) * c_ne);
+  const Complex derivative = strength * e / (four_pi * std::pow(r, 3)) *
+                             ((3.0 - 3.0 * ikr - k * k * (r * r)) * c_n * c_e + (ikr - 1.0) * c_ne);
   return {value, derivative};
 }
 
@@ -125,21 +123,22 @@ IncidentValue incident_field_at(const IncidentSources& sources, const BurtonMill
   return total;
 }
 
-void add_plane_waves_to_rhs(const BoundaryModel& model, const IncidentSources& sources,
-                            const BurtonMillerEquation& eq, std::span<Complex> b) {
+void add_plane_waves_to_rhs(const BoundaryModel& model, const IncidentSources& sources, const BurtonMillerEquation& eq,
+                            std::span<Complex> b) {
   if (sources.nplane <= 0) return;
   const std::int64_t n = model.nelem;
 #pragma omp parallel for schedule(static)
   for (std::int64_t i = 0; i < n; ++i) {
     const Point3& x = model.centroid[i];
     const Point3& normal = model.normal[i];
-    for_each_plane_wave(sources, eq,
-                        [&](Complex a, const Point3& d) { b[i] += weighted(plane_wave_field(a, d, eq.k, x, normal), eq); });
+    for_each_plane_wave(sources, eq, [&](Complex a, const Point3& d) {
+      b[i] += weighted(plane_wave_field(a, d, eq.k, x, normal), eq);
+    });
   }
 }
 
-void add_monopoles_to_rhs(const BoundaryModel& model, const IncidentSources& sources,
-                          const BurtonMillerEquation& eq, std::span<Complex> b) {
+void add_monopoles_to_rhs(const BoundaryModel& model, const IncidentSources& sources, const BurtonMillerEquation& eq,
+                          std::span<Complex> b) {
   if (sources.nsource <= 0) return;
   const std::int64_t n = model.nelem;
   std::atomic<bool> at_zero_distance{false};
@@ -158,8 +157,8 @@ void add_monopoles_to_rhs(const BoundaryModel& model, const IncidentSources& sou
   if (at_zero_distance.load()) textio::stop_run(eq.half_space ? source_message : monopole_message);
 }
 
-void add_dipoles_to_rhs(const BoundaryModel& model, const IncidentSources& sources,
-                        const BurtonMillerEquation& eq, std::span<Complex> b) {
+void add_dipoles_to_rhs(const BoundaryModel& model, const IncidentSources& sources, const BurtonMillerEquation& eq,
+                        std::span<Complex> b) {
   if (sources.ndipole <= 0) return;
   const std::int64_t n = model.nelem;
   std::atomic<bool> at_zero_distance{false};
@@ -185,12 +184,12 @@ void add_incident_terms_to_rhs(const BoundaryModel& model, const IncidentSources
   add_dipoles_to_rhs(model, sources, eq, b);
 }
 
-void add_user_incident_to_rhs(const IncidentSources& sources, const BurtonMillerEquation& eq,
-                              std::span<Complex> b) {
+void add_user_incident_to_rhs(const IncidentSources& sources, const BurtonMillerEquation& eq, std::span<Complex> b) {
   if (sources.user_boundary_p.size() != b.size() || sources.user_boundary_dpdn.size() != b.size()) {
     throw std::logic_error("the boundary group of input.inc has not been read for this frequency");
   }
-  for (std::size_t j = 0; j < b.size(); ++j) b[j] += sources.user_boundary_p[j] + eq.hbie_coupling * sources.user_boundary_dpdn[j];
+  for (std::size_t j = 0; j < b.size(); ++j)
+    b[j] += sources.user_boundary_p[j] + eq.hbie_coupling * sources.user_boundary_dpdn[j];
 }
 
 }  // namespace orvanta

@@ -26,14 +26,12 @@ inline Complex exp_ikr(Complex k, double r) {
 }
 
 // A plane wave A exp(ik dhat.x), dhat = d/|d|; a zero direction gives dhat.x = dhat.n = 0.
-IncidentValue plane_wave_field(Complex amplitude, const Point3& direction, Complex k, const Point3& x,
-                               const Point3& n);
+IncidentValue plane_wave_field(Complex amplitude, const Point3& direction, Complex k, const Point3& x, const Point3& n);
 // Q G(|s - x|) and its derivative at x along n; r = |s - x| must not be 0.
-IncidentValue monopole_field(Complex strength, const Point3& position, Complex k, const Point3& x,
-                             const Point3& n);
+IncidentValue monopole_field(Complex strength, const Point3& position, Complex k, const Point3& x, const Point3& n);
 // D (e . grad_x G) and its derivative at x along n; r must not be 0.
-IncidentValue dipole_field(Complex strength, const Point3& position, const Point3& axis, Complex k,
-                           const Point3& x, const Point3& n);
+IncidentValue dipole_field(Complex strength, const Point3& position, const Point3& axis, Complex k, const Point3& x,
+                           const Point3& n);
 
 // Which kind of source sits at zero distance from a point (directly or by its image).
 enum class SourceAtPoint { none, monopole, dipole };
@@ -48,19 +46,18 @@ IncidentValue incident_field_at(const IncidentSources& sources, const BurtonMill
 // The terms of each kind of source, added to b at every collocation point. A monopole or
 // dipole at zero distance from a collocation point (or whose image is) stops the run after
 // the parallel region, with the message of its kind.
-void add_plane_waves_to_rhs(const BoundaryModel& model, const IncidentSources& sources,
-                            const BurtonMillerEquation& eq, std::span<Complex> b);
-void add_monopoles_to_rhs(const BoundaryModel& model, const IncidentSources& sources,
-                          const BurtonMillerEquation& eq, std::span<Complex> b);
-void add_dipoles_to_rhs(const BoundaryModel& model, const IncidentSources& sources,
-                        const BurtonMillerEquation& eq, std::span<Complex> b);
+void add_plane_waves_to_rhs(const BoundaryModel& model, const IncidentSources& sources, const BurtonMillerEquation& eq,
+                            std::span<Complex> b);
+void add_monopoles_to_rhs(const BoundaryModel& model, const IncidentSources& sources, const BurtonMillerEquation& eq,
+                          std::span<Complex> b);
+void add_dipoles_to_rhs(const BoundaryModel& model, const IncidentSources& sources, const BurtonMillerEquation& eq,
+                        std::span<Complex> b);
 
 // All three, in that order.
 void add_incident_terms_to_rhs(const BoundaryModel& model, const IncidentSources& sources,
                                const BurtonMillerEquation& eq, std::span<Complex> b);
 
 // The boundary group of input.inc (read before the solve into `sources`): b(j) += u_j + beta t_j.
-void add_user_incident_to_rhs(const IncidentSources& sources, const BurtonMillerEquation& eq,
-                              std::span<Complex> b);
+void add_user_incident_to_rhs(const IncidentSources& sources, const BurtonMillerEquation& eq, std::span<Complex> b);
 
 }  // namespace orvanta

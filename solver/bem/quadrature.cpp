@@ -87,12 +87,24 @@ void fill_sixty_four_point_rule(TriangleRule& rule) {
 
 void fill_rule(TriangleRule& rule, std::int64_t rule_id) {
   switch (rule_id) {
-    case 1: fill_centroid_rule(rule); return;
-    case 3: fill_three_point_rule(rule); return;
-    case 8: fill_six_point_rule(rule); return;
-    case 11: fill_nine_point_rule(rule); return;
-    case 15: fill_sixteen_point_rule(rule); return;
-    case 16: fill_sixty_four_point_rule(rule); return;
+    case 1:
+      fill_centroid_rule(rule);
+      return;
+    case 3:
+      fill_three_point_rule(rule);
+      return;
+    case 8:
+      fill_six_point_rule(rule);
+      return;
+    case 11:
+      fill_nine_point_rule(rule);
+      return;
+    case 15:
+      fill_sixteen_point_rule(rule);
+      return;
+    case 16:
+      fill_sixty_four_point_rule(rule);
+      return;
     default:
       textio::write_console(
           textio::free_form_line({" Error in nrule value: nrule =", rule_id, "    Check input.dat file!"}));

@@ -36,8 +36,7 @@ inline Point3 rule_point(const TriangleRule& rule, std::int64_t i, const Point3&
   const double a = rule.xi[i];
   const double b = rule.eta[i];
   const double c = 1.0 - a - b;
-  return {a * p1[0] + b * p2[0] + c * p3[0], a * p1[1] + b * p2[1] + c * p3[1],
-          a * p1[2] + b * p2[2] + c * p3[2]};
+  return {a * p1[0] + b * p2[0] + c * p3[0], a * p1[1] + b * p2[1] + c * p3[1], a * p1[2] + b * p2[2] + c * p3[2]};
 }
 
 }  // namespace orvanta

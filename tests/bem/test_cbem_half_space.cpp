@@ -49,7 +49,8 @@ BoundaryModel with_mirror_image(const BoundaryModel& model, int axis) {
   mesh.nodes = model.node_xyz;
   mesh.triangles = model.element_nodes;
   for (const auto& p : model.node_xyz) mesh.nodes.push_back(mirror(p, axis));
-  for (const auto& t : model.element_nodes) mesh.triangles.push_back({t[0] + model.nnode, t[2] + model.nnode, t[1] + model.nnode});
+  for (const auto& t : model.element_nodes)
+    mesh.triangles.push_back({t[0] + model.nnode, t[2] + model.nnode, t[1] + model.nnode});
   BoundaryModel both = test::make_boundary_model(mesh);
   for (std::int64_t e = 0; e < both.nelem; ++e) {
     both.bc_type[e] = model.bc_type[e % model.nelem];

@@ -1,7 +1,6 @@
 // The collocation system by hand: entries by boundary-condition type, one-element solves,
 // the known-value right-hand side, and the stops of the conventional solve.
 #include <gtest/gtest.h>
-
 #include <omp.h>
 
 #include <cmath>
@@ -27,9 +26,7 @@ BoundaryModel one_triangle(std::int64_t type, Complex value) {
   return model;
 }
 
-SelfElement self_of(const BoundaryModel& model) {
-  return self_element(source_triangle(model, 0), model.centroid[0]);
-}
+SelfElement self_of(const BoundaryModel& model) { return self_element(source_triangle(model, 0), model.centroid[0]); }
 
 std::vector<Complex> run_solve(const BoundaryModel& model, const FrequencyState& state, const IncidentSources& sources,
                                std::string* console = nullptr) {
@@ -62,10 +59,9 @@ TEST(CollocationSystem, OneElementByHand) {
   std::string console;
   const auto p = run_solve(one_triangle(bc_velocity, z), plain, {}, &console);
   EXPECT_LT(std::abs(p[0] - 2.0 * gs * z), 1e-14);
-  const char* lines[] = {"  Computing right-hand-side vector b ...\n",
-                         "  Apply conventional BEM ... computing coefficient matrix A\n",
-                         "  Solving Ax = b with direct solver\n", "  Solution is done!\n",
-                         "  CPU time used for solution ="};
+  const char* lines[] = {
+      "  Computing right-hand-side vector b ...\n", "  Apply conventional BEM ... computing coefficient matrix A\n",
+      "  Solving Ax = b with direct solver\n", "  Solution is done!\n", "  CPU time used for solution ="};
   std::size_t at = 0;
   for (const char* line : lines) {
     const std::size_t found = console.find(line, at);
@@ -108,9 +104,9 @@ TEST(CollocationSystem, OffDiagonalEntriesByType) {
     eq.hbie_coupling = beta;
     const ElementKernelIntegrals in =
         integrate_element_kernels_full_space(collocation_target(model, 0), source_triangle(model, 1), k);
-    const Complex expected[] = {-(0.8 * in.single_layer + beta * in.adjoint),
-                                0.8 * in.double_layer + beta * in.hypersingular,
-                                0.8 * (z * in.double_layer - in.single_layer) + beta * (z * in.hypersingular - in.adjoint)};
+    const Complex expected[] = {
+        -(0.8 * in.single_layer + beta * in.adjoint), 0.8 * in.double_layer + beta * in.hypersingular,
+        0.8 * (z * in.double_layer - in.single_layer) + beta * (z * in.hypersingular - in.adjoint)};
     for (std::int64_t type = 1; type <= 3; ++type) {
       model.bc_type[1] = type;
       model.bc_value[1] = z;
@@ -137,8 +133,8 @@ TEST(CollocationSystem, KnownValuesAndHalfSpaceWithoutReflection) {
   std::vector<Complex> a(n * n);
   cbem_fill_matrix(model, eq, a);
   model.bc_type.assign(n, bc_velocity);
-  model.bc_value[3] = 0.0;                 // a zero value adds nothing
-  model.bc_type[4] = bc_impedance;         // nor does an impedance element
+  model.bc_value[3] = 0.0;          // a zero value adds nothing
+  model.bc_type[4] = bc_impedance;  // nor does an impedance element
   std::vector<Complex> b(n);
   add_known_values_to_rhs(model, eq, b);
   for (std::int64_t i = 0; i < n; ++i) {

@@ -35,10 +35,11 @@ ElementKernelIntegrals finite_difference_integrals(const KernelTarget& t, const 
     sums.single_layer += w * green(t.x, y);
     sums.double_layer += w * (green(t.x, shifted(y, ny, h)) - green(t.x, shifted(y, ny, -h))) / (2 * h);
     sums.adjoint += w * (green(shifted(t.x, nx, h), y) - green(shifted(t.x, nx, -h), y)) / (2 * h);
-    sums.hypersingular += w *
-                          (green(shifted(t.x, nx, h), shifted(y, ny, h)) - green(shifted(t.x, nx, h), shifted(y, ny, -h)) -
-                           green(shifted(t.x, nx, -h), shifted(y, ny, h)) + green(shifted(t.x, nx, -h), shifted(y, ny, -h))) /
-                          (4 * h * h);
+    sums.hypersingular +=
+        w *
+        (green(shifted(t.x, nx, h), shifted(y, ny, h)) - green(shifted(t.x, nx, h), shifted(y, ny, -h)) -
+         green(shifted(t.x, nx, -h), shifted(y, ny, h)) + green(shifted(t.x, nx, -h), shifted(y, ny, -h))) /
+        (4 * h * h);
   }
   return sums;
 }
@@ -55,7 +56,9 @@ SourceTriangle tilted_triangle() {
   return e;
 }
 
-void expect_close(Complex a, Complex b, double tol) { EXPECT_LT(std::abs(a - b), tol * (1.0 + std::abs(b))) << a << " vs " << b; }
+void expect_close(Complex a, Complex b, double tol) {
+  EXPECT_LT(std::abs(a - b), tol * (1.0 + std::abs(b))) << a << " vs " << b;
+}
 
 TEST(ElementIntegrals, KernelsMatchDerivativesOfG) {
   set_triangle_rule(16);
@@ -105,7 +108,8 @@ TEST(ElementIntegrals, HalfSpaceAddsTheMirroredTarget) {
     EXPECT_EQ(none.hypersingular, full.hypersingular);
 
     // The image term equals the direct term of the mirrored element at the real target.
-    SourceTriangle m{mirrored(e.p1, axis), mirrored(e.p2, axis), mirrored(e.p3, axis), mirrored(e.normal, axis), e.area};
+    SourceTriangle m{mirrored(e.p1, axis), mirrored(e.p2, axis), mirrored(e.p3, axis), mirrored(e.normal, axis),
+                     e.area};
     const ElementKernelIntegrals of_mirror = integrate_element_kernels_full_space(t, m, k);
     const double c = -0.6;
     const ElementKernelIntegrals half = integrate_element_kernels_half_space(t, e, k, {axis, c});

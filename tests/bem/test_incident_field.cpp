@@ -153,9 +153,15 @@ TEST(IncidentField, SourceOnACollocationPointStopsTheRun) {
   const Case cases[] = {
       {false, false, on_point, " A monopole source is located at a boundary node (r=0). Program stopped!"},
       {true, false, on_point, " A source is located at a boundary node (r=0). Program stopped!"},
-      {true, false, {on_point[0], on_point[1], -on_point[2]}, " A source is located at a boundary node (r=0). Program stopped!"},
+      {true,
+       false,
+       {on_point[0], on_point[1], -on_point[2]},
+       " A source is located at a boundary node (r=0). Program stopped!"},
       {false, true, on_point, " A dipole source is located at a boundary node (r=0). Program stopped!"},
-      {true, true, {on_point[0], on_point[1], -on_point[2]}, " A dipole source is located at a boundary node (r=0). Program stopped!"},
+      {true,
+       true,
+       {on_point[0], on_point[1], -on_point[2]},
+       " A dipole source is located at a boundary node (r=0). Program stopped!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -33,9 +33,12 @@ struct RuleCase {
 };
 
 TEST(TriangleRule, WeightsAndPolynomialExactness) {
-  const RuleCase cases[] = {{1, 1, 1, 1.0, 1e-15},       {3, 3, 2, 1.0, 1e-15},
-                            {8, 6, 4, 1.0, 1e-14},       {11, 9, 5, 1.0, 1e-14},
-                            {15, 16, 7, 0.9999999998, 3e-10}, {16, 64, 15, 1.0, 1e-11}};
+  const RuleCase cases[] = {{1, 1, 1, 1.0, 1e-15},
+                            {3, 3, 2, 1.0, 1e-15},
+                            {8, 6, 4, 1.0, 1e-14},
+                            {11, 9, 5, 1.0, 1e-14},
+                            {15, 16, 7, 0.9999999998, 3e-10},
+                            {16, 64, 15, 1.0, 1e-11}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     const TriangleRule rule = make_triangle_rule(c.id);
@@ -55,7 +58,8 @@ TEST(TriangleRule, WeightsAndPolynomialExactness) {
     const int d = c.exact_degree + 1;
     double worst = 0.0;
     for (int a = 0; a <= d; ++a) {
-      worst = std::max(worst, std::abs(rule_mean(rule, a, d - a) - 2.0 * factorial(a) * factorial(d - a) / factorial(d + 2)));
+      worst = std::max(worst,
+                       std::abs(rule_mean(rule, a, d - a) - 2.0 * factorial(a) * factorial(d - a) / factorial(d + 2)));
     }
     EXPECT_GT(worst, 1e-6);
   }

@@ -146,8 +146,10 @@ TEST(SelfElementIntegrals, ClosedFormAboveTheTriangle) {
     const double area = triangle_area(v[0], v[1], v[2]) / (n * n);
     for (int i = 0; i < n; ++i) {
       for (int j = 0; i + j < n; ++j) {
-        const Point3 corners[2][3] = {{at(double(i) / n, double(j) / n), at(double(i + 1) / n, double(j) / n), at(double(i) / n, double(j + 1) / n)},
-                                      {at(double(i + 1) / n, double(j) / n), at(double(i + 1) / n, double(j + 1) / n), at(double(i) / n, double(j + 1) / n)}};
+        const Point3 corners[2][3] = {{at(double(i) / n, double(j) / n), at(double(i + 1) / n, double(j) / n),
+                                       at(double(i) / n, double(j + 1) / n)},
+                                      {at(double(i + 1) / n, double(j) / n), at(double(i + 1) / n, double(j + 1) / n),
+                                       at(double(i) / n, double(j + 1) / n)}};
         for (int half = 0; half < (i + j + 1 < n ? 2 : 1); ++half) {
           for (std::int64_t q = 0; q < rule.npoints; ++q) {
             const Point3 y = rule_point(rule, q, corners[half][0], corners[half][1], corners[half][2]);
