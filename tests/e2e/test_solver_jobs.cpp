@@ -1,0 +1,197 @@
+// The solution paths of the solver program end to end: high-frequency and conventional
+// solves of a pulsating sphere checked by value, input.jbc in octave mode, the field-only
+// job on saved tables, and the transfer-matrix jobs against the complete job.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "solver_run_fixture.h"
+
+namespace orvanta::e2e {
+namespace {
+
+TEST(SolverRun, HighFrequencyRunOfAPulsatingSphere) {
+  SolverRun run;
+  run.write("input.dat", sphere_input("Complete 4 2", "100 300 2 0 0"));
+  run.write("input.fmm", fmm_file);
+  const Outcome outcome = run.run();
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_NE(outcome.out.find(" Program ended normally on "), std::string::npos);
+
+  // p = -rou c v on every element, v = 1 back from q; SPL and SIL of these values.
+  const double p = -1.2 * 343.0;
+  const auto result = lines_of(run.read("output_result.dat"));
+  std::vector<std::string> rows;
+  for (const auto& line : result)
+    if (line.size() > 10 && line.substr(0, 10).find_first_not_of(' ') != std::string::npos &&
+        line.find("  (") == 10) {
+      rows.push_back(line);
+    }
+  ASSERT_EQ(rows.size(), 160u);  // 80 elements at each of two frequencies
+  char expected[200];
+  std::snprintf(expected, sizeof expected, "%10d  (%12s,%12s)  %12s  (%12s,%12s)  %12s", 7, "-0.41160E+03",
+                " 0.00000E+00", " 0.14627E+03", " 0.10000E+01", " 0.00000E+00", " 0.14313E+03");
+  EXPECT_EQ(rows[6], expected);
+
+  // W = 1/2 |sum A_e p v| = rou c A / 2 at both frequencies, in the table and the response file.
+  const double watts = 0.5 * std::abs(p) * sphere_mesh_area();
+  const auto responses = lines_of(run.read("output_freq_responses.plt"));
+  ASSERT_EQ(responses.size(), 3u);
+  const double freqs[] = {100.0, 300.0};
+  for (int i = 0; i < 2; ++i) {
+    std::istringstream record(responses[i + 1]);
+    double freq = 0, p_max = -1, spl_max = -1, power = 0, pwl = 0;
+    record >> freq >> p_max >> spl_max >> power >> pwl;
+    EXPECT_NEAR(freq, freqs[i], 1e-3);
+    EXPECT_EQ(p_max, 0.0);
+    EXPECT_EQ(spl_max, 0.0);
+    EXPECT_NEAR(power, watts, 1e-6 * watts);
+    EXPECT_NEAR(pwl, 10.0 * std::log10(watts * 1e12), 1e-3);  // six digits in the file
+  }
+  int power_lines = 0;
+  for (const auto& line : result)
+    if (line.rfind("  Sound power (W) radiated by structure          =", 0) == 0) ++power_lines;
+  EXPECT_EQ(power_lines, 2);
+
+  // output.log: the welcome block and the folder line, then the banner; no stop text.
+  const auto log = lines_of(run.read("output.log"));
+  ASSERT_GT(log.size(), 6u);
+  EXPECT_EQ(log[0], "");
+  EXPECT_EQ(log[1], "  Welcome to Orvanta, a boundary element solver for acoustic wave problems");
+  EXPECT_EQ(log[2], "");
+  EXPECT_EQ(log[3], "  Project folder/Input file location is:");
+  EXPECT_EQ(log[4], "    " + run.project().string());
+  EXPECT_NE(run.read("output.log").find(" Program ended normally on "), std::string::npos);
+  EXPECT_FALSE(run.read("output_tecplot.plt").empty());
+}
+
+TEST(SolverRun, OctaveBandsWithAFrequencyTakenFromInputJbc) {
+  SolverRun run;
+  run.write("input.dat", sphere_input("Complete 4 1", "100 150 0 3 1"));
+  run.write("input.fmm", fmm_file);
+  // Three blocks: the second replaces its frequency by 130 Hz and makes element 7 a
+  // pressure-given element for that frequency only.
+  const double centres[] = {100.0, 130.0, 130.0 * std::pow(2.0, 1.0 / 6.0)};
+  std::string jbc;
+  for (int b = 0; b < 3; ++b) {
+    char freq[64];
+    std::snprintf(freq, sizeof freq, "%.15g", centres[b]);
+    jbc += "Block\n" + std::string(freq) + "\nElement, type, value\n";
+    for (int e = 1; e <= 80; ++e) {
+      jbc += std::to_string(e) + ((b == 1 && e == 7) ? " 1 (2.0, 0.0)\n" : " 2 (1.0, 0.0)\n");
+    }
+  }
+  run.write("input.jbc", jbc);
+  const Outcome outcome = run.run();
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_NE(outcome.out.find("  Frequency value in BC file input.jbc is used: Freq. = 0.1300D+03 (Hz)"),
+            std::string::npos);
+
+  // Band 1: two records at its edges; frequency 2 at 130 Hz: one record; band 3 from 130 Hz.
+  auto responses = lines_of(run.read("output_freq_responses.plt"));
+  responses.erase(responses.begin());
+  const auto values = numbers_of(responses);
+  ASSERT_EQ(values.size(), 5u);
+  const double r = std::pow(2.0, 1.0 / 3.0);
+  const double edge = 100.0 * std::pow(2.0, -1.0 / 6.0);
+  const double expected[] = {edge, edge * r, 130.0, 130.0, 130.0 * r};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(values[i][0], expected[i], 1e-4 * expected[i]) << i;
+  EXPECT_NE(outcome.out.find("  Freq. No. =   3,  f = 0.1459D+03 (Hz)"), std::string::npos);  // 130 2^(1/6)
+
+  // Element 7 of frequency 2 holds the given pressure 2; the other frequencies -rou c.
+  const auto rows = boundary_rows(run.read("output_result.dat"));
+  ASSERT_EQ(rows.size(), 240u);
+  EXPECT_EQ(rows[80 + 6].substr(10, 29), "  ( 0.20000E+01, 0.00000E+00)");
+  EXPECT_EQ(rows[160 + 6].substr(10, 29), "  (-0.41160E+03, 0.00000E+00)");
+}
+
+TEST(SolverRun, FieldOnlyJobReadsTheSavedBoundaryTables) {
+  SolverRun run;
+  run.write("input.dat", sphere_input("Complete 4 1", "100 300 3 0 0", "(0.5, 0.25)"));
+  run.write("input.fmm", fmm_file);
+  ASSERT_EQ(run.run().status, 0);
+  const std::string complete = run.read("output_result.dat");
+  const std::string complete_responses = run.read("output_freq_responses.plt");
+  run.write("output_result_saved.dat", complete);
+
+  run.write("input.dat", sphere_input("Field 1 1", "100 300 3 0 0", "(0.5, 0.25)"));
+  const Outcome outcome = run.run();
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_EQ(outcome.out.find("Evaluating the solution"), std::string::npos);  // no solver runs
+  EXPECT_EQ(boundary_rows(run.read("output_result.dat")), boundary_rows(complete));
+  EXPECT_EQ(run.read("output_freq_responses.plt"), complete_responses);
+
+  // One frequency more than the saved file holds stops with the result-file message.
+  run.write("input.dat", sphere_input("Field 1 1", "100 400 4 0 0", "(0.5, 0.25)"));
+  const Outcome short_file = run.run();
+  EXPECT_EQ(short_file.status, 1);
+  EXPECT_TRUE(short_file.out.ends_with("  Error in result file output_result_saved.dat. Program stopped!\n"));
+}
+
+// The conventional solve of a pulsating sphere at ka = 1 through the whole run: power and
+// field pressure against the closed form, panel shares adding up to the whole pressure.
+TEST(SolverRun, ConventionalSolveOfAPulsatingSphereWithFieldPointsAndPanels) {
+  SolverRun run;
+  const double rou = 1.2, c = 343.0, a = 1.0, r = 2.0;
+  const double ka = 1.0;
+  const double freq = ka * c / (6.283185307179586 * a);
+  char frequency_line[80];
+  std::snprintf(frequency_line, sizeof frequency_line, "%.9g %.9g 1 0 0", freq, freq);
+  run.write("input.dat", sphere_input("Complete 3 2", frequency_line, "(1.0, 0.0)", 2, 2, FieldRing{r, 16}));
+  run.write("input.fmm", fmm_file);
+  const Outcome outcome = run.run();
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_NE(outcome.out.find("  Computing solution at field points in domain with direct method\n"),
+            std::string::npos);
+
+  // Closed form with v along the inward normal: p(r) = rou c v (ik a^2 / (1 - ik a)) e^{ik(r-a)} / r.
+  const double k = static_cast<double>(static_cast<float>(freq)) * 6.283185307179586 / c;
+  const Complex ik(0.0, k);
+  const auto pressure_at = [&](double radius) {
+    return rou * c * (ik * a * a / (1.0 - ik * a)) * std::exp(ik * (radius - a)) / radius;
+  };
+  const double watts = 0.5 * std::abs(pressure_at(a).real()) * 4.0 * 3.141592653589793 * a * a;
+
+  auto responses = lines_of(run.read("output_freq_responses.plt"));
+  ASSERT_EQ(responses.size(), 2u);
+  const auto values = numbers_of({responses[1]});
+  EXPECT_NEAR(values[0][3], watts, 0.03 * watts);
+  EXPECT_NEAR(values[0][1], std::abs(pressure_at(r * 1.0)), 0.02 * std::abs(pressure_at(r)));
+
+  // Without an incident field the pressure is the sum of the panels' parts, so the
+  // projections of the parts on it add up to one.
+  const auto panels = lines_of(run.read("output_freq_responses_panels.plt"));
+  ASSERT_EQ(panels.size(), 3u);
+  const auto shares = numbers_of({panels[2]});
+  ASSERT_EQ(shares[0].size(), 4u);
+  EXPECT_NEAR(shares[0][2] + shares[0][3], 1.0, 2e-4);
+  EXPECT_NEAR(shares[0][1], values[0][1], 1e-3 * values[0][1]);
+}
+
+TEST(SolverRun, TransferMatrixJobsReproduceTheCompleteJob) {
+  SolverRun run;
+  const std::string frequencies = "54.59 109.18 2 0 0";
+  const FieldRing ring{2.0, 6};
+  run.write("input.fmm", fmm_file);
+  run.write("input.dat", sphere_input("Complete 3 2", frequencies, "(1.0, 0.0)", 1, 1, ring));
+  ASSERT_EQ(run.run().status, 0);
+  const auto complete = field_pressures(run.read("output_result.dat"));
+  ASSERT_EQ(complete.size(), 24u);  // 12 points at two frequencies
+
+  for (const char* job : {"ATM 3 2", "Use 3 2"}) {
+    run.write("input.dat", sphere_input(job, frequencies, "(1.0, 0.0)", 1, 1, ring));
+    const Outcome outcome = run.run();
+    ASSERT_EQ(outcome.status, 0) << job << outcome.out << outcome.err;
+    EXPECT_TRUE(fs::exists(run.project() / "output_ATM_saved.dat"));
+    const auto pressures = field_pressures(run.read("output_result.dat"));
+    ASSERT_EQ(pressures.size(), complete.size()) << job;
+    for (std::size_t i = 0; i < complete.size(); ++i) {
+      EXPECT_NEAR(std::abs(pressures[i] - complete[i]), 0.0, 2e-4 * std::abs(complete[i])) << job << " " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::e2e
