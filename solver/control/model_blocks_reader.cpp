@@ -101,7 +101,11 @@ void read_field_mesh(FreeFormReader& dat, BoundaryModel& model) {
   const std::size_t nc = model.nfield != 0 ? size_of(model.ncell) : 0;
   model.field_xyz.assign(np, Point3{});
   model.cell_nodes.assign(nc, {});
-  if (model.nfield == 0) return;
+  if (model.nfield == 0) {
+    // Cells are not read without field points, so none exists for the writers.
+    model.ncell = 0;
+    return;
+  }
 
   skip_block_header(dat);
   for (std::size_t i = 0; i < np; ++i) {

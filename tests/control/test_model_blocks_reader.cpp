@@ -77,6 +77,9 @@ TEST(ModelBlocksReader, FieldPointsAndCells) {
                                     counts(1, 3, 3, 0, 1));
   EXPECT_EQ(no_cells.field_xyz.size(), 3u);
   EXPECT_TRUE(no_cells.cell_nodes.empty());
+  const auto no_points = read_blocks("$ Nodes:\n1 0 0 0\n2 1 0 0\n3 0 1 0\n" + elements, counts(1, 3, 0, 4, 1));
+  EXPECT_EQ(no_points.ncell, 0);
+  EXPECT_TRUE(no_points.cell_nodes.empty());
 }
 
 TEST(ModelBlocksReader, RejectedRecords) {
