@@ -193,5 +193,76 @@ TEST(SolverRun, TransferMatrixJobsReproduceTheCompleteJob) {
   }
 }
 
+// A rigid sphere in a plane wave: the wave given as a built-in plane wave and the same
+// wave given through input.inc (a boundary group per solve, a field group per field
+// evaluation, two frequencies in sequence) give the same boundary and field pressures.
+TEST(SolverRun, UserIncidentFieldActsLikeTheSameBuiltInWave) {
+  const std::string frequencies = "54.59 109.18 2 0 0";
+  const FieldRing ring{2.0, 6};
+  const std::string rigid = sphere_input("Complete 3 2", frequencies, "(0.0, 0.0)", 1, 1, ring);
+  const std::string sources_of_none = "\n0 0\n0 0\n343.0";
+  ASSERT_NE(rigid.find(sources_of_none), std::string::npos);
+  const auto with_sources = [&](const std::string& lines) {
+    std::string text = rigid;
+    return text.replace(text.find(sources_of_none), sources_of_none.size(), lines);
+  };
+
+  SolverRun built_in;
+  built_in.write("input.fmm", fmm_file);
+  built_in.write("input.dat", with_sources("\n1 0\n(1.0, 0.0) 0 0 1\n0 0\n343.0"));
+  ASSERT_EQ(built_in.run().status, 0);
+
+  // The wave e^{ikz} and its derivative along each element normal and along z at the
+  // field points (the field group's derivative enters only the field velocity).
+  const auto mesh = test::make_icosphere(1.0, 1);
+  std::string inc;
+  char record[200];
+  for (const double freq : {static_cast<double>(54.59f), static_cast<double>(109.18f)}) {
+    const Complex ik(0.0, 6.283185307179586 * freq / 343.0);
+    inc += "Boundary group\nElement, u, t\n";
+    for (std::size_t e = 0; e < mesh.triangles.size(); ++e) {
+      const auto& t = mesh.triangles[e];
+      Point3 x{}, u{}, v{};
+      for (int a = 0; a < 3; ++a) {
+        x[a] = (mesh.nodes[t[0]][a] + mesh.nodes[t[1]][a] + mesh.nodes[t[2]][a]) * 0.3333333333333333;
+        u[a] = mesh.nodes[t[1]][a] - mesh.nodes[t[0]][a];
+        v[a] = mesh.nodes[t[2]][a] - mesh.nodes[t[0]][a];
+      }
+      const Point3 c{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+      const double n_z = c[2] / std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+      const Complex p = std::exp(ik * x[2]);
+      const Complex dpdn = ik * n_z * p;
+      std::snprintf(record, sizeof record, "%zu (%.17g, %.17g) (%.17g, %.17g)\n", e + 1, p.real(), p.imag(),
+                    dpdn.real(), dpdn.imag());
+      inc += record;
+    }
+    inc += "Field group\n";
+    for (int i = 1; i <= 2 * ring.points; ++i) inc += std::to_string(i) + " (1.0, 0.0) (0.0, 0.0)\n";
+  }
+  SolverRun from_file;
+  from_file.write("input.fmm", fmm_file);
+  from_file.write("input.dat", with_sources("\n0 1\n0 0\n343.0"));
+  from_file.write("input.inc", inc);
+  const Outcome outcome = from_file.run();
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+
+  const auto expected_field = field_pressures(built_in.read("output_result.dat"));
+  const auto field = field_pressures(from_file.read("output_result.dat"));
+  ASSERT_EQ(field.size(), 24u);
+  ASSERT_EQ(expected_field.size(), 24u);
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    EXPECT_NEAR(std::abs(field[i] - expected_field[i]), 0.0, 1e-4 * std::abs(expected_field[i])) << i;
+  }
+  const auto expected_rows = boundary_rows(built_in.read("output_result.dat"));
+  const auto rows = boundary_rows(from_file.read("output_result.dat"));
+  ASSERT_EQ(rows.size(), expected_rows.size());
+  const auto pressure = [](const std::string& row) {
+    return Complex(std::stod(row.substr(13, 12)), std::stod(row.substr(26, 12)));
+  };
+  for (std::size_t e = 0; e < rows.size(); ++e) {
+    EXPECT_NEAR(std::abs(pressure(rows[e]) - pressure(expected_rows[e])), 0.0, 1e-4) << e;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::e2e
