@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/bem/collocation_entry.h"
@@ -29,6 +31,26 @@ void message(std::string_view text) { textio::write_both(textio::free_form_line(
 }
 
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// Leaves new elements unset: every matrix entry is written once by the parallel fill, so
+// zeroing 16 N^2 bytes first would only cost a serial pass over the whole matrix.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U*) noexcept {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 }  // namespace
 
@@ -69,7 +91,7 @@ void cbem_solve(const BoundaryModel& model, const RunParameters& run, const Inci
   // rather than in a failed allocation, so compare first.
   if (cbem_matrix_bytes(n) > available_memory_bytes())
     stop_solve(" Insufficient memory to allocate space for matrix A!");
-  std::vector<Complex> matrix;
+  std::vector<Complex, UninitializedAllocator<Complex>> matrix;
   std::vector<lapack::lapack_int> pivots;
   try {
     matrix.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
