@@ -104,9 +104,9 @@ class ArchiveReader {
     } else if (is_element_format(record)) {
       read_element_block();
     } else if (columns_equal(record, 1, "CMBLOCK,FIELDCELLS")) {
-      archive_.field_cells = read_component("FIELDCELLS");
+      archive_.field_cells = read_component();
     } else if (columns_equal(record, 1, "CMBLOCK,FIELDPOINTS")) {
-      archive_.field_points = read_component("FIELDPOINTS");
+      archive_.field_points = read_component();
     } else if (columns_equal(record, 1, "SFE,")) {
       read_surface_load(record);
     }
@@ -209,17 +209,21 @@ class ArchiveReader {
     }
   }
 
-  // A component of one range: its format record, then "first -last".
-  NumberRange read_component(const std::string& name) {
-    const long line = source_.line();
+  // A component of one range: its format record, then "first -last". Whether another
+  // form matters depends on the components that come with it, so it is only noted here.
+  NumberRange read_component() {
+    NumberRange range;
+    range.line = source_.line();
     std::string record;
     std::vector<std::int64_t> values;
     if (!source_.next(record) || !source_.next(record) || !parse_integers(record, values) || values.size() != 2 ||
         values[1] >= 0 || -values[1] < values[0] || values[0] < 1) {
-      textio::stop_run(" Component " + name + at_line(line) +
-                       " is not one range of numbers written as first and -last.");
+      range.one_range = false;
+      return range;
     }
-    return {values[0], -values[1]};
+    range.first = values[0];
+    range.last = -values[1];
+    return range;
   }
 
   // SFE,element,face,label,key and its value record. Only pressures with key 0 or 1 are

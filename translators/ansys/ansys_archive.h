@@ -14,10 +14,13 @@
 
 namespace orvanta::translators::ansys {
 
-// A component written as one range of numbers.
+// A component that should hold one range of numbers, written as first and -last.
 struct NumberRange {
   std::int64_t first = 0;
   std::int64_t last = 0;
+  // False when the record holds anything else (single numbers, several ranges).
+  bool one_range = true;
+  long line = 0;  // of the CMBLOCK record
 };
 
 struct ArchiveElement {

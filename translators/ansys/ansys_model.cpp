@@ -21,6 +21,13 @@ struct FieldMeshCounts {
   std::int64_t points = 0;
 };
 
+void require_one_range(const std::string& name, const NumberRange& range) {
+  if (!range.one_range) {
+    textio::stop_run(" Component " + name + at_line(range.line) +
+                     " is not one range of numbers written as first and -last.");
+  }
+}
+
 FieldMeshCounts field_mesh_counts(const AnsysArchive& archive) {
   FieldMeshCounts counts;
   // Points without cells stay model nodes.
@@ -30,6 +37,8 @@ FieldMeshCounts field_mesh_counts(const AnsysArchive& archive) {
   }
   const NumberRange& cells = *archive.field_cells;
   const NumberRange& points = *archive.field_points;
+  require_one_range("FIELDCELLS", cells);
+  require_one_range("FIELDPOINTS", points);
   if (cells.last != archive.highest_element) {
     textio::stop_run(" Component FIELDCELLS must end at the highest element number " +
                      std::to_string(archive.highest_element) + ".");

@@ -170,18 +170,22 @@ TEST(AnsysTranslator, WritesTheExactModelFilesAndConsoleLines) {
 }
 
 TEST(AnsysTranslator, FieldPointsWithoutFieldCellsStayModelNodes) {
-  std::string archive = sample_archive();
-  const std::string cells =
-      "CMBLOCK,FIELDCELLS,ELEM,       2  ! users element component definition\n(8i10)\n         4        -4\n";
-  archive.erase(archive.find(cells), cells.size());
-  // Without FIELDCELLS the cell record is an element of the model, with nodes 7 to 10.
-  ProjectFolder folder;
-  folder.write("ANSYS_Model.cdb", archive);
-  const Outcome outcome = translate(folder);
-  ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
-  const std::string dat = folder.read("input.dat");
-  EXPECT_NE(dat.find("\n         7        10      0     0    1  ! Nos."), std::string::npos);
-  EXPECT_NE(outcome.console.find("   M, N =            7          10\n"), std::string::npos);
+  // Without FIELDCELLS the cell record is an element of the model, with nodes 7 to 10,
+  // and FIELDPOINTS is not used, whatever its form.
+  for (const std::string points : {"         7       -10\n", "         7         8         9        10\n"}) {
+    std::string archive = sample_archive();
+    const std::string cells =
+        "CMBLOCK,FIELDCELLS,ELEM,       2  ! users element component definition\n(8i10)\n         4        -4\n";
+    archive.erase(archive.find(cells), cells.size());
+    archive.replace(archive.find("         7       -10\n"), 21, points);
+    ProjectFolder folder;
+    folder.write("ANSYS_Model.cdb", archive);
+    const Outcome outcome = translate(folder);
+    ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << points << outcome.text;
+    const std::string dat = folder.read("input.dat");
+    EXPECT_NE(dat.find("\n         7        10      0     0    1  ! Nos."), std::string::npos) << points;
+    EXPECT_NE(outcome.console.find("   M, N =            7          10\n"), std::string::npos) << points;
+  }
 }
 
 TEST(AnsysTranslator, ElementRecordWithMoreThanEightNodesHasItsSecondRecordPassedOver) {
@@ -259,6 +263,8 @@ TEST(AnsysTranslator, RefusedArchivesEndWithAMessageAndLeaveTheOutputFilesAlone)
        " Component FIELDCELLS is given without FIELDPOINTS"},
       {"component of single numbers", "         4        -4\n", "         4\n", Outcome::Kind::stop,
        " Component FIELDCELLS (line 31 of ANSYS_Model.cdb) is not one range"},
+      {"field points of single numbers", "         7       -10\n", "         7         8         9        10\n",
+       Outcome::Kind::stop, " Component FIELDPOINTS (line 34 of ANSYS_Model.cdb) is not one range"},
       {"field cells not the last elements", "         4        -4\n", "         3        -3\n", Outcome::Kind::stop,
        " Component FIELDCELLS must end at the highest element number 4."},
       {"SFE on a field cell", "SFE,       3,   1,PRES, 0", "SFE,       4,   1,PRES, 0", Outcome::Kind::stop,
