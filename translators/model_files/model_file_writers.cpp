@@ -14,11 +14,19 @@ using textio::format_f;
 using textio::format_i;
 using textio::free_form_line;
 
-// An integer right-justified in `width` columns, widened when it would fill them, so that
-// the solver's free-form read never takes it together with the number before it.
+// An integer right-justified in `width` columns; one too wide for them is written whole
+// instead of as asterisks, which the solver could not read.
+std::string whole_integer(std::int64_t value, int width) {
+  const std::string digits = std::to_string(value);
+  const auto columns = static_cast<std::size_t>(width);
+  return digits.size() >= columns ? digits : std::string(columns - digits.size(), ' ') + digits;
+}
+
+// The same, with a blank before a number that fills its columns, so that the solver's
+// free-form read never takes it together with the number before it.
 std::string spaced_integer(std::int64_t value, int width) {
-  std::string text = format_i(value, width);
-  if (text.front() != ' ') text = format_i(value, static_cast<int>(std::to_string(value).size()) + 1);
+  std::string text = whole_integer(value, width);
+  if (text.front() != ' ') text.insert(text.begin(), ' ');
   return text;
 }
 
@@ -38,10 +46,11 @@ void write_header(std::ostream& out, const TranslatedModel& model, HeaderProfile
   }
   out << "      Full      0      0.d0             ! Problem Space, Symmetry Plane,"
          " Symmetry Plane Property (1=Rigid/-1=Soft)\n";
-  // The first count starts the record, so it needs no guard blank.
+  // The first count starts the record and the field-point count follows a blank, so
+  // neither needs a guard blank.
   out << format_i(static_cast<std::int64_t>(model.triangles.size()), 10)
       << spaced_integer(static_cast<std::int64_t>(model.nodes.size()), 10) << ' '
-      << spaced_integer(static_cast<std::int64_t>(model.field_points.size()), 6)
+      << whole_integer(static_cast<std::int64_t>(model.field_points.size()), 6)
       << spaced_integer(static_cast<std::int64_t>(model.cells.size()), 6)
       << (ansys ? "    1  ! Nos. of Boundary Elements/Nodes and Field Points/Cells, No. of panels\n"
                 : "       ! Nos. of Boundary Elements/Nodes and Field Points/Cells\n");
@@ -67,14 +76,16 @@ void write_input_dat(std::ostream& out, const TranslatedModel& model, HeaderProf
   out << free_form_line({"$ Nodes:"}) << '\n';
   for (std::size_t i = 0; i < model.nodes.size(); ++i) {
     const Point& p = model.nodes[i];
-    out << format_i(static_cast<std::int64_t>(i + 1), 8) << d_field(p[0]) << d_field(p[1]) << d_field(p[2]) << '\n';
+    out << whole_integer(static_cast<std::int64_t>(i + 1), 8) << d_field(p[0]) << d_field(p[1]) << d_field(p[2])
+        << '\n';
   }
 
   out << free_form_line({"$ Elements and Boundary Conditions:"}) << '\n';
   for (std::size_t t = 0; t < model.triangles.size(); ++t) {
     const auto& corners = model.triangles[t];
-    out << format_i(static_cast<std::int64_t>(t + 1), 10) << "   ";
-    for (const std::int32_t corner : corners) out << spaced_integer(corner + 1, 8);
+    // Three blanks stand before the first corner.
+    out << format_i(static_cast<std::int64_t>(t + 1), 10) << "   " << whole_integer(corners[0] + 1, 8)
+        << spaced_integer(corners[1] + 1, 8) << spaced_integer(corners[2] + 1, 8);
     out << "     "
         << "   2   (" << d_field(model.values[t]) << "   0.000000000000000D+00)\n";
   }
@@ -113,7 +124,7 @@ void write_input_plt(std::ostream& out, const TranslatedModel& model) {
   write_points(out, model.nodes);
   out << free_form_line() << '\n';
   for (const auto& corners : model.triangles) {
-    for (const std::int32_t corner : corners) out << spaced_integer(corner + 1, 15);
+    for (const std::int32_t corner : corners) out << format_i(corner + 1, 15);
     out << '\n';
   }
   if (model.field_points.empty()) return;
@@ -124,7 +135,7 @@ void write_input_plt(std::ostream& out, const TranslatedModel& model) {
   write_points(out, model.field_points);
   out << free_form_line() << '\n';
   for (const auto& corners : model.cells) {
-    for (const std::int32_t corner : corners) out << spaced_integer(corner + 1, 15);
+    for (const std::int32_t corner : corners) out << format_i(corner + 1, 15);
     out << '\n';
   }
 }

@@ -97,18 +97,20 @@ TEST(InputDatWriter, ModelWithoutFieldPointsKeepsBothFieldHeaders) {
   EXPECT_NE(text.find(" $ Field Points\n $ Field Cells\n $ End of the File\n"), std::string::npos);
 }
 
-// Counts and node numbers that fill their columns still reach the solver as separate numbers.
+// Counts and node numbers that fill their columns still reach the solver as separate
+// numbers; where a blank already stands before a field, the layout does not change.
 TEST(InputDatWriter, NumbersThatFillTheirColumnsKeepABlankBeforeThem) {
   TranslatedModel model;
   model.nodes.assign(1, Point{0, 0, 0});
-  model.triangles = {{0, 0, 0}};
+  model.triangles = {{12345677, 12345677, 123456788}};
   model.values = {0.0};
   model.field_points.assign(123456, Point{0, 0, 0});
   model.cells.assign(1, {0, 1, 2, 3});
   std::ostringstream out;
   write_input_dat(out, model, HeaderProfile::ansys, "05-MAR-24");
   const std::string text = out.str();
-  EXPECT_NE(text.find("\n         1         1  123456     1    1  ! Nos."), std::string::npos);
+  EXPECT_NE(text.find("\n         1         1 123456     1    1  ! Nos."), std::string::npos);
+  EXPECT_NE(text.find("\n         1   12345678 12345678 123456789        2   (   0.0"), std::string::npos);
 }
 
 TEST(InputDatWriter, CountsLineOfALargeModel) {
