@@ -1,0 +1,38 @@
+#include "translators/model_files/project_translation.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "textio/messages.h"
+#include "textio/stop.h"
+#include "translators/model_files/project_files.h"
+
+namespace orvanta::translators {
+
+TranslatedModel translate_project_folder(std::istream& folder_input, std::string_view title_date,
+                                         const TranslatorProfile& profile, const ModelBuilder& build_model) {
+  textio::write_console(profile.prompt);
+  const std::string folder = read_project_folder(folder_input);
+  textio::write_console("   " + folder);
+
+  const auto model_path = project_file(folder, profile.model_file_name);
+  const auto dat_path = project_file(folder, "input.dat");
+  const auto plt_path = project_file(folder, "input.plt");
+  std::ifstream model_file(model_path);
+  if (!model_file) textio::stop_run(profile.not_found);
+  for (const auto& path : {dat_path, plt_path}) {
+    if (!can_write_file(path)) textio::fail_input(path.string(), 0, "cannot be created");
+  }
+
+  TranslatedModel model = build_model(model_file, model_path.string());
+
+  std::ostringstream dat;
+  write_input_dat(dat, model, profile.header, title_date);
+  std::ostringstream plt;
+  write_input_plt(plt, model);
+  write_text_file(dat_path, dat.str());
+  write_text_file(plt_path, plt.str());
+  return model;
+}
+
+}  // namespace orvanta::translators
