@@ -102,7 +102,7 @@ struct Cycle {
     control.gmres_request.code = gmres_done;
     s.resume_point = GmresStage::start;
   }
-  void warn(std::initializer_list<std::string_view> lines) {
+  void warn(std::initializer_list<GmresLine> lines) {
     if (options().warning_channel != 0) write_gmres_block(options().warning_channel, lines);
   }
   // The endings of the start-up: x is the answer, nothing was iterated.
@@ -126,7 +126,7 @@ struct Cycle {
     const double b_norm = returned_norm(at.r0);
     if (b_norm == 0.0) {
       std::fill_n(block(at.x), nloc(), Complex{});
-      warn({" WARNING GMRES : ", "       Null right hand side", "       solution set to zero"});
+      warn({{" WARNING GMRES : "}, {"       Null right hand side"}, {"       solution set to zero"}});
       end_without_iterations();
       return;
     }
@@ -180,7 +180,7 @@ struct Cycle {
   void on_initial_norm() {
     s.beta = returned_norm(at.r0);
     if (s.beta == 0.0) {
-      warn({" WARNING GMRES : ", "       Intial residual is zero", "       initial guess is solution"});
+      warn({{" WARNING GMRES : "}, {"       Intial residual is zero"}, {"       initial guess is solution"}});
       end_without_iterations();
       return;
     }
@@ -413,14 +413,13 @@ struct Cycle {
     const std::int64_t iterations = iteration();
     if (s.true_backward_error <= tolerance()) {
       info.status = gmres_converged;
-      textio::write_both(" Solution converged!");
+      textio::write_both(textio::free_form_line({" Solution converged!"}));
     } else {
       // The iteration limit, or a backward error that is not a number.
-      const std::string count_line = textio::free_form_line({iterations, " iterations "});
-      warn({" WARNING GMRES : ", "       No convergence after ", count_line});
+      warn({{" WARNING GMRES : "}, {"       No convergence after "}, {iterations, " iterations "}});
       if (options().history_channel != 0)
         write_gmres_block(options().history_channel,
-                          {" WARNING GMRES :", "       No convergence after ", count_line});
+                          {{" WARNING GMRES :"}, {"       No convergence after "}, {iterations, " iterations "}});
       info.status = gmres_not_converged;
     }
     info.iterations = iterations;

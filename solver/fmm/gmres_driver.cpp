@@ -36,62 +36,63 @@ bool accept_first_call(std::int64_t n, std::int64_t nloc, std::int64_t& restart,
   GmresOptions& options = control.gmres_options;
   const std::int64_t error_channel = options.error_channel < 0 ? 6 : options.error_channel;
   const std::int64_t warning_channel = options.warning_channel;
-  const auto fail = [&](std::int64_t status, std::initializer_list<std::string_view> lines) {
+  const auto fail = [&](std::int64_t status, std::initializer_list<GmresLine> lines) {
     write_gmres_block(error_channel, lines);
     control.info.status = status;
     return false;
   };
-  const auto warn = [&](std::initializer_list<std::string_view> lines) {
+  const auto warn = [&](std::initializer_list<GmresLine> lines) {
     if (warning_channel != 0) write_gmres_block(warning_channel, lines);
   };
 
-  if (n < 1 || nloc < 1) return fail(gmres_bad_order, {" ERROR GMRES : ", "     N < 1 "});
-  if (restart < 1) return fail(gmres_bad_restart, {" ERROR GMRES :", "     M < 1 "});
+  if (n < 1 || nloc < 1) return fail(gmres_bad_order, {{" ERROR GMRES : "}, {"     N < 1 "}});
+  if (restart < 1) return fail(gmres_bad_restart, {{" ERROR GMRES :"}, {"     M < 1 "}});
   if (options.preconditioning < 0 || options.preconditioning > 3)
-    return fail(gmres_bad_preconditioning, {" ERROR GMRES : ", "     Undefined preconditioner "});
+    return fail(gmres_bad_preconditioning, {{" ERROR GMRES : "}, {"     Undefined preconditioner "}});
 
   // An invalid restart-residual option is still counted with the extra basis vector.
   const std::int64_t residual_option_as_passed = options.residual_at_restart;
   const bool counted_as_true_residual = residual_option_as_passed == 1;
   std::int64_t required = gmres_required_length(nloc, restart, counted_as_true_residual);
-  warn({" WARNING GMRES : ", textio::free_form_line({"      For M = ", restart, " optimal value "}),
-        textio::free_form_line({"      for LWORK =  ", required})});
+  warn({{" WARNING GMRES : "}, {"       For M = ", restart, " optimal value "}, {"       for LWORK =  ", required}});
 
   if (options.orthogonalisation < 0 || options.orthogonalisation > 3) {
     options.orthogonalisation = gmres_modified_gram_schmidt;
-    warn({" WARNING  GMRES : ", "       Undefined orthogonalisation ", "       Default MGS "});
+    warn({{" WARNING  GMRES : "}, {"       Undefined orthogonalisation "}, {"       Default MGS "}});
   }
   if (options.initial_guess < 0 || options.initial_guess > 1) {
     options.initial_guess = 0;
-    warn({" WARNING GMRES : ", "       Undefined intial guess ", "       Default x0 = 0 "});
+    warn({{" WARNING GMRES : "}, {"       Undefined intial guess "}, {"       Default x0 = 0 "}});
   }
   if (options.max_iterations <= 0) {
     options.max_iterations = n;
-    warn({" WARNING GMRES :", "       Negative max number of iterations", "       Default N "});
+    warn({{" WARNING GMRES :"}, {"       Negative max number of iterations"}, {"       Default N "}});
   }
   if (options.residual_at_restart < 0 || options.residual_at_restart > 1) {
     options.residual_at_restart = 1;
-    warn({" WARNING GMRES :", "       Undefined strategy for the residual", "       at restart", "       Default 1 "});
+    warn({{" WARNING GMRES :"},
+          {"       Undefined strategy for the residual"},
+          {"       at restart"},
+          {"       Default 1 "}});
   }
   if (restart > n) {
     restart = n;
-    warn({" WARNING GMRES : ", "       Parameter M bigger than N",
-          textio::free_form_line({"      New value for M ", restart})});
+    warn({{" WARNING GMRES : "}, {"       Parameter M bigger than N"}, {"       New value for M ", restart}});
     required = gmres_required_length(nloc, restart, counted_as_true_residual);
   }
   if (required > length) {
     if (nloc != n)
-      return fail(gmres_workspace_too_small, {" ERROR GMRES : ", "     Not enough space for the problem"});
+      return fail(gmres_workspace_too_small, {{" ERROR GMRES : "}, {"     Not enough space for the problem"}});
     // Never above the restart asked for: an invalid restart-residual option was counted
     // with one vector more than the layout that will be used.
     const std::int64_t m = std::min(
         restart, largest_fitting_restart(n, length, residual_option_as_passed, options.residual_at_restart == 1));
     if (m <= 0)
-      return fail(gmres_workspace_too_small, {" ERROR GMRES : ", "     Not enough space for the problem",
-                                              "     the space does not permit any m"});
+      return fail(gmres_workspace_too_small, {{" ERROR GMRES : "},
+                                              {"     Not enough space for the problem"},
+                                              {"     the space does not permit any m"}});
     restart = m;
-    warn({" WARNING GMRES : ", "       Workspace too small for M",
-          textio::free_form_line({"      New value for M ", restart})});
+    warn({{" WARNING GMRES : "}, {"       Workspace too small for M"}, {"       New value for M ", restart}});
   }
   // The length for the restart before any lowering to fit the workspace.
   control.info.workspace_length = required;

@@ -21,10 +21,10 @@ void write_gmres_channel(std::int64_t channel, std::string_view text) {
   }
 }
 
-void write_gmres_block(std::int64_t channel, std::initializer_list<std::string_view> lines) {
+void write_gmres_block(std::int64_t channel, std::initializer_list<GmresLine> lines) {
   const std::string empty = textio::free_form_line();
   write_gmres_channel(channel, empty);
-  for (const std::string_view line : lines) write_gmres_channel(channel, line);
+  for (const GmresLine& line : lines) write_gmres_channel(channel, textio::free_form_line(line));
   write_gmres_channel(channel, empty);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "solver/fmm/gmres.h"
+#include "textio/format.h"
 
 namespace orvanta {
 
@@ -13,8 +14,12 @@ namespace orvanta {
 // file of its own here and goes to the console.
 void write_gmres_channel(std::int64_t channel, std::string_view text);
 
+// The items of one free-form line (one blank, then the items: a text keeps its own
+// leading blanks after that one).
+using GmresLine = std::initializer_list<textio::FreeFormValue>;
+
 // An empty line, the lines, an empty line.
-void write_gmres_block(std::int64_t channel, std::initializer_list<std::string_view> lines);
+void write_gmres_block(std::int64_t channel, std::initializer_list<GmresLine> lines);
 
 // The per-iteration record, on the console and in output.log.
 void write_gmres_iteration_line(std::int64_t iteration, double backward_error_estimate);

@@ -223,7 +223,7 @@ TEST_P(GmresConvergence, ReachesTheDirectSolution) {
   EXPECT_LE(control.backward_errors.preconditioned, 1e-11);
   EXPECT_GT(control.info.iterations, 0);
   EXPECT_EQ(count_iteration_lines(result.console), control.info.iterations);
-  EXPECT_NE(result.console.find(" Solution converged!\n"), std::string::npos);
+  EXPECT_NE(result.console.find("\n  Solution converged!\n"), std::string::npos);
   // Requests of a side that is not in use never come.
   for (const GmresRequest& r : result.trace) {
     if (system.left_diagonal.empty()) {
@@ -365,17 +365,17 @@ TEST_P(GmresArgumentError, EndsOnTheFirstCallAndChangesNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Checks, GmresArgumentError,
     testing::Values(
-        ArgumentCase{"order_zero", 0, 0, 5, 2, 100, -1, "\n ERROR GMRES : \n     N < 1 \n\n"},
-        ArgumentCase{"local_order_zero", 4, 0, 5, 2, 100, -1, "\n ERROR GMRES : \n     N < 1 \n\n"},
-        ArgumentCase{"restart_zero", 4, 4, 0, 2, 100, -2, "\n ERROR GMRES :\n     M < 1 \n\n"},
-        ArgumentCase{"restart_negative", 4, 4, -3, 2, 100, -2, "\n ERROR GMRES :\n     M < 1 \n\n"},
-        ArgumentCase{"side_four", 4, 4, 2, 4, 100, -5, "\n ERROR GMRES : \n     Undefined preconditioner \n\n"},
-        ArgumentCase{"side_negative", 4, 4, 2, -1, 100, -5, "\n ERROR GMRES : \n     Undefined preconditioner \n\n"},
+        ArgumentCase{"order_zero", 0, 0, 5, 2, 100, -1, "\n  ERROR GMRES : \n      N < 1 \n\n"},
+        ArgumentCase{"local_order_zero", 4, 0, 5, 2, 100, -1, "\n  ERROR GMRES : \n      N < 1 \n\n"},
+        ArgumentCase{"restart_zero", 4, 4, 0, 2, 100, -2, "\n  ERROR GMRES :\n      M < 1 \n\n"},
+        ArgumentCase{"restart_negative", 4, 4, -3, 2, 100, -2, "\n  ERROR GMRES :\n      M < 1 \n\n"},
+        ArgumentCase{"side_four", 4, 4, 2, 4, 100, -5, "\n  ERROR GMRES : \n      Undefined preconditioner \n\n"},
+        ArgumentCase{"side_negative", 4, 4, 2, -1, 100, -5, "\n  ERROR GMRES : \n      Undefined preconditioner \n\n"},
         ArgumentCase{"distributed_too_small", 8, 4, 2, 2, 40, -3,
-                     "\n ERROR GMRES : \n     Not enough space for the problem\n\n"},
+                     "\n  ERROR GMRES : \n      Not enough space for the problem\n\n"},
         ArgumentCase{"no_restart_fits", 4, 4, 2, 2, 25, -3,
-                     "\n ERROR GMRES : \n     Not enough space for the problem\n"
-                     "     the space does not permit any m\n\n"}),
+                     "\n  ERROR GMRES : \n      Not enough space for the problem\n"
+                     "      the space does not permit any m\n\n"}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 TEST(GmresDriver, NegativeErrorChannelWritesToTheLog) {
@@ -392,7 +392,7 @@ TEST(GmresDriver, NegativeErrorChannelWritesToTheLog) {
   textio::set_log_stream(nullptr);
   EXPECT_EQ(control.info.status, gmres_bad_restart);
   EXPECT_EQ(errors, "");
-  EXPECT_EQ(log.str(), "\n ERROR GMRES :\n     M < 1 \n\n");
+  EXPECT_EQ(log.str(), "\n  ERROR GMRES :\n      M < 1 \n\n");
 }
 
 TEST(GmresDriver, WorkspaceTooSmallLowersTheRestartToTheLargestThatFits) {
@@ -411,8 +411,10 @@ TEST(GmresDriver, WorkspaceTooSmallLowersTheRestartToTheLargestThatFits) {
     const SolveResult result = drive(system, restart, work, control, state);
     EXPECT_EQ(restart, lowered);
     EXPECT_EQ(control.info.workspace_length, residual_option == 1 ? 511 : 535);
-    EXPECT_NE(result.console.find(" WARNING GMRES : \n       Workspace too small for M\n"), std::string::npos);
-    EXPECT_NE(result.console.find("New value for M"), std::string::npos);
+    // One free-form line each: a blank, the text, a blank and the count in 20 columns.
+    const std::string block = "\n  WARNING GMRES : \n        Workspace too small for M\n        New value for M " +
+                              std::string(20, ' ') + std::to_string(lowered) + "\n\n";
+    EXPECT_NE(result.console.find(block), std::string::npos) << result.console;
     EXPECT_EQ(control.info.status, gmres_converged);
     EXPECT_TRUE(result.blocks_ok);
     EXPECT_LT(relative_difference(result.x, direct_solution(system)), 1e-8);
@@ -436,11 +438,12 @@ TEST(GmresDriver, SettingsAreCorrectedInTheCallersWords) {
   EXPECT_EQ(control.gmres_options.residual_at_restart, 1);
   // The length for the lowered restart, still counted with the extra basis vector.
   EXPECT_EQ(control.info.workspace_length, gmres_required_length(6, 6, false));
-  for (const char* text : {" WARNING  GMRES : \n       Undefined orthogonalisation \n       Default MGS \n",
-                           "       Undefined intial guess \n       Default x0 = 0 \n",
-                           " WARNING GMRES :\n       Negative max number of iterations\n       Default N \n",
-                           "       Undefined strategy for the residual\n       at restart\n       Default 1 \n",
-                           "       Parameter M bigger than N\n", "Restart:       6\n",
+  for (const char* text : {"\n  WARNING  GMRES : \n        Undefined orthogonalisation \n        Default MGS \n\n",
+                           "\n  WARNING GMRES : \n        Undefined intial guess \n        Default x0 = 0 \n\n",
+                           "\n  WARNING GMRES :\n        Negative max number of iterations\n        Default N \n\n",
+                           "\n  WARNING GMRES :\n        Undefined strategy for the residual\n        at restart\n"
+                           "        Default 1 \n\n",
+                           "\n  WARNING GMRES : \n        Parameter M bigger than N\n        New value for M                     6\n\n", "Restart:       6\n",
                            "No preconditioning\n", "CONVERGENCE HISTORY FOR GMRES\n",
                            "    the residual is normalised by ||b||\n", "info(1) =  0\n"})
     EXPECT_NE(result.console.find(text), std::string::npos) << text;
@@ -474,7 +477,7 @@ TEST(GmresDriver, FastSolverSettingsWriteOnlyIterationLinesAndTheConvergedLine) 
     EXPECT_TRUE(std::regex_match(all[i], record)) << all[i];
     EXPECT_EQ(std::stoi(all[i].substr(12, 4)), static_cast<int>(i) + 1);
   }
-  EXPECT_EQ(all.back(), " Solution converged!");
+  EXPECT_EQ(all.back(), "  Solution converged!");
   // Both backward errors are the recomputed residual over ||b||.
   EXPECT_DOUBLE_EQ(control.backward_errors.preconditioned, control.backward_errors.unpreconditioned);
 }
@@ -511,8 +514,9 @@ TEST(GmresDriver, NullRightHandSideGivesZeroAtOnce) {
   EXPECT_EQ(control.backward_errors.preconditioned, 0.0);
   EXPECT_TRUE(std::all_of(result.x.begin(), result.x.end(), [](Complex v) { return v == Complex{}; }));
   // The first call reports the workspace for M; the second the null right-hand side.
-  EXPECT_TRUE(result.console.starts_with("\n WARNING GMRES : \n       For M = ")) << result.console;
-  EXPECT_TRUE(result.console.ends_with("\n\n WARNING GMRES : \n       Null right hand side\n       solution set to zero\n\n"))
+  EXPECT_TRUE(result.console.starts_with("\n  WARNING GMRES : \n        For M =                     3  optimal value \n"
+                                           "        for LWORK =                     65\n\n")) << result.console;
+  EXPECT_TRUE(result.console.ends_with("\n\n  WARNING GMRES : \n        Null right hand side\n        solution set to zero\n\n"))
       << result.console;
 }
 
@@ -548,7 +552,7 @@ TEST(GmresDriver, IterationLimitEndsAsNotConvergedWithItsWarning) {
   EXPECT_EQ(control.info.iterations, 1);
   EXPECT_EQ(count_iteration_lines(result.console), 1);
   EXPECT_GT(control.backward_errors.preconditioned, 1e-14);
-  EXPECT_NE(result.console.find("\n WARNING GMRES : \n       No convergence after \n"), std::string::npos);
+  EXPECT_NE(result.console.find("\n  WARNING GMRES : \n        No convergence after \n"), std::string::npos);
   EXPECT_TRUE(std::regex_search(result.console, std::regex(R"( +1 +iterations \n\n$)")));
   // x is the last candidate, not the start value.
   EXPECT_TRUE(std::any_of(result.x.begin(), result.x.end(), [](Complex v) { return v != Complex{}; }));
