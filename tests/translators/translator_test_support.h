@@ -11,6 +11,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "textio/stop.h"
 
@@ -86,6 +88,80 @@ inline Outcome run_translation(const std::function<void(std::istream&, std::stri
   outcome.console = ::testing::internal::GetCapturedStdout();
   return outcome;
 }
+
+// A model file that the translator refuses: the sample with `from` replaced by `to`, and
+// the way the run ends with a stop text or failure cause that holds `message`.
+struct RefusedCase {
+  const char* what;
+  std::string from;
+  std::string to;
+  Outcome::Kind kind;
+  std::string message;
+};
+
+// Runs every case in a project folder whose input.dat and input.plt hold an older model,
+// which must stay as it was.
+inline void expect_refused(const std::function<void(std::istream&, std::string_view)>& translate,
+                           const std::string& model_file_name, const std::string& sample,
+                           const std::vector<RefusedCase>& cases) {
+  for (const RefusedCase& c : cases) {
+    std::string text = sample;
+    const auto at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    text.replace(at, c.from.size(), c.to);
+    ProjectFolder folder;
+    folder.write(model_file_name, text);
+    folder.write("input.dat", "old model\n");
+    folder.write("input.plt", "old view\n");
+    const Outcome outcome = run_translation(translate, folder.path().string());
+    EXPECT_EQ(outcome.kind, c.kind) << c.what << ": " << outcome.text;
+    EXPECT_NE(outcome.text.find(c.message), std::string::npos) << c.what << ": " << outcome.text;
+    EXPECT_EQ(folder.read("input.dat"), "old model\n") << c.what;
+    EXPECT_EQ(folder.read("input.plt"), "old view\n") << c.what;
+  }
+}
+
+// The same text with every line ending in CR LF.
+inline std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// The records of input.dat after the counts line, the same in both header profiles.
+inline const std::string kHeaderRecordsAfterCounts =
+    "      0         0                       ! No. of plane incident waves, User defined sources (1=Yes/0=No)\n"
+    "      0         0                       ! No. of monopole sources, No. of dipole sources\n"
+    "    343.00      1.29  2.d-5  1.d-12  0. ! cspeed (c), density (rou), ref. sound pressure (phi_ref), ref. "
+    "intensity (I_ref), k ratio\n"
+    "     54.59     54.59      1     0    0  ! Freq1, Freq2, No. freqs, NOctave, Update BCs for each frequency "
+    "(1=Yes/0=No)\n"
+    "      0         3         1     0  One  ! HBIE (1=Yes/0=No), nruleb, nrulef, Animation (1=Yes/0=No), "
+    "Tecplot Data (All/One)\n";
+
+// The end of input.dat and input.plt for the field mesh of both sample models: one cell
+// on the unit square at z = 1.
+inline const std::string kFieldSquareInputDat =
+    " $ Field Points\n"
+    "         1         0.000000000D+00         0.000000000D+00         0.100000000D+01\n"
+    "         2         0.100000000D+01         0.000000000D+00         0.100000000D+01\n"
+    "         3         0.100000000D+01         0.100000000D+01         0.100000000D+01\n"
+    "         4         0.000000000D+00         0.100000000D+01         0.100000000D+01\n"
+    " $ Field Cells\n"
+    "           1           1           2           3           4\n"
+    " $ End of the File\n";
+
+inline const std::string kFieldSquareInputPlt =
+    " ZONE T=\"Field Points\", N=           4 , E=           1 DATAPACKING=POINT, ZONETYPE=FEQUADRILATERAL\n"
+    "  0.0000000E+00  0.0000000E+00  0.1000000E+01\n"
+    "  0.1000000E+01  0.0000000E+00  0.1000000E+01\n"
+    "  0.1000000E+01  0.1000000E+01  0.1000000E+01\n"
+    "  0.0000000E+00  0.1000000E+01  0.1000000E+01\n"
+    "\n"
+    "              1              2              3              4\n";
 
 // Result of running a program as its own process.
 struct ProcessResult {

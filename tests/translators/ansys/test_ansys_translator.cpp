@@ -15,6 +15,9 @@
 namespace orvanta::translators::ansys {
 namespace {
 
+using testing::kFieldSquareInputDat;
+using testing::kFieldSquareInputPlt;
+using testing::kHeaderRecordsAfterCounts;
 using testing::Outcome;
 using testing::ProjectFolder;
 
@@ -74,22 +77,16 @@ std::string sample_archive() {
          "FINISH\n";
 }
 
-const char* const kExpectedInputDat =
-    " A BEM Model Built with ANSYS(R) for Acoustic Wave Analysis,         05-MAR-24\n"
-    "  Complete      1         1             ! Job Type (Complete/Field Only/ATM/Use ATM); Solver "
-    "(1=FMM/2=ACA/3=CBEM/4=HFBEM); No. threads\n"
-    "      Full      0      0.d0             ! Problem Space, Symmetry Plane, Symmetry Plane Property "
-    "(1=Rigid/-1=Soft)\n"
-    "         5         6      4     1    1  ! Nos. of Boundary Elements/Nodes and Field Points/Cells, No. of "
-    "panels\n"
-    "      0         0                       ! No. of plane incident waves, User defined sources (1=Yes/0=No)\n"
-    "      0         0                       ! No. of monopole sources, No. of dipole sources\n"
-    "    343.00      1.29  2.d-5  1.d-12  0. ! cspeed (c), density (rou), ref. sound pressure (phi_ref), ref. "
-    "intensity (I_ref), k ratio\n"
-    "     54.59     54.59      1     0    0  ! Freq1, Freq2, No. freqs, NOctave, Update BCs for each frequency "
-    "(1=Yes/0=No)\n"
-    "      0         3         1     0  One  ! HBIE (1=Yes/0=No), nruleb, nrulef, Animation (1=Yes/0=No), Tecplot "
-    "Data (All/One)\n"
+const std::string kExpectedInputDat =
+    std::string(
+        " A BEM Model Built with ANSYS(R) for Acoustic Wave Analysis,         05-MAR-24\n"
+        "  Complete      1         1             ! Job Type (Complete/Field Only/ATM/Use ATM); Solver "
+        "(1=FMM/2=ACA/3=CBEM/4=HFBEM); No. threads\n"
+        "      Full      0      0.d0             ! Problem Space, Symmetry Plane, Symmetry Plane Property "
+        "(1=Rigid/-1=Soft)\n"
+        "         5         6      4     1    1  ! Nos. of Boundary Elements/Nodes and Field Points/Cells, No. of "
+        "panels\n") +
+    kHeaderRecordsAfterCounts +
     " $ Nodes:\n"
     "       1   0.000000000000000D+00   0.000000000000000D+00   0.000000000000000D+00\n"
     "       2   0.200000000000000D+01   0.000000000000000D+00   0.000000000000000D+00\n"
@@ -102,57 +99,36 @@ const char* const kExpectedInputDat =
     "         2          2       6       3        2   (   0.000000000000000D+00   0.000000000000000D+00)\n"
     "         3          1       2       4        2   (   0.250000000000000D+01   0.000000000000000D+00)\n"
     "         4          2       3       4        2   (   0.250000000000000D+01   0.000000000000000D+00)\n"
-    "         5          3       6       4        2   (  -0.100000000000000D+01   0.000000000000000D+00)\n"
-    " $ Field Points\n"
-    "         1         0.000000000D+00         0.000000000D+00         0.100000000D+01\n"
-    "         2         0.100000000D+01         0.000000000D+00         0.100000000D+01\n"
-    "         3         0.100000000D+01         0.100000000D+01         0.100000000D+01\n"
-    "         4         0.000000000D+00         0.100000000D+01         0.100000000D+01\n"
-    " $ Field Cells\n"
-    "           1           1           2           3           4\n"
-    " $ End of the File\n";
+    "         5          3       6       4        2   (  -0.100000000000000D+01   0.000000000000000D+00)\n" +
+    kFieldSquareInputDat;
 
-const char* const kExpectedInputPlt =
-    " TITLE = \"A BEM Model for Acoustic Analysis\" \n"
-    " VARIABLES = \"X\", \"Y\", \"Z\"\n"
-    " ZONE T=\"Model\", N=           6 , E=           5 DATAPACKING=POINT, ZONETYPE=FETRIANGLE\n"
-    "  0.0000000E+00  0.0000000E+00  0.0000000E+00\n"
-    "  0.2000000E+01  0.0000000E+00  0.0000000E+00\n"
-    "  0.2000000E+01  0.1000000E+01  0.0000000E+00\n"
-    "  0.0000000E+00  0.1000000E+01  0.0000000E+00\n"
-    "  0.3000000E+01  0.0000000E+00  0.0000000E+00\n"
-    "  0.2500000E+01  0.1000000E+01  0.0000000E+00\n"
-    "\n"
-    "              2              5              6\n"
-    "              2              6              3\n"
-    "              1              2              4\n"
-    "              2              3              4\n"
-    "              3              6              4\n"
-    " ZONE T=\"Field Points\", N=           4 , E=           1 DATAPACKING=POINT, ZONETYPE=FEQUADRILATERAL\n"
-    "  0.0000000E+00  0.0000000E+00  0.1000000E+01\n"
-    "  0.1000000E+01  0.0000000E+00  0.1000000E+01\n"
-    "  0.1000000E+01  0.1000000E+01  0.1000000E+01\n"
-    "  0.0000000E+00  0.1000000E+01  0.1000000E+01\n"
-    "\n"
-    "              1              2              3              4\n";
+const std::string kExpectedInputPlt =
+    std::string(
+        " TITLE = \"A BEM Model for Acoustic Analysis\" \n"
+        " VARIABLES = \"X\", \"Y\", \"Z\"\n"
+        " ZONE T=\"Model\", N=           6 , E=           5 DATAPACKING=POINT, ZONETYPE=FETRIANGLE\n"
+        "  0.0000000E+00  0.0000000E+00  0.0000000E+00\n"
+        "  0.2000000E+01  0.0000000E+00  0.0000000E+00\n"
+        "  0.2000000E+01  0.1000000E+01  0.0000000E+00\n"
+        "  0.0000000E+00  0.1000000E+01  0.0000000E+00\n"
+        "  0.3000000E+01  0.0000000E+00  0.0000000E+00\n"
+        "  0.2500000E+01  0.1000000E+01  0.0000000E+00\n"
+        "\n"
+        "              2              5              6\n"
+        "              2              6              3\n"
+        "              1              2              4\n"
+        "              2              3              4\n"
+        "              3              6              4\n") +
+    kFieldSquareInputPlt;
 
 Outcome translate(const ProjectFolder& folder) {
   return testing::run_translation(translate_ansys_archive, folder.path().string());
 }
 
-std::string with_crlf(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 TEST(AnsysTranslator, WritesTheExactModelFilesAndConsoleLines) {
   for (const bool crlf : {false, true}) {
     ProjectFolder folder;
-    folder.write("ANSYS_Model.cdb", crlf ? with_crlf(sample_archive()) : sample_archive());
+    folder.write("ANSYS_Model.cdb", crlf ? testing::with_crlf(sample_archive()) : sample_archive());
     const Outcome outcome = translate(folder);
     ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
     EXPECT_EQ(folder.read("input.dat"), kExpectedInputDat) << (crlf ? "CRLF archive" : "LF archive");
@@ -223,70 +199,53 @@ TEST(AnsysTranslator, ArchiveWithoutComponentsOrLoads) {
 }
 
 TEST(AnsysTranslator, RefusedArchivesEndWithAMessageAndLeaveTheOutputFilesAlone) {
-  struct Case {
-    const char* what;
-    std::string from;  // replaced in the sample archive
-    std::string to;
-    Outcome::Kind kind;
-    std::string message;  // part of the stop text or failure cause
-  };
-  const std::vector<Case> cases = {
-      {"FINISH before *ELSE", "*IF,_CDRDOFF", "FINISH\n*IF,_CDRDOFF", Outcome::Kind::stop, " ANSYS cdb file error!"},
-      {"no NUMOFF,NODE", "NUMOFF,NODE,      10", "NUMOFF,REAL,      10", Outcome::Kind::stop, "NUMOFF,NODE"},
-      {"node block ends early", "NUMOFF,NODE,      10", "NUMOFF,NODE,      11", Outcome::Kind::stop,
-       " The node block ends (line 23 of ANSYS_Model.cdb) after 10 of 11 nodes"},
-      {"node number out of range", node_line(6, 2.5, 1, 0), node_line(16, 2.5, 1, 0), Outcome::Kind::stop,
-       " Node number 16 (line 18 of ANSYS_Model.cdb) is outside 1 to 10"},
-      {"coordinate that does not convert", node_line(6, 2.5, 1, 0), node_line(6, 2.5, 1, 0).replace(30, 4, "x.yz"),
-       Outcome::Kind::failure, "node coordinate does not convert"},
-      {"unsupported node layout", "(3i8,6e16.9)", "(3i8,6g16.9)", Outcome::Kind::stop,
-       " Node block layout (3i8,6g16.9) is not supported"},
-      {"element block ends early", "NUMOFF,ELEM,       4", "NUMOFF,ELEM,       5", Outcome::Kind::stop,
-       " The element block ends (line 30 of ANSYS_Model.cdb) after 4 of 5 elements"},
-      {"node block longer than counted", "NUMOFF,NODE,      10", "NUMOFF,NODE,       9", Outcome::Kind::stop,
-       " The node block holds more than the 9 nodes of NUMOFF,NODE (line 22 of ANSYS_Model.cdb)."},
-      {"element block longer than counted", "NUMOFF,ELEM,       4", "NUMOFF,ELEM,       3", Outcome::Kind::stop,
-       " The element block holds more than the 3 elements of NUMOFF,ELEM (line 29 of ANSYS_Model.cdb)."},
-      {"unsupported element layout", "(19i8)", "(19i10)", Outcome::Kind::stop,
-       " Element block layout (19i10) is not supported"},
-      {"element number out of range", element_line(3, 3, 6, 4, 4), element_line(7, 3, 6, 4, 4), Outcome::Kind::stop,
-       " Element number 7 (line 28 of ANSYS_Model.cdb) is outside 1 to 3."},
-      {"element on a field point", element_line(3, 3, 6, 4, 4), element_line(3, 3, 6, 7, 7), Outcome::Kind::stop,
-       " Element 3 (line 28 of ANSYS_Model.cdb) uses node 7, which is not a model node (1 to 6)."},
-      {"volume element", "ET,       1,181", "ET,       1,185", Outcome::Kind::stop,
-       " Element 2 (line 26 of ANSYS_Model.cdb) is a volume element (ANSYS element type 185)"},
-      {"beam element", element_line(3, 3, 6, 4, 4), element_line(3, 3, 6, 0, 0, 2), Outcome::Kind::stop,
-       " Element 3 (line 28 of ANSYS_Model.cdb) is a line or point element (2 nodes)"},
-      {"field cell on a model node", element_line(4, 7, 8, 9, 10), element_line(4, 7, 8, 9, 6), Outcome::Kind::stop,
-       " Field cell 1 (line 29 of ANSYS_Model.cdb) uses node 6, which is not a field point."},
-      {"FIELDCELLS without FIELDPOINTS", "CMBLOCK,FIELDPOINTS", "CMBLOCK,OTHERPOINTS", Outcome::Kind::stop,
-       " Component FIELDCELLS is given without FIELDPOINTS"},
-      {"component of single numbers", "         4        -4\n", "         4\n", Outcome::Kind::stop,
-       " Component FIELDCELLS (line 31 of ANSYS_Model.cdb) is not one range"},
-      {"field points of single numbers", "         7       -10\n", "         7         8         9        10\n",
-       Outcome::Kind::stop, " Component FIELDPOINTS (line 34 of ANSYS_Model.cdb) is not one range"},
-      {"field cells not the last elements", "         4        -4\n", "         3        -3\n", Outcome::Kind::stop,
-       " Component FIELDCELLS must end at the highest element number 4."},
-      {"SFE on a field cell", "SFE,       3,   1,PRES, 0", "SFE,       4,   1,PRES, 0", Outcome::Kind::stop,
-       " SFE load (line 43 of ANSYS_Model.cdb) names element 4, which is not a boundary element"},
-      {"SFE values that do not convert", " -1.00000000     -1.00000000", " -1.00000000     -1.0000x000",
-       Outcome::Kind::failure, "SFE values do not convert"},
-      {"no boundary element", "         4        -4\n", "         1        -4\n", Outcome::Kind::stop,
-       " No boundary element found in ANSYS_Model.cdb"},
-  };
-  for (const Case& c : cases) {
-    std::string archive = sample_archive();
-    const auto at = archive.find(c.from);
-    ASSERT_NE(at, std::string::npos) << c.what;
-    archive.replace(at, c.from.size(), c.to);
-    ProjectFolder folder;
-    folder.write("ANSYS_Model.cdb", archive);
-    folder.write("input.dat", "old model\n");
-    const Outcome outcome = translate(folder);
-    EXPECT_EQ(outcome.kind, c.kind) << c.what << ": " << outcome.text;
-    EXPECT_NE(outcome.text.find(c.message), std::string::npos) << c.what << ": " << outcome.text;
-    EXPECT_EQ(folder.read("input.dat"), "old model\n") << c.what;
-  }
+  testing::expect_refused(
+      translate_ansys_archive, "ANSYS_Model.cdb", sample_archive(),
+      {
+          {"FINISH before *ELSE", "*IF,_CDRDOFF", "FINISH\n*IF,_CDRDOFF", Outcome::Kind::stop,
+           " ANSYS cdb file error!"},
+          {"no NUMOFF,NODE", "NUMOFF,NODE,      10", "NUMOFF,REAL,      10", Outcome::Kind::stop, "NUMOFF,NODE"},
+          {"node block ends early", "NUMOFF,NODE,      10", "NUMOFF,NODE,      11", Outcome::Kind::stop,
+           " The node block ends (line 23 of ANSYS_Model.cdb) after 10 of 11 nodes"},
+          {"node number out of range", node_line(6, 2.5, 1, 0), node_line(16, 2.5, 1, 0), Outcome::Kind::stop,
+           " Node number 16 (line 18 of ANSYS_Model.cdb) is outside 1 to 10"},
+          {"coordinate that does not convert", node_line(6, 2.5, 1, 0), node_line(6, 2.5, 1, 0).replace(30, 4, "x.yz"),
+           Outcome::Kind::failure, "node coordinate does not convert"},
+          {"unsupported node layout", "(3i8,6e16.9)", "(3i8,6g16.9)", Outcome::Kind::stop,
+           " Node block layout (3i8,6g16.9) is not supported"},
+          {"element block ends early", "NUMOFF,ELEM,       4", "NUMOFF,ELEM,       5", Outcome::Kind::stop,
+           " The element block ends (line 30 of ANSYS_Model.cdb) after 4 of 5 elements"},
+          {"node block longer than counted", "NUMOFF,NODE,      10", "NUMOFF,NODE,       9", Outcome::Kind::stop,
+           " The node block holds more than the 9 nodes of NUMOFF,NODE (line 22 of ANSYS_Model.cdb)."},
+          {"element block longer than counted", "NUMOFF,ELEM,       4", "NUMOFF,ELEM,       3", Outcome::Kind::stop,
+           " The element block holds more than the 3 elements of NUMOFF,ELEM (line 29 of ANSYS_Model.cdb)."},
+          {"unsupported element layout", "(19i8)", "(19i10)", Outcome::Kind::stop,
+           " Element block layout (19i10) is not supported"},
+          {"element number out of range", element_line(3, 3, 6, 4, 4), element_line(7, 3, 6, 4, 4), Outcome::Kind::stop,
+           " Element number 7 (line 28 of ANSYS_Model.cdb) is outside 1 to 3."},
+          {"element on a field point", element_line(3, 3, 6, 4, 4), element_line(3, 3, 6, 7, 7), Outcome::Kind::stop,
+           " Element 3 (line 28 of ANSYS_Model.cdb) uses node 7, which is not a model node (1 to 6)."},
+          {"volume element", "ET,       1,181", "ET,       1,185", Outcome::Kind::stop,
+           " Element 2 (line 26 of ANSYS_Model.cdb) is a volume element (ANSYS element type 185)"},
+          {"beam element", element_line(3, 3, 6, 4, 4), element_line(3, 3, 6, 0, 0, 2), Outcome::Kind::stop,
+           " Element 3 (line 28 of ANSYS_Model.cdb) is a line or point element (2 nodes)"},
+          {"field cell on a model node", element_line(4, 7, 8, 9, 10), element_line(4, 7, 8, 9, 6), Outcome::Kind::stop,
+           " Field cell 1 (line 29 of ANSYS_Model.cdb) uses node 6, which is not a field point."},
+          {"FIELDCELLS without FIELDPOINTS", "CMBLOCK,FIELDPOINTS", "CMBLOCK,OTHERPOINTS", Outcome::Kind::stop,
+           " Component FIELDCELLS is given without FIELDPOINTS"},
+          {"component of single numbers", "         4        -4\n", "         4\n", Outcome::Kind::stop,
+           " Component FIELDCELLS (line 31 of ANSYS_Model.cdb) is not one range"},
+          {"field points of single numbers", "         7       -10\n", "         7         8         9        10\n",
+           Outcome::Kind::stop, " Component FIELDPOINTS (line 34 of ANSYS_Model.cdb) is not one range"},
+          {"field cells not the last elements", "         4        -4\n", "         3        -3\n", Outcome::Kind::stop,
+           " Component FIELDCELLS must end at the highest element number 4."},
+          {"SFE on a field cell", "SFE,       3,   1,PRES, 0", "SFE,       4,   1,PRES, 0", Outcome::Kind::stop,
+           " SFE load (line 43 of ANSYS_Model.cdb) names element 4, which is not a boundary element"},
+          {"SFE values that do not convert", " -1.00000000     -1.00000000", " -1.00000000     -1.0000x000",
+           Outcome::Kind::failure, "SFE values do not convert"},
+          {"no boundary element", "         4        -4\n", "         1        -4\n", Outcome::Kind::stop,
+           " No boundary element found in ANSYS_Model.cdb"},
+      });
 }
 
 TEST(AnsysTranslator, MissingArchiveStops) {

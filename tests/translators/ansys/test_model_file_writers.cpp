@@ -10,6 +10,7 @@
 #include "translators/model_files/model_file_writers.h"
 #include "translators/model_files/quadrilateral_split.h"
 #include "translators/model_files/title_date.h"
+#include "translators/translator_test_support.h"
 
 namespace orvanta::translators {
 namespace {
@@ -24,15 +25,7 @@ TranslatedModel small_model() {
   return model;
 }
 
-const char* const kHeaderRecordsAfterCounts =
-    "      0         0                       ! No. of plane incident waves, User defined sources (1=Yes/0=No)\n"
-    "      0         0                       ! No. of monopole sources, No. of dipole sources\n"
-    "    343.00      1.29  2.d-5  1.d-12  0. ! cspeed (c), density (rou), ref. sound pressure (phi_ref), ref. "
-    "intensity (I_ref), k ratio\n"
-    "     54.59     54.59      1     0    0  ! Freq1, Freq2, No. freqs, NOctave, Update BCs for each frequency "
-    "(1=Yes/0=No)\n"
-    "      0         3         1     0  One  ! HBIE (1=Yes/0=No), nruleb, nrulef, Animation (1=Yes/0=No), "
-    "Tecplot Data (All/One)\n";
+using testing::kHeaderRecordsAfterCounts;
 
 const char* const kModelBlocks =
     " $ Nodes:\n"

@@ -15,6 +15,9 @@
 namespace orvanta::translators::nastran {
 namespace {
 
+using testing::kFieldSquareInputDat;
+using testing::kFieldSquareInputPlt;
+using testing::kHeaderRecordsAfterCounts;
 using testing::Outcome;
 using testing::ProjectFolder;
 
@@ -54,21 +57,15 @@ std::string sample_bulk_data() {
          card({"PLOAD4", "1", "999", "3."}) + "ENDDATA\n" + grid("12", "x", "y", "z");
 }
 
-const char* const kExpectedInputDat =
-    " A BEM Model from Nastran Bulk Data for Acoustic Wave Analysis,      05-MAR-24\n"
-    "  Complete      1                       ! Job Type (Complete/Field Only), Solver Type (1=FMM BEM/2=ACA "
-    "BEM/3=Conv BEM)\n"
-    "      Full      0      0.d0             ! Problem Space, Symmetry Plane, Symmetry Plane Property "
-    "(1=Rigid/-1=Soft)\n"
-    "         6         7      4     1       ! Nos. of Boundary Elements/Nodes and Field Points/Cells\n"
-    "      0         0                       ! No. of plane incident waves, User defined sources (1=Yes/0=No)\n"
-    "      0         0                       ! No. of monopole sources, No. of dipole sources\n"
-    "    343.00      1.29  2.d-5  1.d-12  0. ! cspeed (c), density (rou), ref. sound pressure (phi_ref), ref. "
-    "intensity (I_ref), k ratio\n"
-    "     54.59     54.59      1     0    0  ! Freq1, Freq2, No. freqs, NOctave, Update BCs for each frequency "
-    "(1=Yes/0=No)\n"
-    "      0         3         1     0  One  ! HBIE (1=Yes/0=No), nruleb, nrulef, Animation (1=Yes/0=No), Tecplot "
-    "Data (All/One)\n"
+const std::string kExpectedInputDat =
+    std::string(
+        " A BEM Model from Nastran Bulk Data for Acoustic Wave Analysis,      05-MAR-24\n"
+        "  Complete      1                       ! Job Type (Complete/Field Only), Solver Type (1=FMM BEM/2=ACA "
+        "BEM/3=Conv BEM)\n"
+        "      Full      0      0.d0             ! Problem Space, Symmetry Plane, Symmetry Plane Property "
+        "(1=Rigid/-1=Soft)\n"
+        "         6         7      4     1       ! Nos. of Boundary Elements/Nodes and Field Points/Cells\n") +
+    kHeaderRecordsAfterCounts +
     " $ Nodes:\n"
     "       1   0.000000000000000D+00   0.000000000000000D+00   0.000000000000000D+00\n"
     "       2   0.200000000000000D+01   0.000000000000000D+00   0.000000000000000D+00\n"
@@ -83,41 +80,29 @@ const char* const kExpectedInputDat =
     "         3          2       3       4        2   (   0.250000000000000D+01   0.000000000000000D+00)\n"
     "         4          2       5       6        2   (   0.125000000000000D+03   0.000000000000000D+00)\n"
     "         5          2       6       3        2   (   0.125000000000000D+03   0.000000000000000D+00)\n"
-    "         6          5       7       6        2   (   0.125000000000000D+03   0.000000000000000D+00)\n"
-    " $ Field Points\n"
-    "         1         0.000000000D+00         0.000000000D+00         0.100000000D+01\n"
-    "         2         0.100000000D+01         0.000000000D+00         0.100000000D+01\n"
-    "         3         0.100000000D+01         0.100000000D+01         0.100000000D+01\n"
-    "         4         0.000000000D+00         0.100000000D+01         0.100000000D+01\n"
-    " $ Field Cells\n"
-    "           1           1           2           3           4\n"
-    " $ End of the File\n";
+    "         6          5       7       6        2   (   0.125000000000000D+03   0.000000000000000D+00)\n" +
+    kFieldSquareInputDat;
 
-const char* const kExpectedInputPlt =
-    " TITLE = \"A BEM Model for Acoustic Analysis\" \n"
-    " VARIABLES = \"X\", \"Y\", \"Z\"\n"
-    " ZONE T=\"Model\", N=           7 , E=           6 DATAPACKING=POINT, ZONETYPE=FETRIANGLE\n"
-    "  0.0000000E+00  0.0000000E+00  0.0000000E+00\n"
-    "  0.2000000E+01  0.0000000E+00  0.0000000E+00\n"
-    "  0.2000000E+01  0.1000000E+01  0.0000000E+00\n"
-    "  0.0000000E+00  0.1000000E+01  0.0000000E+00\n"
-    "  0.3000000E+01  0.0000000E+00  0.0000000E+00\n"
-    "  0.2500000E+01  0.1000000E+01  0.0000000E+00\n"
-    "  0.3000000E+01  0.1000000E+01  0.0000000E+00\n"
-    "\n"
-    "              3              6              4\n"
-    "              1              2              4\n"
-    "              2              3              4\n"
-    "              2              5              6\n"
-    "              2              6              3\n"
-    "              5              7              6\n"
-    " ZONE T=\"Field Points\", N=           4 , E=           1 DATAPACKING=POINT, ZONETYPE=FEQUADRILATERAL\n"
-    "  0.0000000E+00  0.0000000E+00  0.1000000E+01\n"
-    "  0.1000000E+01  0.0000000E+00  0.1000000E+01\n"
-    "  0.1000000E+01  0.1000000E+01  0.1000000E+01\n"
-    "  0.0000000E+00  0.1000000E+01  0.1000000E+01\n"
-    "\n"
-    "              1              2              3              4\n";
+const std::string kExpectedInputPlt =
+    std::string(
+        " TITLE = \"A BEM Model for Acoustic Analysis\" \n"
+        " VARIABLES = \"X\", \"Y\", \"Z\"\n"
+        " ZONE T=\"Model\", N=           7 , E=           6 DATAPACKING=POINT, ZONETYPE=FETRIANGLE\n"
+        "  0.0000000E+00  0.0000000E+00  0.0000000E+00\n"
+        "  0.2000000E+01  0.0000000E+00  0.0000000E+00\n"
+        "  0.2000000E+01  0.1000000E+01  0.0000000E+00\n"
+        "  0.0000000E+00  0.1000000E+01  0.0000000E+00\n"
+        "  0.3000000E+01  0.0000000E+00  0.0000000E+00\n"
+        "  0.2500000E+01  0.1000000E+01  0.0000000E+00\n"
+        "  0.3000000E+01  0.1000000E+01  0.0000000E+00\n"
+        "\n"
+        "              3              6              4\n"
+        "              1              2              4\n"
+        "              2              3              4\n"
+        "              2              5              6\n"
+        "              2              6              3\n"
+        "              5              7              6\n") +
+    kFieldSquareInputPlt;
 
 Outcome translate(const ProjectFolder& folder) {
   return testing::run_translation(translate_nastran_bulk_data, folder.path().string());
@@ -146,13 +131,8 @@ TEST(NastranTranslator, CarriageReturnsAndCardOrderDoNotChangeTheModel) {
   const auto cards_end = text.find("ENDDATA");
   text = text.substr(0, grids_begin) + text.substr(grids_end, cards_end - grids_end) +
          text.substr(grids_begin, grids_end - grids_begin) + text.substr(cards_end);
-  std::string crlf;
-  for (const char c : text) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
-  }
   ProjectFolder folder;
-  folder.write("Nastran_Model.blk", crlf);
+  folder.write("Nastran_Model.blk", testing::with_crlf(text));
   const Outcome outcome = translate(folder);
   ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
   EXPECT_EQ(folder.read("input.dat"), kExpectedInputDat);
@@ -176,57 +156,40 @@ TEST(NastranTranslator, EightDigitIdsAndModelWithoutFieldCells) {
 }
 
 TEST(NastranTranslator, RefusedFilesEndWithAMessageAndLeaveTheOutputFilesAlone) {
-  struct Case {
-    const char* what;
-    std::string from;  // replaced in the sample file
-    std::string to;
-    Outcome::Kind kind;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {"free-field grid", grid("4", "0.", "1.", "0."), "GRID,4,,0.,1.,0.\n", Outcome::Kind::stop,
-       " Free-field card at line 13 of Nastran_Model.blk is not supported: GRID,4,,0.,1.,0."},
-      {"free-field load", card({"PLOAD4", "1", "30", "-1.5"}), "PLOAD4,1,30,-1.5\n", Outcome::Kind::stop,
-       " Free-field card at line 30 of Nastran_Model.blk"},
-      {"lower-case card", "CQUAD4  20", "cquad4  20", Outcome::Kind::stop,
-       " Card name in lower case at line 23 of Nastran_Model.blk"},
-      {"large-field element", "CQUAD4  50", "CQUAD4* 50", Outcome::Kind::stop,
-       " Large-field element or load card at line 27 of Nastran_Model.blk"},
-      {"INCLUDE", "BEGIN BULK\n", "BEGIN BULK\nINCLUDE 'more.bdf'\n", Outcome::Kind::stop,
-       " INCLUDE at line 5 of Nastran_Model.blk is not supported"},
-      {"grid in another coordinate system", grid("5", "3.", "0.", "0."), card({"GRID", "5", "2", "3.", "0.", "0."}),
-       Outcome::Kind::stop, " GRID 5 at line 14 of Nastran_Model.blk is given in coordinate system 2"},
-      {"undefined grid", card({"CTRIA3", "30", "7", "3", "6", "4"}), card({"CTRIA3", "30", "7", "3", "6", "99"}),
-       Outcome::Kind::stop, " Element 30 at line 21 of Nastran_Model.blk names grid 99, which no GRID card defines."},
-      {"undefined grid of a field cell", card({"CQUAD4", "40", "2", "8", "9", "10", "11"}),
-       card({"CQUAD4", "40", "2", "8", "9", "10", "98"}), Outcome::Kind::stop, "names grid 98"},
-      {"boundary element on a field point", card({"CTRIA3", "30", "7", "3", "6", "4"}),
-       card({"CTRIA3", "30", "7", "3", "6", "9"}), Outcome::Kind::stop,
-       " Element 30 at line 21 of Nastran_Model.blk uses grid 9, which is a point of the field-cell mesh."},
-      {"quadrilateral of two grids", card({"CQUAD4", "25", "1", "5", "7", "6", "6", "", "0.", "+C25"}),
-       card({"CQUAD4", "25", "1", "5", "5", "6", "6"}), Outcome::Kind::stop, "has fewer than three distinct grids"},
-      {"GRID* without continuation", "*                     0.\n", "GRID    99      \n", Outcome::Kind::stop,
-       " GRID* card at line 9 of Nastran_Model.blk has no continuation record."},
-      {"no ENDDATA", "ENDDATA\n" + grid("12", "x", "y", "z"), "", Outcome::Kind::failure,
-       "end of file before the ENDDATA card"},
-      {"coordinate that does not convert", grid("6", "2.5", "1.", "0."), grid("6", "2.5", "1.x", "0."),
-       Outcome::Kind::failure, "GRID coordinate does not convert"},
-      {"element id that does not convert", "CQUAD4  20", "CQUAD4  2O", Outcome::Kind::failure,
-       "element id does not convert"},
-  };
-  for (const Case& c : cases) {
-    std::string text = sample_bulk_data();
-    const auto at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos) << c.what;
-    text.replace(at, c.from.size(), c.to);
-    ProjectFolder folder;
-    folder.write("Nastran_Model.blk", text);
-    folder.write("input.plt", "old view\n");
-    const Outcome outcome = translate(folder);
-    EXPECT_EQ(outcome.kind, c.kind) << c.what << ": " << outcome.text;
-    EXPECT_NE(outcome.text.find(c.message), std::string::npos) << c.what << ": " << outcome.text;
-    EXPECT_EQ(folder.read("input.plt"), "old view\n") << c.what;
-  }
+  testing::expect_refused(
+      translate_nastran_bulk_data, "Nastran_Model.blk", sample_bulk_data(),
+      {
+          {"free-field grid", grid("4", "0.", "1.", "0."), "GRID,4,,0.,1.,0.\n", Outcome::Kind::stop,
+           " Free-field card at line 13 of Nastran_Model.blk is not supported: GRID,4,,0.,1.,0."},
+          {"free-field load", card({"PLOAD4", "1", "30", "-1.5"}), "PLOAD4,1,30,-1.5\n", Outcome::Kind::stop,
+           " Free-field card at line 30 of Nastran_Model.blk"},
+          {"lower-case card", "CQUAD4  20", "cquad4  20", Outcome::Kind::stop,
+           " Card name in lower case at line 23 of Nastran_Model.blk"},
+          {"large-field element", "CQUAD4  50", "CQUAD4* 50", Outcome::Kind::stop,
+           " Large-field element or load card at line 27 of Nastran_Model.blk"},
+          {"INCLUDE", "BEGIN BULK\n", "BEGIN BULK\nINCLUDE 'more.bdf'\n", Outcome::Kind::stop,
+           " INCLUDE at line 5 of Nastran_Model.blk is not supported"},
+          {"grid in another coordinate system", grid("5", "3.", "0.", "0."), card({"GRID", "5", "2", "3.", "0.", "0."}),
+           Outcome::Kind::stop, " GRID 5 at line 14 of Nastran_Model.blk is given in coordinate system 2"},
+          {"undefined grid", card({"CTRIA3", "30", "7", "3", "6", "4"}), card({"CTRIA3", "30", "7", "3", "6", "99"}),
+           Outcome::Kind::stop,
+           " Element 30 at line 21 of Nastran_Model.blk names grid 99, which no GRID card defines."},
+          {"undefined grid of a field cell", card({"CQUAD4", "40", "2", "8", "9", "10", "11"}),
+           card({"CQUAD4", "40", "2", "8", "9", "10", "98"}), Outcome::Kind::stop, "names grid 98"},
+          {"boundary element on a field point", card({"CTRIA3", "30", "7", "3", "6", "4"}),
+           card({"CTRIA3", "30", "7", "3", "6", "9"}), Outcome::Kind::stop,
+           " Element 30 at line 21 of Nastran_Model.blk uses grid 9, which is a point of the field-cell mesh."},
+          {"quadrilateral of two grids", card({"CQUAD4", "25", "1", "5", "7", "6", "6", "", "0.", "+C25"}),
+           card({"CQUAD4", "25", "1", "5", "5", "6", "6"}), Outcome::Kind::stop, "has fewer than three distinct grids"},
+          {"GRID* without continuation", "*                     0.\n", "GRID    99      \n", Outcome::Kind::stop,
+           " GRID* card at line 9 of Nastran_Model.blk has no continuation record."},
+          {"no ENDDATA", "ENDDATA\n" + grid("12", "x", "y", "z"), "", Outcome::Kind::failure,
+           "end of file before the ENDDATA card"},
+          {"coordinate that does not convert", grid("6", "2.5", "1.", "0."), grid("6", "2.5", "1.x", "0."),
+           Outcome::Kind::failure, "GRID coordinate does not convert"},
+          {"element id that does not convert", "CQUAD4  20", "CQUAD4  2O", Outcome::Kind::failure,
+           "element id does not convert"},
+      });
 }
 
 TEST(NastranTranslator, FileWithoutBoundaryElementsStops) {
