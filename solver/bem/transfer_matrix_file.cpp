@@ -22,26 +22,13 @@ constexpr const char* title_record =
 
 std::string file_text(const TransferMatrixFile& file) { return file.path.string(); }
 
-// An E15.8 field as Fortran reads it: blanks ignored, D for E, and the letterless form
-// of a three-digit exponent (0.12345678+100).
+// An E15.8 field as Fortran reads it (blanks ignored, D for E, the letterless form of a
+// three-digit exponent, and a number without a decimal point taking its last eight digits
+// as decimals). A blank field, which Fortran would take as 0, is a damaged record here.
 std::optional<double> parse_real_field(std::string_view field) {
-  std::string text;
-  text.reserve(field.size() + 1);
-  for (char c : field) {
-    if (c == ' ') continue;
-    text.push_back((c == 'D' || c == 'd' || c == 'e') ? 'E' : c);
-  }
-  if (text.empty()) return std::nullopt;
-  if (text.find('E') == std::string::npos) {
-    const auto sign = text.find_last_of("+-");
-    if (sign != std::string::npos && sign > 0) text.insert(sign, 1, 'E');
-  }
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  if (*first == '+') ++first;
+  if (field.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
   double value = 0.0;
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (error != std::errc() || end != last) return std::nullopt;
+  if (!textio::parse_real_field(field, 8, value)) return std::nullopt;
   return value;
 }
 

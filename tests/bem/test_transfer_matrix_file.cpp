@@ -219,6 +219,32 @@ TEST_F(AtmFileTest, ShortOrDamagedRecordsNameTheFileAndRecord) {
   EXPECT_EQ(t[4], Complex(5.0, -1.0));
 }
 
+// Numbers in other forms than the writer's are read as an E15.8 edit descriptor reads them.
+TEST_F(AtmFileTest, FieldsAreReadAsE158) {
+  struct Case {
+    const char* field;  // 15 columns
+    double value;
+  };
+  const Case cases[] = {
+      {"      123456789", 1.23456789},  // no decimal point: the last eight digits are decimals
+      {"  -2.5         ", -2.5},
+      {" 0.50000000D+01", 5.0},
+      {"0.12345678+100 ", 0.12345678e100},
+      {" 1 . 2 5 E - 0 ", 1.25},  // blanks inside the field are ignored
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(std::string(c.field).size(), 15u) << c.field;
+    write_file({"           1           1", "           1  0.1000E+03", "  title",
+                std::string("(") + c.field + "," + c.field + ") ("});
+    TransferMatrixFile file(folder_);
+    atm_file_open_for_reading(file, 1, 1);
+    std::vector<Complex> t(1);
+    atm_file_read_block(file, t, 1, 1);
+    EXPECT_DOUBLE_EQ(t[0].real(), c.value) << c.field;
+    EXPECT_DOUBLE_EQ(t[0].imag(), c.value) << c.field;
+  }
+}
+
 TEST_F(AtmFileTest, UncreatableFileFailsNamingIt) {
   TransferMatrixFile file(folder_ / "no_such_folder");
   try {
