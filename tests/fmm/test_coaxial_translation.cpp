@@ -2,6 +2,7 @@
 // of the seeds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <random>
 #include <vector>
@@ -66,6 +67,73 @@ TEST(CoaxialTranslation, SingleOrderSourceOrTarget) {
         C expected = 0.0;
         if (mu == 0) expected = (orientation == SeedOrientation::normal ? parity(l) : 1.0) * F[l] * X[0];
         EXPECT_LE(std::abs(Y[expansion_index(l, mu)] - expected), 1e-14 * std::abs(F[l] * X[0])) << l << " " << mu;
+      }
+    }
+  }
+}
+
+// E^m(l, n) for l = m..pt, n = m..ps from both seed sequences: the row side gives the row
+// l = m, the column side the column n = m, and the recurrence in l fills the interior,
+// entries never set reading as zero. A reference for moderate kd and low orders only.
+std::vector<C> two_sided_coefficients(const CoaxialShift& shift, const ExpansionTables& tables, std::int64_t m) {
+  const std::int64_t pt = shift.target_order, ps = shift.source_order, P = pt + ps;
+  const bool swapped = shift.orientation == SeedOrientation::swapped;
+  std::vector<std::vector<C>> row(pt + 1, std::vector<C>(P + 1)), column(ps + 1, std::vector<C>(P + 1));
+  for (std::int64_t n = 0; n <= P; ++n) {
+    const C seed = std::sqrt(2.0 * n + 1.0) * shift.radial[n];
+    row[0][n] = swapped ? parity(n) * seed : seed;
+    column[0][n] = swapped ? seed : parity(n) * seed;
+  }
+  const auto sectorial = [&](std::vector<std::vector<C>>& x, std::int64_t last) {
+    for (std::int64_t s = 1; s <= last; ++s) {
+      for (std::int64_t n = s; n <= P - s; ++n) {
+        x[s][n] = (tables.b(-s, n) * x[s - 1][n - 1] - tables.b(s - 1, n + 1) * x[s - 1][n + 1]) / tables.b(-s, s);
+      }
+    }
+  };
+  sectorial(row, pt);
+  sectorial(column, ps);
+  const std::int64_t width = P + 3;  // indices -1..P+1
+  std::vector<C> E(width * width);
+  const auto at = [&](std::int64_t l, std::int64_t n) -> C& { return E[(l + 1) * width + (n + 1)]; };
+  for (std::int64_t n = m; n <= P - m; ++n) at(n, m) = column[m][n];
+  for (std::int64_t n = m; n <= P - m; ++n) at(m, n) = row[m][n];
+  for (std::int64_t l = m + 1; l <= pt; ++l) {
+    for (std::int64_t n = m + 1; n <= P - m - 1; ++n) {
+      at(l, n) = (tables.a(m, l - 2) * at(l - 2, n) - tables.a(m, n) * at(l - 1, n + 1) +
+                  tables.a(m, n - 1) * at(l - 1, n - 1)) /
+                 tables.a(m, l - 1);
+    }
+  }
+  std::vector<C> block;
+  for (std::int64_t l = m; l <= pt; ++l) {
+    for (std::int64_t n = m; n <= ps; ++n) block.push_back(at(l, n));
+  }
+  return block;
+}
+
+TEST(CoaxialTranslation, CoefficientsEqualTheTwoSidedRecurrence) {
+  // The lower triangle comes from the symmetry E^m(l, n) = (-1)^(l+n) E^m(n, l); it must
+  // equal what the column seeds and the recurrence in l give.
+  for (const auto& [pt, ps] : {std::pair<std::int64_t, std::int64_t>{6, 6}, {4, 7}, {7, 3}}) {
+    const auto tables = build_expansion_tables(std::max(pt, ps));
+    for (const C z : {C(2.5, 0.0), C(4.0, 0.6)}) {
+      std::vector<C> regular(pt + ps + 1), singular(pt + ps + 1);
+      compute_spherical_bessel(pt + ps, z, regular);
+      compute_spherical_hankel(pt + ps, z, singular);
+      for (const auto& [F, orientation] : {std::pair{&regular, SeedOrientation::normal},
+                                           {&regular, SeedOrientation::swapped}, {&singular, SeedOrientation::normal}}) {
+        const CoaxialShift shift{pt, ps, *F, orientation, DegreePairing::same};
+        for (std::int64_t m = 0; m <= std::min(pt, ps); ++m) {
+          const auto reference = two_sided_coefficients(shift, tables, m);
+          std::vector<C> E(reference.size());
+          compute_coaxial_coefficients(shift, tables, m, E);
+          double size = 0.0;
+          for (const C e : reference) size = std::max(size, std::abs(e));
+          for (std::size_t i = 0; i < E.size(); ++i) {
+            EXPECT_LE(std::abs(E[i] - reference[i]), 1e-12 * size) << "pt " << pt << " ps " << ps << " z " << z << " m " << m << " entry " << i;
+          }
+        }
       }
     }
   }

@@ -19,7 +19,7 @@ namespace {
 
 using C = std::complex<double>;
 
-// H(s, n, m) by the recurrence in s from the harmonics of order 2q, exactly as written:
+// H(s, n, m) by the recurrence in s from the harmonics of order 2q, term by term:
 // kept here only as the reference that the stable construction must reproduce.
 struct LiteralRotation {
   std::int64_t q;
