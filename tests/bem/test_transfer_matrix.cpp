@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "solver/bem/transfer_matrix_apply.h"
 #include "solver/bem/transfer_matrix_blocks.h"
 #include "solver/bem/transfer_matrix_form.h"
+#include "textio/messages.h"
 #include "textio/stop.h"
 
 namespace orvanta::test {
@@ -326,6 +328,12 @@ TEST_F(TransferMatrixTest, NoFieldPointsStoresEmptyBlocks) {
   EXPECT_TRUE(run_job(problem, Job::apply, file).field.field_p.empty());
 }
 
+std::string last_line(const std::string& text) {
+  const std::string body = text.empty() || text.back() != '\n' ? text : text.substr(0, text.size() - 1);
+  const auto start = body.rfind('\n');
+  return start == std::string::npos ? body : body.substr(start + 1);
+}
+
 std::string stop_text(const std::function<void()>& body) {
   try {
     body();
@@ -345,20 +353,31 @@ TEST_F(TransferMatrixTest, BoundaryConditionsNoCaseCoversStopBothJobs) {
   struct Case {
     const char* name;
     std::function<void(AtmProblem&)> change;
+    const char* message;  // the last line of output.log
   };
   const Case cases[] = {
       {"impedance among pressures",
        [](AtmProblem& p) {
          p.set_boundary(bc_pressure, false);
          p.model.bc_type[7] = bc_impedance;
-       }},
-      {"mixed pressure and velocity", [](AtmProblem& p) { p.model.bc_type[3] = bc_pressure; }},
+       },
+       " Impedance boundary condition is specified (element 8), cannot generate the ATM!"},
+      {"mixed pressure and velocity", [](AtmProblem& p) { p.model.bc_type[3] = bc_pressure; },
+       " Mixed boundary conditions are specified, cannot generate the ATM!"},
+      {"mixed, with an incident field",
+       [](AtmProblem& p) {
+         p.set_boundary(bc_velocity, true);
+         p.add_plane_wave();
+         p.model.bc_type[3] = bc_pressure;
+       },
+       " Mixed boundary conditions are specified, cannot generate the ATM!"},
       {"non-zero value in a scattering problem",
        [](AtmProblem& p) {
          p.set_boundary(bc_pressure, true);
          p.add_plane_wave();
          p.model.bc_value[5] = Complex(0.0, 1e-3);
-       }},
+       },
+       " Non-zero BCs are specified for scattering problem, cannot generate the ATM!"},
   };
   for (const Case& c : cases) {
     for (Job job : {Job::form, Job::apply}) {
@@ -366,8 +385,45 @@ TEST_F(TransferMatrixTest, BoundaryConditionsNoCaseCoversStopBothJobs) {
       c.change(problem);
       TransferMatrixFile file(folder_ / (job == Job::form ? "form" : ""));
       fs::create_directories(file.path.parent_path());
+      std::ostringstream log;
+      textio::set_log_stream(&log);
       EXPECT_EQ(stop_text([&] { run_job(problem, job, file); }), "  Program stopped.") << c.name;
+      textio::set_log_stream(nullptr);
+      EXPECT_EQ(last_line(log.str()), c.message) << c.name;
     }
+  }
+}
+
+// The line of the case, for each of the four, in both jobs.
+TEST_F(TransferMatrixTest, CaseLineNamesTheProblem) {
+  struct Case {
+    std::int64_t type;
+    bool scattering;
+    const char* line;
+  };
+  const Case cases[] = {
+      {bc_pressure, false, " ATM is for a radiation problem with pressure given boundary condition"},
+      {bc_velocity, false, " ATM is for a radiation problem with velocity given boundary condition"},
+      {bc_pressure, true, " ATM is for a scattering problem with zero pressure (soft) boundary condition"},
+      {bc_velocity, true, " ATM is for a scattering problem with zero velocity (hard) boundary condition"},
+  };
+  for (const Case& c : cases) {
+    AtmProblem problem(0, {0.0, 0.0, 0.0}, false, true);
+    problem.set_boundary(c.type, c.scattering);
+    if (c.scattering) problem.add_plane_wave();
+    std::ostringstream log;
+    textio::set_log_stream(&log);
+    {
+      TransferMatrixFile file(folder_);
+      run_job(problem, Job::form, file);
+    }
+    TransferMatrixFile file(folder_);
+    run_job(problem, Job::apply, file);
+    textio::set_log_stream(nullptr);
+    const std::string expected = std::string(c.line) + "\n Storing the acoustic transfer matrix ...\n" +
+                                 "  ATM is for frequency f = 0.5411D+02 (Hz)\n" + c.line +
+                                 "\n Calculating sound pressure at field points using the ATM ...\n";
+    EXPECT_EQ(log.str(), expected);
   }
 }
 
