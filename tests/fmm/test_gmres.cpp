@@ -397,9 +397,11 @@ TEST(GmresDriver, NegativeErrorChannelWritesToTheLog) {
 
 TEST(GmresDriver, WorkspaceTooSmallLowersTheRestartToTheLargestThatFits) {
   // N = 24: M = 10 needs 10 (10 + 24 + 5) + 5 * 24 + 1 = 511 values, M = 9 needs 463.
+  // The recurrence residual (option 0) keeps one vector more and one restart less; an
+  // invalid option is counted like it (535) but lowered like the true residual.
   DenseSystem system = random_system(24, 77);
   system.right_diagonal = jacobi(system);
-  for (const auto& [residual_option, lowered] : {std::pair{1, 9}, std::pair{0, 8}}) {
+  for (const auto& [residual_option, lowered] : {std::pair{1, 9}, std::pair{0, 8}, std::pair{2, 9}}) {
     SCOPED_TRACE("residual at restart " + std::to_string(residual_option));
     std::int64_t restart = 10;
     Vector work(510);
@@ -411,6 +413,7 @@ TEST(GmresDriver, WorkspaceTooSmallLowersTheRestartToTheLargestThatFits) {
     const SolveResult result = drive(system, restart, work, control, state);
     EXPECT_EQ(restart, lowered);
     EXPECT_EQ(control.info.workspace_length, residual_option == 1 ? 511 : 535);
+    EXPECT_EQ(control.gmres_options.residual_at_restart, residual_option == 0 ? 0 : 1);
     // One free-form line each: a blank, the text, a blank and the count in 20 columns.
     const std::string block = "\n  WARNING GMRES : \n        Workspace too small for M\n        New value for M " +
                               std::string(20, ' ') + std::to_string(lowered) + "\n\n";
