@@ -131,9 +131,6 @@ TEST(TranslatedModelSolve, FieldMeshReachesTheSolver) {
   const auto solved = translate_and_solve(folder, ORVANTA_NASTRAN_TRANSLATOR_EXE);
   EXPECT_NE(solved.out.find("Number of field points             =            4"), std::string::npos) << solved.out;
   EXPECT_NE(solved.out.find("Number of field cells              =            1"), std::string::npos) << solved.out;
-  if (solved.out.find("evaluation at field points is not yet available") != std::string::npos) {
-    GTEST_SKIP() << "the solver does not evaluate field points yet";
-  }
   EXPECT_EQ(solved.status, 0) << solved.out << solved.err;
   EXPECT_NE(solved.out.find("Program ended normally"), std::string::npos);
 }
