@@ -30,7 +30,9 @@ def make_project(folder, level, threads, hbie, rule_selector):
     path = os.path.join(folder, "input.dat")
     with open(path) as f:
         text = f.read()
-    text = re.sub(r"^0 3 3 0 One", f"{1 if hbie else 0} {rule_selector} 3 0 One", text, count=1, flags=re.M)
+    text, count = re.subn(r"^0 3 3 0 One", f"{1 if hbie else 0} {rule_selector} 3 0 One", text, count=1, flags=re.M)
+    if count != 1:
+        raise RuntimeError(f"no options line to set HBIE and the rule in {path}")
     with open(path, "w") as f:
         f.write(text)
 
