@@ -33,6 +33,7 @@ struct TransferMatrixFile {
 
   std::filesystem::path path;
   std::ofstream out;
+  long records_written = 0;  // by this run, for the report of a failed write
   std::ifstream in;
   std::unique_ptr<textio::FreeFormReader> reader;
 };
