@@ -20,6 +20,9 @@ constexpr double hankel_recurrence_threshold = 1.0;
 constexpr int max_fraction_steps = 100000;
 // Up to this modulus the continued fraction converges in about |z| steps.
 constexpr double upward_limit = 1000.0;
+// Below the turning point the upward recurrence of j_n amplifies rounding by up to about
+// e^(2 |Im z|): damped arguments beyond upward_limit take the continued fraction instead.
+constexpr double upward_damping_limit = 3.0;
 
 // Leading series term: j_l(z) = z^l / (2l+1)!!, j_l'(z) = l z^(l-1) / (2l+1)!!, j_0' = -z/3.
 void fill_small_argument(std::int64_t n, Complex z, std::span<Complex> j, std::span<Complex> dj) {
@@ -59,8 +62,8 @@ Complex logarithmic_derivative(std::int64_t n, Complex w) {
 // j_n is the minimal solution, scaled to the closed forms of j_0 and j_1 together (two
 // adjacent orders never vanish together, so zeros of either cost no accuracy). Beyond
 // |z| = 1000 the fraction needs too many steps; the orders up to |z| then come from the
-// closed forms by upward recurrence, which is stable there for the real-like arguments
-// that such sizes mean, and the downward values are scaled to them.
+// closed forms by upward recurrence, which is stable there while |Im z| is small, and the
+// downward values are scaled to them.
 void fill_bessel(std::int64_t n, Complex z, std::span<Complex> j) {
   const double modulus = std::abs(z);
   if (modulus < small_argument) {
@@ -71,7 +74,7 @@ void fill_bessel(std::int64_t n, Complex z, std::span<Complex> j) {
   j[0] = std::sin(z) * w;
   if (n == 0) return;
 
-  const bool far = modulus > upward_limit;
+  const bool far = modulus > upward_limit && std::abs(z.imag()) <= upward_damping_limit;
   const std::int64_t anchor =
       far ? std::min<std::int64_t>(n, static_cast<std::int64_t>(std::floor(modulus))) : (modulus >= 1.0 ? 1 : 0);
   if (anchor >= 1) {
