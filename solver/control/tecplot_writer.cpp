@@ -40,9 +40,11 @@ void append_complex(std::string& line, Complex z, const Phase& phase) {
     append_real(line, std::abs(z));
     return;
   }
-  append_real(line, z.real() * phase.cos_phi + z.imag() * phase.sin_phi);
-  append_real(line, z.imag() * phase.cos_phi - z.real() * phase.sin_phi);
-  append_real(line, phase.sin_phi * std::abs(z));
+  // Adding 0.0 turns the -0.0 that a negative cosine or sine makes of a zero value into
+  // 0.0, so zero columns read 0 in every frame.
+  append_real(line, z.real() * phase.cos_phi + z.imag() * phase.sin_phi + 0.0);
+  append_real(line, z.imag() * phase.cos_phi - z.real() * phase.sin_phi + 0.0);
+  append_real(line, phase.sin_phi * std::abs(z) + 0.0);
 }
 
 struct PointValues {

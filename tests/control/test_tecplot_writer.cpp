@@ -196,6 +196,19 @@ TEST(TecplotWriter, FramesTurnThePhaseWithZeroModulusAtStartHalfAndEnd) {
   expect_written(field_quarter[13], std::abs(field.field_p_scat[1]));
   // At 270 degrees the modulus column is negative.
   expect_written(frame_row(16, 0)[5], -std::abs(p));
+  // Zero columns are written as 0, without the sign a negative cosine or sine would give:
+  // the scattered columns of every node, and every value column of the unused node 5.
+  std::string zero_columns;
+  for (int c = 0; c < 14; ++c) zero_columns += "  0.00000000E+00";
+  for (int k = 1; k <= 21; ++k) {
+    SCOPED_TRACE(k);
+    for (int row = 0; row < 5; ++row) {
+      const std::string& record = lines[first_frame + (k - 1) * frame_lines + 1 + row];
+      EXPECT_EQ(record.substr(11 * 16), zero_columns.substr(0, 6 * 16)) << row;
+    }
+    const std::string& unused = lines[first_frame + (k - 1) * frame_lines + 1 + 4];
+    EXPECT_EQ(unused.substr(3 * 16), zero_columns) << unused;
+  }
   // Frame 21 repeats frame 1 exactly.
   for (std::size_t i = 1; i < frame_lines; ++i) {
     EXPECT_EQ(lines[first_frame + 20 * frame_lines + i], lines[first_frame + i]);
