@@ -186,7 +186,8 @@ struct GmresOperators {
 };
 
 // Drives one solve to its end with nloc = n, answering every request through `operators`.
-// A request the operators cannot answer leaves the loop (the solve is then abandoned).
+// A request the operators cannot answer leaves the loop: the solve is abandoned and
+// reported as not converged, so the caller never takes the unfinished iterate.
 void run_gmres(std::int64_t n, std::int64_t& restart, std::span<Complex> work, GmresControl& control,
                const GmresOperators& operators);
 

@@ -36,7 +36,8 @@ void run_gmres(std::int64_t n, std::int64_t& restart, std::span<Complex> work, G
       else
         serve_gmres_dot_products(work, n, r);
     } else {
-      return;  // done, or a request nobody here can answer
+      if (r.code != gmres_done) control.info.status = gmres_not_converged;
+      return;
     }
   }
 }

@@ -653,6 +653,7 @@ TEST(GmresLoop, AnUnansweredRequestLeavesTheLoop) {
   operators.product = [](std::span<const Complex>, std::span<Complex>) {};
   run_gmres(system.n, restart, work, control, operators);
   EXPECT_EQ(control.gmres_request.code, gmres_right_preconditioner);
+  EXPECT_EQ(control.info.status, gmres_not_converged);
 }
 
 }  // namespace
