@@ -164,17 +164,33 @@ TEST(AnsysTranslator, FieldPointsWithoutFieldCellsStayModelNodes) {
   }
 }
 
-TEST(AnsysTranslator, ElementRecordWithMoreThanEightNodesHasItsSecondRecordPassedOver) {
-  std::string archive = sample_archive();
+TEST(AnsysTranslator, ArchiveVariantsThatGiveTheSameModel) {
+  struct Variant {
+    const char* what;
+    std::string from;  // replaced in the sample archive
+    std::string to;
+  };
   const std::string triangle = element_line(3, 3, 6, 4, 4);
-  // A ten-node record continues on the next line; that line must not be taken as element 4.
-  archive.replace(archive.find(triangle), triangle.size(),
-                  element_line(3, 3, 6, 4, 4, 10) + "      11      12      13      14      15      16\n");
-  ProjectFolder folder;
-  folder.write("ANSYS_Model.cdb", archive);
-  const Outcome outcome = translate(folder);
-  ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
-  EXPECT_EQ(folder.read("input.dat"), kExpectedInputDat);
+  const Variant variants[] = {
+      // A ten-node record continues on the next line; that line must not be taken as element 4.
+      {"element record with a second record", triangle,
+       element_line(3, 3, 6, 4, 4, 10) + "      11      12      13      14      15      16\n"},
+      {"*ELSEIF in place of *ELSE", "*ELSE ", "*ELSEIF,A,EQ,1 "},
+      {"NUMOFF records in the other order", "NUMOFF,ELEM,       4\nNUMOFF,NODE,      10\n",
+       "NUMOFF,NODE,      10\nNUMOFF,ELEM,       4\n"},
+      {"FINISH with a comment within 18 columns", "CMBLOCK,FIELDCELLS", "FINISH ! not yet\nCMBLOCK,FIELDCELLS"},
+  };
+  for (const Variant& v : variants) {
+    std::string archive = sample_archive();
+    const auto at = archive.find(v.from);
+    ASSERT_NE(at, std::string::npos) << v.what;
+    archive.replace(at, v.from.size(), v.to);
+    ProjectFolder folder;
+    folder.write("ANSYS_Model.cdb", archive);
+    const Outcome outcome = translate(folder);
+    ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << v.what << ": " << outcome.text;
+    EXPECT_EQ(folder.read("input.dat"), kExpectedInputDat) << v.what;
+  }
 }
 
 TEST(AnsysTranslator, ArchiveWithoutComponentsOrLoads) {
