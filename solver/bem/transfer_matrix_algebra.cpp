@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "solver/common/lapack.h"
+#include "textio/format.h"
 #include "textio/messages.h"
 #include "textio/stop.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 void check_lapack_status(std::int64_t info) {
   if (info != 0) {
-    textio::write_both(" ATM cannot be obtained (BEM system matrix is singular!)");
+    textio::write_both(textio::free_form_line({" ATM cannot be obtained (BEM system matrix is singular!)"}));
     textio::stop_run("  Program stopped.");
   }
 }

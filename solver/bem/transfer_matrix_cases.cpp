@@ -1,7 +1,9 @@
 #include "solver/bem/transfer_matrix_cases.h"
 
 #include <string>
+#include <string_view>
 
+#include "textio/format.h"
 #include "textio/messages.h"
 #include "textio/stop.h"
 
@@ -9,8 +11,11 @@ namespace orvanta {
 
 namespace {
 
-[[noreturn]] void stop_atm(const std::string& message) {
-  textio::write_both(message);
+// A free-form message line to both channels (so the text's own blank follows the line's).
+void message(std::string_view text) { textio::write_both(textio::free_form_line({text})); }
+
+[[noreturn]] void stop_atm(const std::string& text) {
+  message(text);
   textio::stop_run("  Program stopped.");
 }
 
@@ -42,18 +47,18 @@ AtmCase atm_classify_boundary_conditions(const BoundaryModel& model, bool incide
   }
   const bool velocity = nvelocity > 0;
   if (scattering && !velocity) {
-    textio::write_both(" ATM is for a scattering problem with zero pressure (soft) boundary condition");
+    message(" ATM is for a scattering problem with zero pressure (soft) boundary condition");
     return AtmCase::scattering_soft;
   }
   if (scattering) {
-    textio::write_both(" ATM is for a scattering problem with zero velocity (hard) boundary condition");
+    message(" ATM is for a scattering problem with zero velocity (hard) boundary condition");
     return AtmCase::scattering_hard;
   }
   if (velocity) {
-    textio::write_both(" ATM is for a radiation problem with velocity given boundary condition");
+    message(" ATM is for a radiation problem with velocity given boundary condition");
     return AtmCase::radiation_velocity_given;
   }
-  textio::write_both(" ATM is for a radiation problem with pressure given boundary condition");
+  message(" ATM is for a radiation problem with pressure given boundary condition");
   return AtmCase::radiation_pressure_given;
 }
 

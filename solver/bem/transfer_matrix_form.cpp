@@ -7,6 +7,7 @@
 #include "solver/bem/conventional_solve.h"
 #include "solver/bem/transfer_matrix_algebra.h"
 #include "solver/bem/transfer_matrix_blocks.h"
+#include "textio/format.h"
 #include "textio/messages.h"
 #include "textio/stop.h"
 
@@ -15,7 +16,7 @@ namespace orvanta {
 namespace {
 
 [[noreturn]] void stop_for_memory() {
-  textio::write_both(" Insufficient memory to allocate space for the ATM!");
+  textio::write_both(textio::free_form_line({" Insufficient memory to allocate space for the ATM!"}));
   textio::stop_run("  Program stopped.");
 }
 
@@ -101,7 +102,7 @@ void atm_compute_and_store(const AtmJob& job, TransferMatrixFile& file) {
   atm_field_results(job, atm_case, t);
   atm_keep_given_boundary_values(job, atm_case);
 
-  textio::write_both(" Storing the acoustic transfer matrix ...");
+  textio::write_both(textio::free_form_line({" Storing the acoustic transfer matrix ..."}));
   if (!file.out.is_open()) atm_file_create(file, job.model.nfield, job.model.nelem);
   atm_file_append_block(file, job.state.ifreq, job.state.freq, t, job.model.nfield, job.model.nelem);
 }

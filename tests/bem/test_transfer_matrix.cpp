@@ -353,7 +353,7 @@ TEST_F(TransferMatrixTest, BoundaryConditionsNoCaseCoversStopBothJobs) {
   struct Case {
     const char* name;
     std::function<void(AtmProblem&)> change;
-    const char* message;  // the last line of output.log
+    const char* message;  // the last line of output.log, a free-form line of the message
   };
   const Case cases[] = {
       {"impedance among pressures",
@@ -361,23 +361,23 @@ TEST_F(TransferMatrixTest, BoundaryConditionsNoCaseCoversStopBothJobs) {
          p.set_boundary(bc_pressure, false);
          p.model.bc_type[7] = bc_impedance;
        },
-       " Impedance boundary condition is specified (element 8), cannot generate the ATM!"},
+       "  Impedance boundary condition is specified (element 8), cannot generate the ATM!"},
       {"mixed pressure and velocity", [](AtmProblem& p) { p.model.bc_type[3] = bc_pressure; },
-       " Mixed boundary conditions are specified, cannot generate the ATM!"},
+       "  Mixed boundary conditions are specified, cannot generate the ATM!"},
       {"mixed, with an incident field",
        [](AtmProblem& p) {
          p.set_boundary(bc_velocity, true);
          p.add_plane_wave();
          p.model.bc_type[3] = bc_pressure;
        },
-       " Mixed boundary conditions are specified, cannot generate the ATM!"},
+       "  Mixed boundary conditions are specified, cannot generate the ATM!"},
       {"non-zero value in a scattering problem",
        [](AtmProblem& p) {
          p.set_boundary(bc_pressure, true);
          p.add_plane_wave();
          p.model.bc_value[5] = Complex(0.0, 1e-3);
        },
-       " Non-zero BCs are specified for scattering problem, cannot generate the ATM!"},
+       "  Non-zero BCs are specified for scattering problem, cannot generate the ATM!"},
   };
   for (const Case& c : cases) {
     for (Job job : {Job::form, Job::apply}) {
@@ -402,10 +402,10 @@ TEST_F(TransferMatrixTest, CaseLineNamesTheProblem) {
     const char* line;
   };
   const Case cases[] = {
-      {bc_pressure, false, " ATM is for a radiation problem with pressure given boundary condition"},
-      {bc_velocity, false, " ATM is for a radiation problem with velocity given boundary condition"},
-      {bc_pressure, true, " ATM is for a scattering problem with zero pressure (soft) boundary condition"},
-      {bc_velocity, true, " ATM is for a scattering problem with zero velocity (hard) boundary condition"},
+      {bc_pressure, false, "  ATM is for a radiation problem with pressure given boundary condition"},
+      {bc_velocity, false, "  ATM is for a radiation problem with velocity given boundary condition"},
+      {bc_pressure, true, "  ATM is for a scattering problem with zero pressure (soft) boundary condition"},
+      {bc_velocity, true, "  ATM is for a scattering problem with zero velocity (hard) boundary condition"},
   };
   for (const Case& c : cases) {
     AtmProblem problem(0, {0.0, 0.0, 0.0}, false, true);
@@ -420,9 +420,9 @@ TEST_F(TransferMatrixTest, CaseLineNamesTheProblem) {
     TransferMatrixFile file(folder_);
     run_job(problem, Job::apply, file);
     textio::set_log_stream(nullptr);
-    const std::string expected = std::string(c.line) + "\n Storing the acoustic transfer matrix ...\n" +
+    const std::string expected = std::string(c.line) + "\n  Storing the acoustic transfer matrix ...\n" +
                                  "  ATM is for frequency f = 0.5411D+02 (Hz)\n" + c.line +
-                                 "\n Calculating sound pressure at field points using the ATM ...\n";
+                                 "\n  Calculating sound pressure at field points using the ATM ...\n";
     EXPECT_EQ(log.str(), expected);
   }
 }
@@ -467,7 +467,11 @@ TEST(TransferMatrixAlgebra, InverseAndSingularMatrix) {
   for (int i = 0; i < 4; ++i) EXPECT_LT(std::abs(m[i] - expected[i]), 1e-15) << i;
 
   std::vector<Complex> singular = {Complex(1, 0), Complex(2, 0), Complex(2, 0), Complex(4, 0)};
+  std::ostringstream log;
+  textio::set_log_stream(&log);
   EXPECT_EQ(stop_text([&] { atm_invert_in_place(singular, 2); }), "  Program stopped.");
+  textio::set_log_stream(nullptr);
+  EXPECT_EQ(log.str(), "  ATM cannot be obtained (BEM system matrix is singular!)\n");
 }
 
 }  // namespace
