@@ -156,7 +156,9 @@ void read_medium(FreeFormReader& dat, RunParameters& run) {
   if (dat.read({&run.cspeed, &run.rou, &run.phi_ref, &run.I_ref, &run.k_ratio}) == ReadStatus::error) {
     run.k_ratio = 0.0;
   }
-  if (is_unset(run.k_ratio)) {
+  // A value cut off by a read error, a slash or the end of the file is missing, not <= 0.
+  if (is_unset(run.cspeed) || is_unset(run.rou) || is_unset(run.phi_ref) || is_unset(run.I_ref) ||
+      is_unset(run.k_ratio)) {
     textio::stop_run(" Input error on the line of medium properties. Check input.dat file. Program stopped!");
   }
   if (!(run.cspeed > 0.0) || !(run.rou > 0.0) || !(run.phi_ref > 0.0) || !(run.I_ref > 0.0)) {
