@@ -229,14 +229,11 @@ class LayoutWriter {
   explicit LayoutWriter(const std::vector<ScalarValue>& values) : values_(values) {}
 
   std::string run(const std::vector<FormatNode>& layout) {
-    std::size_t reversion = 0;
-    for (std::size_t i = 0; i < layout.size(); ++i)
-      if (layout[i].kind == FormatNode::Kind::group) reversion = i;
     const bool any_data = has_data(layout);
-    bool go_on = run_list(layout, 0);
+    bool go_on = run_list(layout);
     while (go_on && any_data && next_ < values_.size()) {
       end_record();
-      go_on = run_list(layout, reversion);
+      go_on = run_list(layout);
     }
     return std::move(out_);
   }
@@ -252,9 +249,8 @@ class LayoutWriter {
     out_ += text;
   }
 
-  bool run_list(const std::vector<FormatNode>& nodes, std::size_t from) {
-    for (std::size_t i = from; i < nodes.size(); ++i) {
-      const FormatNode& node = nodes[i];
+  bool run_list(const std::vector<FormatNode>& nodes) {
+    for (const FormatNode& node : nodes) {
       for (int r = 0; r < node.repeat; ++r) {
         switch (node.kind) {
           case FormatNode::Kind::data:
@@ -271,7 +267,7 @@ class LayoutWriter {
             put(node.text);
             break;
           case FormatNode::Kind::group:
-            if (!run_list(node.items, 0)) return false;
+            if (!run_list(node.items)) return false;
             break;
         }
       }

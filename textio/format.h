@@ -9,7 +9,7 @@
 //   and / before it are still written); blanks of nX are written only when something
 //   follows them on the record;
 // - when values remain at the end of the layout, a new record starts and the layout is
-//   taken again from its last top-level parenthesised group, or from its start if none;
+//   taken again from its start, groups or not (so "11E12.4" and "11(E12.4)" write alike);
 // - E/D write 0.ddddE+xx (rounding may carry into the exponent: 0.99996 in E10.4 is
 //   0.1000E+01), an exponent of three digits without its letter (0.1234-100);
 // - a value that does not fit is w asterisks; the leading zero of 0.ddd is dropped only

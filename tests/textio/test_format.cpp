@@ -75,7 +75,8 @@ const std::vector<FormatCase> format_cases = {
     {"no values writes leading literals", "'text',I3,'more'", {}, "text"},
     {"reversion to start", "F6.2,1X,2E12.4", {1.0, 2.0, 3.0, 4.0, 5.0},
      "  1.00   0.2000E+01  0.3000E+01\n  4.00   0.5000E+01"},
-    {"reversion to last group", "'head',2(I2),'|'", {one, two, three, four, five}, "head 1 2|\n 3 4|\n 5"},
+    {"reversion to start past a group", "'head',2(I2),'|'", {one, two, three, four, five},
+     "head 1 2|\nhead 3 4|\nhead 5"},
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
