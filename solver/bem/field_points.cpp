@@ -62,33 +62,31 @@ void integrate_field_points(const BoundaryModel& model, const BurtonMillerEquati
 }
 
 // Adds the built-in incident fields; a source at a field point stops the run once the
-// parallel loop is over, with the message the first such point (in point order) gives.
+// parallel loop is over. The monopoles are taken over all points before the dipoles, so a
+// monopole at any point gives its message before a dipole at an earlier point would.
 void add_incident_fields(const BoundaryModel& model, const IncidentSources& sources,
                          const BurtonMillerEquation& eq, const std::vector<Point3>& normals, FieldResults& field,
                          std::vector<Complex>& dpdn) {
   if (sources.nplane <= 0 && sources.nsource <= 0 && sources.ndipole <= 0) return;
   const std::int64_t nfield = model.nfield;
-  std::int64_t first_hit_point = nfield;
-  SourceAtPoint first_hit = SourceAtPoint::none;
-#pragma omp parallel for schedule(static)
+  bool monopole_hit = false;
+  bool dipole_hit = false;
+#pragma omp parallel for schedule(static) reduction(|| : monopole_hit, dipole_hit)
   for (std::int64_t i = 0; i < nfield; ++i) {
     SourceAtPoint hit = SourceAtPoint::none;
     const IncidentValue incident = incident_field_at(sources, eq, model.field_xyz[i], normals[i], true, hit);
     if (hit != SourceAtPoint::none) {
-#pragma omp critical(field_point_source_hit)
-      if (i < first_hit_point) {
-        first_hit_point = i;
-        first_hit = hit;
-      }
+      monopole_hit = monopole_hit || hit == SourceAtPoint::monopole;
+      dipole_hit = dipole_hit || hit == SourceAtPoint::dipole;
       continue;
     }
     field.field_p[i] += incident.p;
     dpdn[i] += incident.dpdn;
   }
-  if (first_hit == SourceAtPoint::monopole) {
+  if (monopole_hit) {
     textio::stop_run(" A source is located at one field point (r=0). Program stopped!");
   }
-  if (first_hit == SourceAtPoint::dipole) {
+  if (dipole_hit) {
     textio::stop_run(" A dipole source is located at one field point (r=0). Program stopped!");
   }
 }

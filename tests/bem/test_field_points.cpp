@@ -474,6 +474,13 @@ TEST(FieldPoints, SourceOnAFieldPointStops) {
   // In a half space over z = 0 the image of a source at z = -2 lands on the point.
   IncidentSources image = monopole;
   image.monopole_position = {{0.5, 0.5, -2.0}};
+  // A dipole on the first point and a monopole on the second: all monopoles are taken
+  // before any dipole.
+  IncidentSources both = monopole;
+  both.ndipole = 1;
+  both.dipole_strength = {Complex(1.0, 0.0)};
+  both.dipole_position = {{3.0, 0.0, 1.0}};
+  both.dipole_direction = {{0.0, 0.0, 1.0}};
   RunParameters half = air();
   half.problem_space = half_space;
   half.SymPlane = 3;
@@ -490,6 +497,7 @@ TEST(FieldPoints, SourceOnAFieldPointStops) {
       {"monopole", monopole, full, " A source is located at one field point (r=0). Program stopped!"},
       {"dipole", dipole, full, " A dipole source is located at one field point (r=0). Program stopped!"},
       {"image monopole", image, half, " A source is located at one field point (r=0). Program stopped!"},
+      {"dipole first, monopole later", both, full, " A source is located at one field point (r=0). Program stopped!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
