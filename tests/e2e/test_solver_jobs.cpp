@@ -193,6 +193,35 @@ TEST(SolverRun, TransferMatrixJobsReproduceTheCompleteJob) {
   }
 }
 
+// With the high-frequency solver the transfer-matrix jobs form no matrix and keep their
+// panels; with a dense solver they run on one panel, so no panel records are written.
+TEST(SolverRun, TransferMatrixJobsAndPanelsByTheSolverType) {
+  SolverRun run;
+  const std::string frequencies = "54.59 109.18 2 0 0";
+  const FieldRing ring{2.0, 6};
+  run.write("input.fmm", fmm_file);
+  run.write("input.dat", sphere_input("Complete 4 2", frequencies, "(1.0, 0.0)", 1, 2, ring));
+  ASSERT_EQ(run.run().status, 0);
+  const auto complete = field_pressures(run.read("output_result.dat"));
+  ASSERT_EQ(complete.size(), 24u);
+
+  run.write("input.dat", sphere_input("ATM 4 2", frequencies, "(1.0, 0.0)", 1, 2, ring));
+  Outcome outcome = run.run();
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_FALSE(fs::exists(run.project() / "output_ATM_saved.dat"));
+  EXPECT_EQ(outcome.out.find("acoustic transfer matrix (ATM)"), std::string::npos);
+  EXPECT_NE(outcome.out.find("  Evaluating the solution using high frequency BEM approximation ..."),
+            std::string::npos);
+  EXPECT_EQ(field_pressures(run.read("output_result.dat")), complete);
+  EXPECT_EQ(lines_of(run.read("output_freq_responses_panels.plt")).size(), 4u);  // two headers, two records
+
+  run.write("input.dat", sphere_input("ATM 3 2", frequencies, "(1.0, 0.0)", 1, 2, ring));
+  outcome = run.run();
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_TRUE(fs::exists(run.project() / "output_ATM_saved.dat"));
+  EXPECT_EQ(run.read("output_freq_responses_panels.plt"), "");
+}
+
 // A rigid sphere in a plane wave: the wave given as a built-in plane wave and the same
 // wave given through input.inc (a boundary group per solve, a field group per field
 // evaluation, two frequencies in sequence) give the same boundary and field pressures.
