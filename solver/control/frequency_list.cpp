@@ -10,8 +10,9 @@ namespace orvanta {
 
 FrequencyList build_frequency_list(RunParameters& run) {
   if (run.Freq1 > run.Freq2) textio::stop_run(" Freq1 > Freq2; Check input.dat file!");
-  if (!(run.Freq1 > 0.0) || !(run.Freq2 > 0.0)) {
-    textio::stop_run(" Freq1 and Freq2 must be > 0; Check input.dat file!");
+  // An infinite bound (typed as Inf) would make every step or band edge NaN or infinite.
+  if (!(run.Freq1 > 0.0) || !(run.Freq2 > 0.0) || !std::isfinite(run.Freq2)) {
+    textio::stop_run(" Freq1 and Freq2 must be finite and > 0; Check input.dat file!");
   }
   FrequencyList list;
   if (run.nfreq >= 1) {

@@ -95,8 +95,12 @@ TEST(FrequencyList, Stops) {
   EXPECT_EQ(stop_text(frequencies(500, 100, 3, 0)), " Freq1 > Freq2; Check input.dat file!");
   EXPECT_EQ(stop_text(frequencies(100, 500, 0, 0)), both_zero);
   EXPECT_EQ(stop_text(frequencies(100, 500, -2, 0)), both_zero);
-  EXPECT_EQ(stop_text(frequencies(0, 500, 0, 3)), " Freq1 and Freq2 must be > 0; Check input.dat file!");
-  EXPECT_EQ(stop_text(frequencies(-10, 500, 3, 0)), " Freq1 and Freq2 must be > 0; Check input.dat file!");
+  const std::string not_positive = " Freq1 and Freq2 must be finite and > 0; Check input.dat file!";
+  EXPECT_EQ(stop_text(frequencies(0, 500, 0, 3)), not_positive);
+  EXPECT_EQ(stop_text(frequencies(-10, 500, 3, 0)), not_positive);
+  EXPECT_EQ(stop_text(frequencies(100, INFINITY, 3, 0)), not_positive);
+  EXPECT_EQ(stop_text(frequencies(100, INFINITY, 0, 3)), not_positive);
+  EXPECT_EQ(stop_text(frequencies(NAN, 500, 3, 0)), not_positive);
 }
 
 }  // namespace
