@@ -13,7 +13,8 @@ namespace orvanta {
 // block's frequency differs from state.freq by a relative 1e-6 or more it replaces freq,
 // omega, k and both band edges (so an octave run continues its bands from there), with
 // a message to output.log and the console. A read error, the end of the file inside the
-// block or a type outside 1..3 stops the run.
+// block, a block frequency taken that is not above zero or a type outside 1..3 stops the
+// run.
 void read_bc_update(textio::FreeFormReader& jbc, const RunParameters& run, BoundaryModel& model,
                     FrequencyState& state);
 

@@ -147,6 +147,8 @@ TEST(BoundaryConditionUpdates, BadBlocksStopWithTheFileMessage) {
       {"end inside the element records", block("100.0", "1 2 (1,0)\n2 2 (1,0)\n")},
       {"text instead of the value", block("100.0", "1 2 (1,0)\n2 2 velocity\n3 2 (1,0)\n")},
       {"missing parenthesis", block("100.0", "1 2 (1,0)\n2 2 1.0, 0.0\n3 2 (1,0)\n")},
+      {"frequency zero", block("0.0", "1 2 (1,0)\n2 2 (1,0)\n3 2 (1,0)\n")},
+      {"frequency negative", block("-100.0", "1 2 (1,0)\n2 2 (1,0)\n3 2 (1,0)\n")},
       {"type 0", block("100.0", "1 2 (1,0)\n2 0 (1,0)\n3 2 (1,0)\n")},
       {"type 4", block("100.0", "1 2 (1,0)\n2 2 (1,0)\n3 4 (1,0)\n")},
   };
