@@ -6,7 +6,7 @@ normal (x2 - x1) x (x3 - x1) point into the body, with the fluid outside; every 
 is given the normal velocity along that normal. Optional field points lie on a polar grid
 in the plane z = 0 outside the sphere, joined into quadrilateral field cells.
 
-Example: scripts/make_sphere_project.py examples/pulsating_sphere --level 2 --solver 4
+Example: scripts/make_sphere_project.py examples/pulsating_sphere --level 2 --solver 3
 """
 import argparse
 import math
@@ -76,7 +76,7 @@ def main():
     parser.add_argument("--radius", type=float, default=1.0)
     parser.add_argument("--level", type=int, default=2, help="subdivisions: 20 * 4^level triangles")
     parser.add_argument("--velocity", type=float, default=1.0, help="normal velocity (m/s) along the normal")
-    parser.add_argument("--solver", type=int, default=4, help="1 FMM, 2 ACA, 3 CBEM, 4 HFBEM")
+    parser.add_argument("--solver", type=int, default=3, help="1 FMM, 2 ACA, 3 CBEM, 4 HFBEM")
     parser.add_argument("--threads", type=int, default=0)
     parser.add_argument("--freq", type=float, nargs=3, default=[50.0, 250.0, 5], metavar=("FREQ1", "FREQ2", "NFREQ"))
     parser.add_argument("--field-rings", type=int, default=0, help="rings of field points (0: none)")
