@@ -44,7 +44,7 @@ void build_sectorial_sequences(const CoaxialShift& shift, const ExpansionTables&
   const bool swapped = shift.orientation == SeedOrientation::swapped;
   for (std::int64_t n = 0; n <= P; ++n) {
     const Complex seed = work.root[n] * shift.radial[n];
-    work.rho(0, n) = swapped ? tables.sign(n) * seed : seed;
+    work.rho(0, n) = swapped ? parity(n) * seed : seed;
   }
   for (std::int64_t s = 1; s < work.degrees; ++s) {
     const double inverse = 1.0 / tables.b(-s, s);

@@ -12,9 +12,7 @@ ExpansionTables build_expansion_tables(std::int64_t order) {
   const std::int64_t width = 2 * half + 1;
   tables.recurrence_b.assign(static_cast<std::size_t>(width * width), 0.0);
   tables.recurrence_a.assign(static_cast<std::size_t>(width * width), 0.0);
-  tables.parity_sign.assign(static_cast<std::size_t>(width), 0.0);
-  for (std::int64_t n = -half; n <= half; ++n) {
-    tables.parity_sign[n + half] = (n % 2 == 0) ? 1.0 : -1.0;
+  for (std::int64_t n = 0; n <= half; ++n) {
     for (std::int64_t m = -half; m <= half; ++m) {
       if (std::abs(m) > n) continue;
       const std::size_t at = static_cast<std::size_t>((m + half) + (n + half) * width);

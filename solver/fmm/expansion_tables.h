@@ -11,13 +11,11 @@ struct ExpansionTables {
   std::int64_t order = -1;             // T
   std::vector<double> recurrence_b;    // (4T+3)^2
   std::vector<double> recurrence_a;    // (4T+3)^2
-  std::vector<double> parity_sign;     // 4T+3, entry n at n + 2T+1: (-1)^n
 
   // b(m, n) = sgn(m) sqrt((n-m-1)(n-m) / ((2n-1)(2n+1))) for |m| <= n, else 0 (sgn(0) = +1).
   double b(std::int64_t m, std::int64_t n) const { return recurrence_b[position(m, n)]; }
   // a(m, n) = sqrt((n+|m|+1)(n-|m|+1) / ((2n+1)(2n+3))) for |m| <= n, else 0.
   double a(std::int64_t m, std::int64_t n) const { return recurrence_a[position(m, n)]; }
-  double sign(std::int64_t n) const { return parity_sign[n + 2 * order + 1]; }
 
   // True when the tables serve translations between orders up to `p`.
   bool covers(std::int64_t p) const { return p <= order; }
