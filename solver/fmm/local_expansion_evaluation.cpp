@@ -4,6 +4,7 @@
 
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/regular_wave_functions.h"
+#include "solver/fmm/scratch_buffer.h"
 
 namespace orvanta {
 namespace {
@@ -27,8 +28,7 @@ Complex fmm_evaluate_local_expansion(const LocalExpansion& local, const Point3& 
                                      const EvaluationWeights& weights) {
   thread_local std::vector<Complex> functions;
   const std::int64_t p = local.order;
-  if (static_cast<std::int64_t>(functions.size()) < expansion_size(p)) functions.resize(expansion_size(p));
-  const std::span<Complex> W(functions.data(), static_cast<std::size_t>(expansion_size(p)));
+  const std::span<Complex> W = scratch(functions, expansion_size(p));
   Complex result = 0.0;
   if (weights.value != 0.0) {
     compute_regular_wave_functions(p, r, W, k, 1.0);

@@ -5,18 +5,12 @@
 #include <vector>
 
 #include "solver/fmm/expansion_layout.h"
+#include "solver/fmm/scratch_buffer.h"
 #include "solver/fmm/spherical_bessel.h"
 #include "solver/fmm/spherical_harmonics.h"
 
 namespace orvanta {
 namespace {
-
-// Per-thread scratch that grows to the largest order met and is then reused, so the
-// calls from the leaf-moment loops allocate nothing.
-std::span<Complex> scratch(std::vector<Complex>& buffer, std::int64_t size) {
-  if (static_cast<std::int64_t>(buffer.size()) < size) buffer.resize(static_cast<std::size_t>(size));
-  return {buffer.data(), static_cast<std::size_t>(size)};
-}
 
 double length_of(const Point3& r) { return std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]); }
 

@@ -8,6 +8,7 @@
 #include "solver/fmm/coaxial_translation.h"
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/rotation.h"
+#include "solver/fmm/scratch_buffer.h"
 #include "solver/fmm/spherical_bessel.h"
 
 namespace orvanta {
@@ -42,11 +43,6 @@ struct TranslationWorkspace {
   ExpansionTables wider_tables;
 };
 
-std::span<Complex> sized(std::vector<Complex>& buffer, std::int64_t size) {
-  if (static_cast<std::int64_t>(buffer.size()) < size) buffer.resize(static_cast<std::size_t>(size));
-  return {buffer.data(), static_cast<std::size_t>(size)};
-}
-
 // eps(m) = (-1)^m for m < 0, 1 otherwise.
 double eps(std::int64_t m) { return m < 0 ? parity(m) : 1.0; }
 
@@ -69,7 +65,7 @@ void translate(const OperatorKind& kind, const TargetExpansion& target, const So
   if (d == 0.0) t = {0.0, 0.0, 1.0};  // coincident centres: any axis serves
 
   compute_rotation_coefficients(t, q, tables, work.rotation);
-  const auto radial = sized(work.radial, P + 1);
+  const auto radial = scratch(work.radial, P + 1);
   if (kind.singular_radial) {
     compute_spherical_hankel(P, k * d, radial);
   } else {
@@ -78,8 +74,8 @@ void translate(const OperatorKind& kind, const TargetExpansion& target, const So
   work.s4.resize(static_cast<std::size_t>(q + 1));
   for (std::int64_t n = 0; n <= q; ++n) work.s4[n] = std::sqrt(static_cast<double>(2 * n + 1) / (4.0 * std::numbers::pi));
 
-  const auto first = sized(work.first, expansion_size(q));
-  const auto second = sized(work.second, expansion_size(q));
+  const auto first = scratch(work.first, expansion_size(q));
+  const auto second = scratch(work.second, expansion_size(q));
 
   // Normalise the source and turn it into the frame of t.
   for (std::int64_t n = 0; n <= ps; ++n) {
