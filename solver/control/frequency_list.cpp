@@ -44,7 +44,7 @@ void set_frequency_of_pass(const FrequencyList& list, const RunParameters& run, 
   state.ifreq = ifreq;
   if (list.octave) {
     state.band_low = state.band_high;
-    state.band_high = state.band_low * std::pow(2.0, 1.0 / static_cast<double>(run.NOctave));
+    state.band_high = state.band_low * list.band_ratio;
     state.freq = std::sqrt(state.band_low * state.band_high);
   } else {
     state.freq = run.Freq1 + static_cast<double>(ifreq - 1) * list.step;
