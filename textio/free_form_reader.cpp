@@ -15,6 +15,14 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// One record, its trailing carriage return dropped, counted in `record_number`.
+bool read_line(std::istream& in, std::string& text, long& record_number) {
+  if (!std::getline(in, text)) return false;
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  ++record_number;
+  return true;
+}
+
 std::string_view trim(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
@@ -137,9 +145,7 @@ class StatementCursor {
   StatementCursor(std::istream& in, long& record_number) : in_(in), record_number_(record_number) {}
 
   bool next_record() {
-    if (!std::getline(in_, line_)) return false;
-    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-    ++record_number_;
+    if (!read_line(in_, line_, record_number_)) return false;
     pos_ = 0;
     return true;
   }
@@ -417,12 +423,7 @@ void FreeFormReader::read_or_fail(std::span<const ReadItem> items) {
   if (read(items) != ReadStatus::ok) fail_input(file_name_, record_number_, last_error_);
 }
 
-bool FreeFormReader::read_record(std::string& text) {
-  if (!std::getline(in_, text)) return false;
-  if (!text.empty() && text.back() == '\r') text.pop_back();
-  ++record_number_;
-  return true;
-}
+bool FreeFormReader::read_record(std::string& text) { return read_line(in_, text, record_number_); }
 
 bool FreeFormReader::skip_record() {
   std::string ignored;
