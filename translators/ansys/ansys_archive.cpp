@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "textio/free_form_reader.h"
 #include "textio/stop.h"
 #include "translators/ansys/archive_records.h"
 
@@ -15,33 +16,24 @@ std::string at_line(long line) { return " (line " + std::to_string(line) + " of 
 // Hands out the records of the archive with their 1-based line numbers.
 class RecordSource {
  public:
-  RecordSource(std::istream& in, const std::string& file_name) : in_(in), file_name_(file_name) {}
+  RecordSource(std::istream& in, const std::string& file_name) : reader_(in, file_name) {}
 
   bool next(std::string& record) {
     if (pending_) {
       record = std::move(*pending_);
       pending_.reset();
-      ++line_;
       return true;
     }
-    if (!std::getline(in_, record)) return false;
-    if (!record.empty() && record.back() == '\r') record.pop_back();
-    ++line_;
-    return true;
+    return reader_.read_record(record);
   }
   // The record just read is handed out again by the next call.
-  void put_back(std::string record) {
-    pending_ = std::move(record);
-    --line_;
-  }
-  long line() const { return line_; }
-  const std::string& file_name() const { return file_name_; }
+  void put_back(std::string record) { pending_ = std::move(record); }
+  long line() const { return reader_.record_number() - (pending_ ? 1 : 0); }
+  const std::string& file_name() const { return reader_.file_name(); }
 
  private:
+  textio::FreeFormReader reader_;
   std::optional<std::string> pending_;
-  std::istream& in_;
-  const std::string& file_name_;
-  long line_ = 0;
 };
 
 class ArchiveReader {

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "textio/free_form_reader.h"
 #include "textio/stop.h"
 #include "translators/nastran/bulk_data_cards.h"
 
@@ -13,7 +14,7 @@ std::string at_line(long line) { return " at line " + std::to_string(line) + " o
 
 class BulkDataReader {
  public:
-  BulkDataReader(std::istream& in, const std::string& file_name) : in_(in), file_name_(file_name) {}
+  BulkDataReader(std::istream& in, const std::string& file_name) : reader_(in, file_name) {}
 
   NastranBulkData read() {
     std::string record;
@@ -52,26 +53,25 @@ class BulkDataReader {
           break;
       }
     }
-    textio::fail_input(file_name_, line_ + 1, "end of file before the ENDDATA card");
+    textio::fail_input(reader_.file_name(), line() + 1, "end of file before the ENDDATA card");
   }
 
  private:
   bool next(std::string& record) {
-    if (!std::getline(in_, record)) return false;
-    if (!record.empty() && record.back() == '\r') record.pop_back();
+    if (!reader_.read_record(record)) return false;
     if (record.size() > 80) record.resize(80);
-    ++line_;
     return true;
   }
+  long line() const { return reader_.record_number(); }
 
   [[noreturn]] void refuse(const std::string& what, const std::string& record) {
-    textio::stop_run(" " + what + at_line(line_) + " is not supported: " + record);
+    textio::stop_run(" " + what + at_line(line()) + " is not supported: " + record);
   }
 
   std::int64_t id_field(std::string_view record, std::size_t first, std::size_t last, const char* what) {
     std::int64_t id = 0;
     if (!convert_id(columns(record, first, last), id)) {
-      textio::fail_input(file_name_, line_, std::string(what) + " does not convert");
+      textio::fail_input(reader_.file_name(), line(), std::string(what) + " does not convert");
     }
     return id;
   }
@@ -79,7 +79,7 @@ class BulkDataReader {
   double real_field(std::string_view record, std::size_t first, std::size_t last, const char* what) {
     double value = 0.0;
     if (!convert_real(columns(record, first, last), value)) {
-      textio::fail_input(file_name_, line_, std::string(what) + " does not convert");
+      textio::fail_input(reader_.file_name(), line(), std::string(what) + " does not convert");
     }
     return value;
   }
@@ -95,7 +95,7 @@ class BulkDataReader {
 
   void take_grid(const std::string& record) {
     GridCard grid;
-    grid.line = line_;
+    grid.line = line();
     grid.id = id_field(record, 9, 16, "GRID id");
     const std::int64_t system = id_field(record, 17, 24, "GRID coordinate system");
     grid.xyz = {real_field(record, 25, 32, "GRID coordinate"), real_field(record, 33, 40, "GRID coordinate"),
@@ -106,7 +106,7 @@ class BulkDataReader {
 
   void take_large_grid(const std::string& record) {
     GridCard grid;
-    grid.line = line_;
+    grid.line = line();
     grid.id = id_field(record, 9, 24, "GRID* id");
     const std::int64_t system = id_field(record, 25, 40, "GRID* coordinate system");
     grid.xyz[0] = real_field(record, 41, 56, "GRID* coordinate");
@@ -124,14 +124,14 @@ class BulkDataReader {
 
   void take_element(const std::string& record, int corners) {
     ElementCard element;
-    element.line = line_;
+    element.line = line();
     element.id = id_field(record, 9, 16, "element id");
     const std::int64_t property = id_field(record, 17, 24, "property id");
     for (int j = 0; j < corners; ++j) {
       const auto first = static_cast<std::size_t>(25 + 8 * j);
       element.grids[static_cast<std::size_t>(j)] = id_field(record, first, first + 7, "grid id");
     }
-    if (element.id < 1) textio::stop_run(" Element card" + at_line(line_) + " has no valid element id.");
+    if (element.id < 1) textio::stop_run(" Element card" + at_line(line()) + " has no valid element id.");
     if (corners == 3) {
       element.grids[3] = element.grids[2];
       data_.triangles.push_back(element);
@@ -144,7 +144,7 @@ class BulkDataReader {
 
   void take_pressure(const std::string& record) {
     PressureCard card;
-    card.line = line_;
+    card.line = line();
     card.element = id_field(record, 17, 24, "PLOAD4 element id");
     card.last_element = card.element;
     card.pressure = real_field(record, 25, 32, "PLOAD4 pressure");
@@ -152,9 +152,7 @@ class BulkDataReader {
     data_.pressures.push_back(card);
   }
 
-  std::istream& in_;
-  const std::string& file_name_;
-  long line_ = 0;
+  textio::FreeFormReader reader_;
   NastranBulkData data_;
 };
 
