@@ -109,8 +109,22 @@ void write_input_dat(std::ostream& out, const TranslatedModel& model, HeaderProf
 
 namespace {
 
-void write_points(std::ostream& out, const std::vector<Point>& points) {
+// One zone: its header record, the points, an empty record, then the corners of each
+// element numbered from 1.
+template <std::size_t Corners>
+void write_zone(std::ostream& out, std::string_view name, const std::vector<Point>& points,
+                const std::vector<std::array<std::int32_t, Corners>>& elements, std::string_view zone_type) {
+  const std::string title = "ZONE T=\"" + std::string(name) + "\", N=";
+  const std::string packing = "DATAPACKING=POINT, ZONETYPE=" + std::string(zone_type);
+  out << free_form_line({title, static_cast<std::int32_t>(points.size()), ", E=",
+                         static_cast<std::int32_t>(elements.size()), packing})
+      << '\n';
   for (const Point& p : points) out << format_e(p[0], 15, 7) << format_e(p[1], 15, 7) << format_e(p[2], 15, 7) << '\n';
+  out << free_form_line() << '\n';
+  for (const auto& corners : elements) {
+    for (const std::int32_t corner : corners) out << format_i(corner + 1, 15);
+    out << '\n';
+  }
 }
 
 }  // namespace
@@ -118,26 +132,9 @@ void write_points(std::ostream& out, const std::vector<Point>& points) {
 void write_input_plt(std::ostream& out, const TranslatedModel& model) {
   out << free_form_line({"TITLE = \"A BEM Model for Acoustic Analysis\" "}) << '\n';
   out << free_form_line({"VARIABLES = \"X\", \"Y\", \"Z\""}) << '\n';
-  out << free_form_line({"ZONE T=\"Model\", N=", static_cast<std::int32_t>(model.nodes.size()), ", E=",
-                         static_cast<std::int32_t>(model.triangles.size()), "DATAPACKING=POINT, ZONETYPE=FETRIANGLE"})
-      << '\n';
-  write_points(out, model.nodes);
-  out << free_form_line() << '\n';
-  for (const auto& corners : model.triangles) {
-    for (const std::int32_t corner : corners) out << format_i(corner + 1, 15);
-    out << '\n';
-  }
+  write_zone(out, "Model", model.nodes, model.triangles, "FETRIANGLE");
   if (model.field_points.empty()) return;
-
-  out << free_form_line({"ZONE T=\"Field Points\", N=", static_cast<std::int32_t>(model.field_points.size()), ", E=",
-                         static_cast<std::int32_t>(model.cells.size()), "DATAPACKING=POINT, ZONETYPE=FEQUADRILATERAL"})
-      << '\n';
-  write_points(out, model.field_points);
-  out << free_form_line() << '\n';
-  for (const auto& corners : model.cells) {
-    for (const std::int32_t corner : corners) out << format_i(corner + 1, 15);
-    out << '\n';
-  }
+  write_zone(out, "Field Points", model.field_points, model.cells, "FEQUADRILATERAL");
 }
 
 }  // namespace orvanta::translators
