@@ -20,6 +20,13 @@ namespace orvanta::translators::testing {
 
 namespace fs = std::filesystem;
 
+inline std::string read_text_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // A project folder of its own under the system's temporary folder, removed afterwards.
 class ProjectFolder {
  public:
@@ -44,24 +51,12 @@ class ProjectFolder {
     std::ofstream out(file(name), std::ios::binary);
     out << text;
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string read(const std::string& name) const { return read_text_file(file(name)); }
   bool exists(const std::string& name) const { return fs::exists(file(name)); }
 
  private:
   fs::path path_;
 };
-
-inline std::string read_text_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // How a translation run through the library ended.
 struct Outcome {
