@@ -1,7 +1,6 @@
 #include "textio/free_form_reader.h"
 
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>

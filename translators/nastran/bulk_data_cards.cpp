@@ -1,6 +1,7 @@
 #include "translators/nastran/bulk_data_cards.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string>
 

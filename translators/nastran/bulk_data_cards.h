@@ -2,11 +2,8 @@
 // The cards of a Nastran bulk-data file that the translator reads, classified one record
 // at a time: small-field GRID, CTRIA3, CQUAD4, PLOAD4 and ENDDATA, and large-field GRID*
 // with its continuation record.
-#include <array>
 #include <cstdint>
 #include <string_view>
-
-#include "translators/model_files/translated_model.h"
 
 namespace orvanta::translators::nastran {
 
