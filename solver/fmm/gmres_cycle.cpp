@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "solver/common/lapack.h"
 #include "solver/fmm/gmres_messages.h"

@@ -2,13 +2,11 @@
 // (gmres_cycle.cpp) from where the previous call stopped.
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "solver/fmm/gmres.h"
 #include "solver/fmm/gmres_cycle.h"
 #include "solver/fmm/gmres_messages.h"
 #include "solver/fmm/gmres_workspace.h"
-#include "textio/format.h"
 
 namespace orvanta {
 
