@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "solver/control/frequency_list.h"
 #include "textio/format.h"
 #include "textio/messages.h"
 #include "textio/stop.h"
@@ -11,7 +12,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr double two_pi = 6.283185307179586;
 constexpr double frequency_tolerance = 1e-6;
 
 [[noreturn]] void stop_bad_block() {
@@ -28,8 +28,7 @@ void read_or_stop(textio::FreeFormReader& jbc, std::initializer_list<textio::Rea
 
 void take_block_frequency(double block_freq, const RunParameters& run, FrequencyState& state) {
   state.freq = block_freq;
-  state.omega = two_pi * block_freq;
-  state.k = (state.omega / run.cspeed) * Complex(1.0, run.k_ratio);
+  set_omega_and_wave_number(run, state);
   state.band_low = block_freq;
   state.band_high = block_freq;
   const std::string record = textio::format_record(

@@ -8,6 +8,10 @@
 
 namespace orvanta {
 
+namespace {
+constexpr double two_pi = 6.283185307179586;
+}  // namespace
+
 FrequencyList build_frequency_list(RunParameters& run) {
   if (run.Freq1 > run.Freq2) textio::stop_run(" Freq1 > Freq2; Check input.dat file!");
   // An infinite bound (typed as Inf) would make every step or band edge NaN or infinite.
@@ -50,6 +54,15 @@ void set_frequency_of_pass(const FrequencyList& list, const RunParameters& run, 
     state.freq = run.Freq1 + static_cast<double>(ifreq - 1) * list.step;
     state.band_low = state.band_high = state.freq;
   }
+}
+
+Complex wave_number(double omega, const RunParameters& run) {
+  return (omega / run.cspeed) * Complex{1.0, run.k_ratio};
+}
+
+void set_omega_and_wave_number(const RunParameters& run, FrequencyState& state) {
+  state.omega = two_pi * state.freq;
+  state.k = wave_number(state.omega, run);
 }
 
 }  // namespace orvanta

@@ -1,6 +1,6 @@
 #pragma once
 // The frequencies of a run: linear steps from Freq1 to Freq2, or the centres of 1/N-octave
-// bands from Freq1 until a band reaches Freq2.
+// bands from Freq1 until a band reaches Freq2; the angular frequency and wave number of each.
 #include <cstdint>
 
 #include "solver/common/frequency_state.h"
@@ -25,5 +25,11 @@ FrequencyList build_frequency_list(RunParameters& run);
 // the first band edge before the first frequency).
 void set_frequency_of_pass(const FrequencyList& list, const RunParameters& run, std::int64_t ifreq,
                            FrequencyState& state);
+
+// The wave number (omega / cspeed)(1 + i k_ratio) at angular frequency omega.
+Complex wave_number(double omega, const RunParameters& run);
+
+// Sets omega = 2 pi freq and its wave number k from the freq that `state` holds.
+void set_omega_and_wave_number(const RunParameters& run, FrequencyState& state);
 
 }  // namespace orvanta

@@ -30,8 +30,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr double two_pi = 6.283185307179586;
-
 // A path whose method this version does not have yet ends the run like a failed solve.
 [[noreturn]] void stop_not_available(std::string_view what) {
   textio::write_both(textio::free_form_line({" ", what, " is not yet available in this version."}));
@@ -132,10 +130,6 @@ void evaluate_field_points(RunContext& context, const FrequencyState& state, std
 
 }  // namespace
 
-Complex wave_number(double omega, const RunParameters& run) {
-  return (omega / run.cspeed) * Complex{1.0, run.k_ratio};
-}
-
 Complex hbie_coupling_of(const RunParameters& run, Complex hbie_constant, std::int64_t nelem) {
   return run.HBIE == 1 ? hbie_constant / std::sqrt(static_cast<double>(nelem)) : Complex{};
 }
@@ -147,8 +141,7 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
   model.bc_value = model.bc_value_input;
   set_triangle_rule(run.nruleb);
   set_frequency_of_pass(context.frequencies, run, ifreq, state);
-  state.omega = two_pi * state.freq;
-  state.k = wave_number(state.omega, run);
+  set_omega_and_wave_number(run, state);
   write_frequency_header(context, state);
   state.cbie_weight = 1.0;
   state.hbie_coupling = hbie_coupling_of(run, context.hbie_constant, model.nelem);

@@ -8,9 +8,6 @@
 
 namespace orvanta {
 
-// The wave number (omega / cspeed)(1 + i k_ratio) at angular frequency omega.
-Complex wave_number(double omega, const RunParameters& run);
-
 // The weight of the hypersingular equation: hbie_constant (-2i box_size) / sqrt(nelem)
 // when HBIE is exactly 1, else 0.
 Complex hbie_coupling_of(const RunParameters& run, Complex hbie_constant, std::int64_t nelem);
