@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "solver/bem/element_integrals.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -24,12 +25,11 @@ void compute_centroids_and_normals(BoundaryModel& model) {
     const Point3& x2 = model.node_xyz[model.element_nodes[e][1]];
     const Point3& x3 = model.node_xyz[model.element_nodes[e][2]];
     for (int a = 0; a < 3; ++a) model.centroid[e][a] = (x1[a] + x2[a] + x3[a]) * 0.3333333333333333;
-    const Point3 u{x2[0] - x1[0], x2[1] - x1[1], x2[2] - x1[2]};
-    const Point3 v{x3[0] - x1[0], x3[1] - x1[1], x3[2] - x1[2]};
-    const Point3 c{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-    const double scale = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) *
-                         std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    const Point3 u = difference(x2, x1);
+    const Point3 v = difference(x3, x1);
+    const Point3 c = cross(u, v);
+    const double length = std::sqrt(dot(c, c));
+    const double scale = std::sqrt(dot(u, u)) * std::sqrt(dot(v, v));
     if (!(length > 1e-14 * scale) || !std::isfinite(length)) {
       stop_geometry_error("Element " + std::to_string(e + 1) + " has zero area");
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "solver/bem/element_integrals.h"
 #include "solver/control/frequency_response_files.h"
 #include "solver/control/sound_levels.h"
 #include "textio/format.h"
@@ -92,13 +93,8 @@ double radiated_sound_power(const BoundaryModel& model, std::span<const Complex>
                             std::span<const Complex> velocity) {
   double sum = 0.0;
   for (std::size_t e = 0; e < pressure.size(); ++e) {
-    const Point3& x1 = model.node_xyz[model.element_nodes[e][0]];
-    const Point3& x2 = model.node_xyz[model.element_nodes[e][1]];
-    const Point3& x3 = model.node_xyz[model.element_nodes[e][2]];
-    const double u[3] = {x2[0] - x1[0], x2[1] - x1[1], x2[2] - x1[2]};
-    const double v[3] = {x3[0] - x1[0], x3[1] - x1[1], x3[2] - x1[2]};
-    const double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    const double area = 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    const auto& nodes = model.element_nodes[e];
+    const double area = triangle_area(model.node_xyz[nodes[0]], model.node_xyz[nodes[1]], model.node_xyz[nodes[2]]);
     sum += area * (pressure[e] * std::conj(velocity[e])).real();
   }
   return 0.5 * std::abs(sum);
