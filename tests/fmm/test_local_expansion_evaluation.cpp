@@ -6,11 +6,10 @@
 #include <complex>
 #include <vector>
 
-#include "solver/fmm/expansion_layout.h"
+#include "fmm/point_source_expansion.h"
 #include "solver/fmm/local_expansion_evaluation.h"
 #include "solver/fmm/regular_wave_functions.h"
 #include "solver/fmm/spherical_bessel.h"
-#include "solver/fmm/spherical_harmonics.h"
 
 namespace orvanta {
 namespace {
@@ -19,18 +18,6 @@ using C = std::complex<double>;
 
 Point3 minus(const Point3& a, const Point3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double norm(const Point3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-
-// L_nm = h_n(k|y - c|) Y_n^m((y - c)^): the local expansion about c of h_0(k|x - y|).
-std::vector<C> point_source_local(std::int64_t p, const Point3& y, const Point3& centre, C k) {
-  const Point3 d = minus(y, centre);
-  std::vector<C> L(expansion_size(p)), h(p + 1);
-  compute_harmonics_of_direction(p, d, L);
-  compute_spherical_hankel(p, k * norm(d), h);
-  for (std::int64_t n = 0; n <= p; ++n) {
-    for (std::int64_t m = -n; m <= n; ++m) L[expansion_index(n, m)] *= h[n];
-  }
-  return L;
-}
 
 TEST(LocalExpansionEvaluation, ZeroWeightsOrderZeroAndCentre) {
   const std::vector<C> L{C(0.4, -0.2), C(1.0), C(2.0), C(3.0)};

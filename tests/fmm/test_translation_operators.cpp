@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "fmm/point_source_expansion.h"
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/expansion_tables.h"
 #include "solver/fmm/local_expansion_evaluation.h"
@@ -38,18 +39,6 @@ std::vector<C> point_multipole(std::int64_t p, const Point3& y, const Point3& c,
   std::vector<C> M(expansion_size(p));
   compute_regular_wave_functions(p, minus(y, c), M, k, 1.0);
   return M;
-}
-
-// Local coefficients about c of h_0(k|x - y|): L_nm = h_n(k|y - c|) Y_n^m((y - c)^).
-std::vector<C> point_local(std::int64_t p, const Point3& y, const Point3& c, C k) {
-  const Point3 d = minus(y, c);
-  std::vector<C> L(expansion_size(p)), h(p + 1);
-  compute_harmonics_of_direction(p, d, L);
-  compute_spherical_hankel(p, k * norm(d), h);
-  for (std::int64_t n = 0; n <= p; ++n) {
-    for (std::int64_t m = -n; m <= n; ++m) L[expansion_index(n, m)] *= h[n];
-  }
-  return L;
 }
 
 // sum over n of (2n+1) sum over m of M_nm h_n(k|r|) Y_n^m(r^): a multipole expansion at r.
@@ -122,7 +111,7 @@ TEST(TranslationOperators, MultipoleToLocalCoefficientsApproachTheLocalExpansion
   const Point3 target_centre{-1.4, 1.3, 0.9};
   const Point3 y = plus(source_centre, {0.02, -0.03, 0.01});
   for (const C k : wave_numbers) {
-    const auto exact = point_local(3, y, target_centre, k);
+    const auto exact = point_source_local(3, y, target_centre, k);
     for (const auto& [pt, ps] : {std::pair<std::int64_t, std::int64_t>{6, 12}, {12, 6}, {10, 10}}) {
       const auto tables = build_expansion_tables(std::max(pt, ps));
       const auto M = point_multipole(ps, y, source_centre, k);
@@ -193,11 +182,11 @@ TEST(TranslationOperators, LocalToLocalMovesTheFieldOfAFarSource) {
     const Point3 x = plus(child, {0.1, -0.05, 0.12});
     for (const C k : wave_numbers) {
       const C exact = h0(k * norm(minus(x, y)));
-      const auto exact_local = point_local(3, y, child, k);
+      const auto exact_local = point_source_local(3, y, child, k);
       double previous = 1e300;
       for (const std::int64_t p : {4, 8, 12, 16}) {
         const auto tables = build_expansion_tables(p);
-        const auto L = point_local(p, y, parent, k);
+        const auto L = point_source_local(p, y, parent, k);
         std::vector<C> child_L(expansion_size(p));
         fmm_translate_local_to_local({p, child_L, child}, {p, L, parent}, k, tables);
         const double error = relative(fmm_evaluate_local_expansion({p, child_L}, minus(x, child), k, {}), exact);
