@@ -63,8 +63,6 @@ std::string_view columns(std::string_view record, std::size_t first, std::size_t
   return record.substr(first - 1, last - first + 1);
 }
 
-bool convert_id(std::string_view field, std::int64_t& id) { return textio::parse_integer_field(field, id); }
-
 bool convert_real(std::string_view field, double& value) { return textio::parse_real_field(field, 0, value); }
 
 bool has_thru(std::string_view record) {

@@ -2,7 +2,6 @@
 // The cards of a Nastran bulk-data file that the translator reads, classified one record
 // at a time: small-field GRID, CTRIA3, CQUAD4, PLOAD4 and ENDDATA, and large-field GRID*
 // with its continuation record.
-#include <cstdint>
 #include <string_view>
 
 namespace orvanta::translators::nastran {
@@ -30,9 +29,9 @@ bool is_comment_or_blank(std::string_view record);
 // Columns first..last (1-based) of a record, blanks past its end.
 std::string_view columns(std::string_view record, std::size_t first, std::size_t last);
 
-// Field conversions; false when the field is no number. An all-blank field is 0, blanks
-// are ignored, and a real without a decimal point is the whole number it shows.
-bool convert_id(std::string_view field, std::int64_t& id);
+// A real field (ids are textio::parse_integer_field); false when the field is no number.
+// An all-blank field is 0, blanks are ignored, and a real without a decimal point is the
+// whole number it shows.
 bool convert_real(std::string_view field, double& value);
 
 // "THRU" starting in column 57 or 58 of a PLOAD4 card with only blanks after it up to 64.

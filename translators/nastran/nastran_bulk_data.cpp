@@ -70,7 +70,7 @@ class BulkDataReader {
 
   std::int64_t id_field(std::string_view record, std::size_t first, std::size_t last, const char* what) {
     std::int64_t id = 0;
-    if (!convert_id(columns(record, first, last), id)) {
+    if (!textio::parse_integer_field(columns(record, first, last), id)) {
       textio::fail_input(reader_.file_name(), line(), std::string(what) + " does not convert");
     }
     return id;
