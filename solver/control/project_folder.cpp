@@ -12,9 +12,12 @@ std::string read_project_folder(std::istream& in) {
   return folder;
 }
 
+std::filesystem::path project_folder_path(const std::string& folder) {
+  return folder.empty() ? std::filesystem::path("/") : std::filesystem::path(folder);
+}
+
 std::filesystem::path project_file(const std::string& folder, std::string_view name) {
-  if (folder.empty()) return std::filesystem::path("/") / name;
-  return std::filesystem::path(folder) / name;
+  return project_folder_path(folder) / name;
 }
 
 }  // namespace orvanta

@@ -13,7 +13,10 @@ namespace orvanta {
 // end of the input ends the run with the reader's report.
 std::string read_project_folder(std::istream& in);
 
-// The folder joined to a fixed file name; a blank folder means the root folder.
+// The folder as a path; a blank folder means the root folder.
+std::filesystem::path project_folder_path(const std::string& folder);
+
+// The folder joined to a fixed file name.
 std::filesystem::path project_file(const std::string& folder, std::string_view name);
 
 }  // namespace orvanta
