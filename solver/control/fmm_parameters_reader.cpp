@@ -1,18 +1,15 @@
 #include "solver/control/fmm_parameters_reader.h"
 
-#include <cmath>
-#include <limits>
-
+#include "solver/control/unset_values.h"
 #include "textio/stop.h"
 
 namespace orvanta {
 
 void read_fmm_parameters(textio::FreeFormReader& fmm_file, FmmParameters& fmm) {
-  constexpr std::int64_t unset = std::numeric_limits<std::int64_t>::min();
   fmm = FmmParameters{};
-  fmm.max_leaf_elements = fmm.max_level = fmm.expansion_order = fmm.nstk = fmm.max_iterations = unset;
-  fmm.ncellmx = fmm.nleafmx = fmm.restart = fmm.field_fmm_flag = fmm.field_expansion_order = unset;
-  fmm.tolerance = std::numeric_limits<double>::quiet_NaN();
+  fmm.max_leaf_elements = fmm.max_level = fmm.expansion_order = fmm.nstk = fmm.max_iterations = unset_integer;
+  fmm.ncellmx = fmm.nleafmx = fmm.restart = fmm.field_fmm_flag = fmm.field_expansion_order = unset_integer;
+  fmm.tolerance = unset_real;
 
   fmm_file.read_or_fail({});
   fmm_file.read_or_fail({&fmm.max_leaf_elements, &fmm.max_level, &fmm.expansion_order, &fmm.tolerance,
@@ -20,11 +17,11 @@ void read_fmm_parameters(textio::FreeFormReader& fmm_file, FmmParameters& fmm) {
   fmm_file.read_or_fail({&fmm.ncellmx, &fmm.nleafmx, &fmm.restart, &fmm.field_fmm_flag,
                          &fmm.field_expansion_order});
 
-  const bool incomplete = fmm.max_leaf_elements == unset || fmm.max_level == unset ||
-                          fmm.expansion_order == unset || std::isnan(fmm.tolerance) || fmm.nstk == unset ||
-                          fmm.max_iterations == unset || fmm.ncellmx == unset || fmm.nleafmx == unset ||
-                          fmm.restart == unset || fmm.field_fmm_flag == unset ||
-                          fmm.field_expansion_order == unset;
+  const bool incomplete = is_unset(fmm.max_leaf_elements) || is_unset(fmm.max_level) ||
+                          is_unset(fmm.expansion_order) || is_unset(fmm.tolerance) || is_unset(fmm.nstk) ||
+                          is_unset(fmm.max_iterations) || is_unset(fmm.ncellmx) || is_unset(fmm.nleafmx) ||
+                          is_unset(fmm.restart) || is_unset(fmm.field_fmm_flag) ||
+                          is_unset(fmm.field_expansion_order);
   if (incomplete) textio::stop_run(" Missing value in input.fmm; Check input.fmm file. Program stopped!");
 }
 

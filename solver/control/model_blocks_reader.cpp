@@ -1,10 +1,9 @@
 #include "solver/control/model_blocks_reader.h"
 
-#include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include "solver/control/unset_values.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -14,12 +13,7 @@ namespace {
 using textio::FreeFormReader;
 using textio::ReadItem;
 
-constexpr std::int64_t unset_integer = std::numeric_limits<std::int64_t>::min();
-constexpr double unset_real = std::numeric_limits<double>::quiet_NaN();
-
 std::size_t size_of(std::int64_t count) { return static_cast<std::size_t>(count > 0 ? count : 0); }
-
-bool is_unset(const Point3& p) { return std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]); }
 
 [[noreturn]] void stop_model_error(const std::string& text) {
   textio::stop_run(" " + text + "; Check input.dat file. Program stopped!");
@@ -35,7 +29,7 @@ void skip_block_header(FreeFormReader& dat) {
 void read_nodes(FreeFormReader& dat, BoundaryModel& model) {
   const std::size_t n = size_of(model.nnode);
   std::vector<std::int64_t> numbers(n, unset_integer);
-  std::vector<Point3> xyz(n, Point3{unset_real, unset_real, unset_real});
+  std::vector<Point3> xyz(n, unset_point());
   std::vector<ReadItem> items;
   items.reserve(4 * n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -47,7 +41,7 @@ void read_nodes(FreeFormReader& dat, BoundaryModel& model) {
   model.node_xyz.assign(n, Point3{});
   std::vector<bool> defined(n, false);
   for (std::size_t i = 0; i < n; ++i) {
-    if (numbers[i] == unset_integer || is_unset(xyz[i])) stop_model_error("Incomplete node block");
+    if (is_unset(numbers[i]) || is_unset(xyz[i])) stop_model_error("Incomplete node block");
     if (numbers[i] < 1 || numbers[i] > model.nnode) {
       stop_model_error("Node number " + std::to_string(numbers[i]) + " is outside 1 .. nnode");
     }
@@ -79,7 +73,7 @@ void read_elements(FreeFormReader& dat, BoundaryModel& model) {
       dat.read_or_fail({&number, &nodes[0], &nodes[1], &nodes[2], &type, &value});
     }
     const std::string element = "Element " + std::to_string(e + 1);
-    if (type == unset_integer || panel == unset_integer || std::isnan(value.real()) || std::isnan(value.imag())) {
+    if (is_unset(type) || is_unset(panel) || is_unset(value)) {
       stop_model_error("Incomplete record of " + element);
     }
     for (std::size_t a = 0; a < 3; ++a) {
@@ -110,7 +104,7 @@ void read_field_mesh(FreeFormReader& dat, BoundaryModel& model) {
   skip_block_header(dat);
   for (std::size_t i = 0; i < np; ++i) {
     std::int64_t number = 0;
-    Point3 x{unset_real, unset_real, unset_real};
+    Point3 x = unset_point();
     dat.read_or_fail({&number, &x[0], &x[1], &x[2]});
     if (is_unset(x)) stop_model_error("Incomplete record of field point " + std::to_string(i + 1));
     model.field_xyz[i] = x;

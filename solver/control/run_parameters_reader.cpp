@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "solver/control/fmm_parameters_reader.h"
 #include "solver/control/header_tokens.h"
 #include "solver/control/model_summary.h"
+#include "solver/control/unset_values.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -17,15 +17,6 @@ namespace {
 using textio::FreeFormReader;
 using textio::ReadStatus;
 using textio::TextItem;
-
-// Marks a value that no statement has reached yet.
-constexpr std::int64_t unset_integer = std::numeric_limits<std::int64_t>::min();
-constexpr double unset_real = std::numeric_limits<double>::quiet_NaN();
-
-bool is_unset(std::int64_t value) { return value == unset_integer; }
-bool is_unset(double value) { return std::isnan(value); }
-bool is_unset(const Complex& value) { return std::isnan(value.real()) || std::isnan(value.imag()); }
-bool is_unset(const Point3& p) { return std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]); }
 
 std::string padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
@@ -46,8 +37,6 @@ void scale_to_unit_length(Point3& d) {
     for (double& c : d) c *= inverse;
   }
 }
-
-Point3 unset_point() { return {unset_real, unset_real, unset_real}; }
 
 void stop_incomplete_record(std::string_view what) {
   textio::stop_run(" Incomplete " + std::string(what) + " record; Check input.dat file. Program stopped!");
