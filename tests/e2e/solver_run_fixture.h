@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mesh_fixtures/icosphere.h"
+#include "solver/bem/element_integrals.h"
 
 namespace orvanta::e2e {
 
@@ -137,15 +138,7 @@ inline std::string sphere_input(const std::string& job_line, const std::string& 
 inline double sphere_mesh_area() {
   const auto mesh = test::make_icosphere(1.0, 1);
   double area = 0.0;
-  for (const auto& t : mesh.triangles) {
-    const auto& a = mesh.nodes[t[0]];
-    const auto& b = mesh.nodes[t[1]];
-    const auto& c = mesh.nodes[t[2]];
-    const Point3 u{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const Point3 v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const Point3 n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  }
+  for (const auto& t : mesh.triangles) area += triangle_area(mesh.nodes[t[0]], mesh.nodes[t[1]], mesh.nodes[t[2]]);
   return area;
 }
 
@@ -168,7 +161,12 @@ inline std::vector<std::string> boundary_rows(const std::string& result) {
   return rows;
 }
 
-// Field pressures (first two numbers after the point number) of every field-table row.
+// The pressure of a table row: the first two numbers after the element or point number.
+inline Complex row_pressure(const std::string& row) {
+  return {std::stod(row.substr(13, 12)), std::stod(row.substr(26, 12))};
+}
+
+// Field pressures of every field-table row.
 inline std::vector<Complex> field_pressures(const std::string& result) {
   std::vector<Complex> pressures;
   bool in_field_table = false;
@@ -176,7 +174,7 @@ inline std::vector<Complex> field_pressures(const std::string& result) {
     if (line.rfind("   Point #", 0) == 0) {
       in_field_table = true;
     } else if (in_field_table && line.size() > 40 && line.compare(10, 3, "  (") == 0) {
-      pressures.emplace_back(std::stod(line.substr(13, 12)), std::stod(line.substr(26, 12)));
+      pressures.push_back(row_pressure(line));
     } else {
       in_field_table = false;
     }

@@ -22,13 +22,8 @@ TEST(SolverRun, HighFrequencyRunOfAPulsatingSphere) {
 
   // p = -rou c v on every element, v = 1 back from q; SPL and SIL of these values.
   const double p = -1.2 * 343.0;
-  const auto result = lines_of(run.read("output_result.dat"));
-  std::vector<std::string> rows;
-  for (const auto& line : result)
-    if (line.size() > 10 && line.substr(0, 10).find_first_not_of(' ') != std::string::npos &&
-        line.find("  (") == 10) {
-      rows.push_back(line);
-    }
+  const std::string result = run.read("output_result.dat");
+  const auto rows = boundary_rows(result);
   ASSERT_EQ(rows.size(), 160u);  // 80 elements at each of two frequencies
   char expected[200];
   std::snprintf(expected, sizeof expected, "%10d  (%12s,%12s)  %12s  (%12s,%12s)  %12s", 7, "-0.41160E+03",
@@ -51,7 +46,7 @@ TEST(SolverRun, HighFrequencyRunOfAPulsatingSphere) {
     EXPECT_NEAR(pwl, 10.0 * std::log10(watts * 1e12), 1e-3);  // six digits in the file
   }
   int power_lines = 0;
-  for (const auto& line : result)
+  for (const auto& line : lines_of(result))
     if (line.rfind("  Sound power (W) radiated by structure          =", 0) == 0) ++power_lines;
   EXPECT_EQ(power_lines, 2);
 
@@ -285,11 +280,8 @@ TEST(SolverRun, UserIncidentFieldActsLikeTheSameBuiltInWave) {
   const auto expected_rows = boundary_rows(built_in.read("output_result.dat"));
   const auto rows = boundary_rows(from_file.read("output_result.dat"));
   ASSERT_EQ(rows.size(), expected_rows.size());
-  const auto pressure = [](const std::string& row) {
-    return Complex(std::stod(row.substr(13, 12)), std::stod(row.substr(26, 12)));
-  };
   for (std::size_t e = 0; e < rows.size(); ++e) {
-    EXPECT_NEAR(std::abs(pressure(rows[e]) - pressure(expected_rows[e])), 0.0, 1e-4) << e;
+    EXPECT_NEAR(std::abs(row_pressure(rows[e]) - row_pressure(expected_rows[e])), 0.0, 1e-4) << e;
   }
 }
 
