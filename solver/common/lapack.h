@@ -7,7 +7,6 @@
 namespace orvanta::lapack {
 
 using lapack_int = std::int64_t;
-using zcomplex = std::complex<double>;
 
 }  // namespace orvanta::lapack
 
