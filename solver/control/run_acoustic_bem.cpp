@@ -67,8 +67,7 @@ void start_run(RunContext& context) {
   open_output_files(context.files);
   for (const auto& line : welcome_lines()) textio::write_log(line);
   textio::write_log(folder_line);
-  for (const auto& line : banner_lines()) textio::write_console(line);
-  for (const auto& line : banner_lines()) textio::write_log(line);
+  for (const auto& line : banner_lines()) textio::write_both(line);
   textio::write_both(free_form_line());
 
   read_run_parameters(context.files, context.run, context.model, context.fmm, context.sources);
