@@ -18,7 +18,7 @@
 #include "solver/control/boundary_condition_updates.h"
 #include "solver/control/boundary_values.h"
 #include "solver/control/high_frequency_solve.h"
-#include "solver/control/project_folder.h"
+#include "textio/project_folder.h"
 #include "solver/control/result_tables.h"
 #include "solver/control/run_clock.h"
 #include "solver/control/saved_results_reader.h"
@@ -99,7 +99,7 @@ void run_transfer_matrix_job(RunContext& context, const FrequencyState& state, s
     read_incident_boundary_group(*context.files.input_inc, model.nelem, context.sources);
   }
   const std::vector<IncidentValue> user_field = read_user_field_group(context);
-  if (!context.atm_file) context.atm_file.emplace(project_folder_path(context.files.folder));
+  if (!context.atm_file) context.atm_file.emplace(textio::project_folder_path(context.files.folder));
   const AtmJob job{context.run, model, context.sources, state, user_field, solution, field};
   if (forming) {
     atm_compute_and_store(job, *context.atm_file);

@@ -9,7 +9,7 @@
 #include "solver/control/element_geometry.h"
 #include "solver/control/frequency_loop.h"
 #include "solver/control/model_blocks_reader.h"
-#include "solver/control/project_folder.h"
+#include "textio/project_folder.h"
 #include "solver/control/run_clock.h"
 #include "solver/control/run_context.h"
 #include "solver/control/run_parameters_reader.h"
@@ -59,7 +59,7 @@ std::pair<std::string, std::string> date_and_time_now() {
 
 void start_run(RunContext& context) {
   for (const auto& line : welcome_lines()) textio::write_console(line);
-  context.files.folder = read_project_folder(std::cin);
+  context.files.folder = textio::read_project_folder(std::cin);
   const std::string folder_line = free_form_line({"   ", std::string_view(context.files.folder)});
   textio::write_console(folder_line);
 

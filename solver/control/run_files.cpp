@@ -1,6 +1,6 @@
 #include "solver/control/run_files.h"
 
-#include "solver/control/project_folder.h"
+#include "textio/project_folder.h"
 #include "textio/messages.h"
 #include "textio/stop.h"
 
@@ -11,12 +11,12 @@ RunFiles::~RunFiles() {
 }
 
 std::string project_file_name(const RunFiles& files, std::string_view name) {
-  return project_file(files.folder, name).string();
+  return textio::project_file(files.folder, name).string();
 }
 
 bool open_input_file(const RunFiles& files, std::string_view name, std::ifstream& stream,
                      std::optional<textio::FreeFormReader>& reader) {
-  const auto path = project_file(files.folder, name);
+  const auto path = textio::project_file(files.folder, name);
   if (std::filesystem::is_directory(path)) return false;
   stream.open(path);
   if (!stream.is_open()) return false;
@@ -25,7 +25,7 @@ bool open_input_file(const RunFiles& files, std::string_view name, std::ifstream
 }
 
 void create_output_file(const RunFiles& files, std::string_view name, std::ofstream& stream) {
-  const auto path = project_file(files.folder, name);
+  const auto path = textio::project_file(files.folder, name);
   stream.open(path, std::ios::out | std::ios::trunc);
   if (!stream.is_open()) textio::fail_input(path.string(), 0, "the file cannot be created");
 }

@@ -2,24 +2,9 @@
 
 #include <fstream>
 
-#include "textio/free_form_reader.h"
 #include "textio/stop.h"
 
 namespace orvanta::translators {
-
-std::string read_project_folder(std::istream& in) {
-  textio::FreeFormReader reader(in, "standard input");
-  std::string folder;
-  reader.read_or_fail({textio::TextItem{&folder, textio::unlimited_width, true}});
-  while (!folder.empty() && folder.back() == ' ') folder.pop_back();
-  return folder;
-}
-
-std::filesystem::path project_file(const std::string& folder, std::string_view name) {
-  // The folder and the name are joined by a separator, so a blank folder is the root.
-  if (folder.empty()) return std::filesystem::path("/") / name;
-  return std::filesystem::path(folder) / name;
-}
 
 bool can_write_file(const std::filesystem::path& path) {
   std::ofstream probe(path, std::ios::app);

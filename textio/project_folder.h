@@ -1,11 +1,12 @@
 #pragma once
-// The project folder typed on standard input, and the paths of its fixed file names.
+// The project folder typed on standard input (the same for all three programs), and the
+// paths of its fixed file names.
 #include <filesystem>
 #include <istream>
 #include <string>
 #include <string_view>
 
-namespace orvanta {
+namespace orvanta::textio {
 
 // The folder as one free-form character value: a quoted value ('...' or "...") or the
 // text up to the first blank, tab or comma; a slash in an unquoted value is part of the
@@ -19,4 +20,4 @@ std::filesystem::path project_folder_path(const std::string& folder);
 // The folder joined to a fixed file name.
 std::filesystem::path project_file(const std::string& folder, std::string_view name);
 
-}  // namespace orvanta
+}  // namespace orvanta::textio

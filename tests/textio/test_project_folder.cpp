@@ -3,10 +3,10 @@
 
 #include <sstream>
 
-#include "solver/control/project_folder.h"
+#include "textio/project_folder.h"
 #include "textio/stop.h"
 
-namespace orvanta {
+namespace orvanta::textio {
 namespace {
 
 TEST(ProjectFolder, TypedForms) {
@@ -35,7 +35,7 @@ TEST(ProjectFolder, TypedForms) {
 
 TEST(ProjectFolder, EndOfInputIsAReaderFailure) {
   std::istringstream in("");
-  EXPECT_THROW(read_project_folder(in), textio::InputFailure);
+  EXPECT_THROW(read_project_folder(in), InputFailure);
 }
 
 TEST(ProjectFolder, FilePaths) {
@@ -45,4 +45,4 @@ TEST(ProjectFolder, FilePaths) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::textio

@@ -1,13 +1,13 @@
-#include "solver/control/project_folder.h"
+#include "textio/project_folder.h"
 
 #include "textio/free_form_reader.h"
 
-namespace orvanta {
+namespace orvanta::textio {
 
 std::string read_project_folder(std::istream& in) {
-  textio::FreeFormReader reader(in, "standard input");
+  FreeFormReader reader(in, "standard input");
   std::string folder;
-  reader.read_or_fail({textio::TextItem{&folder, textio::unlimited_width, true}});
+  reader.read_or_fail({TextItem{&folder, unlimited_width, true}});
   while (!folder.empty() && (folder.back() == ' ' || folder.back() == '\t')) folder.pop_back();
   return folder;
 }
@@ -20,4 +20,4 @@ std::filesystem::path project_file(const std::string& folder, std::string_view n
   return project_folder_path(folder) / name;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::textio
