@@ -2,6 +2,7 @@
 // formed field pressures against the dense solve with direct field evaluation, the
 // pulsating sphere, the round trip through output_ATM_saved.dat, and every stop.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -136,7 +137,8 @@ class TransferMatrixTest : public ::testing::Test {
   void SetUp() override {
     set_triangle_rule(8);
     folder_ = fs::temp_directory_path() /
-              ("orvanta_atm_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("orvanta_atm_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }

@@ -1,6 +1,7 @@
 // output_ATM_saved.dat: exact layout of the records, reading back, and the failures of
 // a missing, foreign, short or damaged file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <cmath>
@@ -25,7 +26,8 @@ class AtmFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = fs::temp_directory_path() /
-              ("orvanta_atm_file_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("orvanta_atm_file_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
