@@ -45,43 +45,21 @@ ElementKernelIntegrals integrate_rule_points(const KernelTarget& target, const E
 
 ElementKernelIntegrals integrate_element_kernels_full_space(const KernelTarget& target, const SourceTriangle& element,
                                                             Complex k, bool with_hbie) {
-  const TriangleRule& rule = current_triangle_rule();
-  const Complex k_squared = k * k;
-  ElementKernelIntegrals sums;
-  for (std::int64_t q = 0; q < rule.npoints; ++q) {
-    const Point3 y = rule_point(rule, q, element.p1, element.p2, element.p3);
-    accumulate_kernel_point(y, element.normal, target, element.area * rule.weight[q], k, k_squared, with_hbie, sums);
-  }
-  return sums;
+  return integrate_rule_points(target, element_rule_points(element), element.normal, k, nullptr, with_hbie);
 }
 
 ElementKernelIntegrals integrate_element_kernels_half_space(const KernelTarget& target, const SourceTriangle& element,
                                                             Complex k, const SymmetryPlane& plane, bool with_hbie) {
-  const TriangleRule& rule = current_triangle_rule();
-  const Complex k_squared = k * k;
-  const KernelTarget image{mirrored(target.x, plane.axis), mirrored(target.normal, plane.axis)};
-  ElementKernelIntegrals sums;
-  for (std::int64_t q = 0; q < rule.npoints; ++q) {
-    const Point3 y = rule_point(rule, q, element.p1, element.p2, element.p3);
-    const double w = element.area * rule.weight[q];
-    accumulate_kernel_point(y, element.normal, target, w, k, k_squared, with_hbie, sums);
-    accumulate_kernel_point(y, element.normal, image, plane.coefficient * w, k, k_squared, with_hbie, sums);
-  }
-  return sums;
+  return integrate_rule_points(target, element_rule_points(element), element.normal, k, &plane, with_hbie);
 }
 
 ElementKernelIntegrals integrate_element_kernels_image(const KernelTarget& target, const SourceTriangle& element,
                                                        Complex k, const SymmetryPlane& plane, bool with_hbie) {
-  const TriangleRule& rule = current_triangle_rule();
-  const Complex k_squared = k * k;
+  // RHCoef enters through the area, so that every rule weight is RHCoef * area * weight.
+  SourceTriangle weighted = element;
+  weighted.area = plane.coefficient * element.area;
   const KernelTarget image{mirrored(target.x, plane.axis), mirrored(target.normal, plane.axis)};
-  ElementKernelIntegrals sums;
-  for (std::int64_t q = 0; q < rule.npoints; ++q) {
-    const Point3 y = rule_point(rule, q, element.p1, element.p2, element.p3);
-    accumulate_kernel_point(y, element.normal, image, plane.coefficient * element.area * rule.weight[q], k, k_squared,
-                            with_hbie, sums);
-  }
-  return sums;
+  return integrate_rule_points(image, element_rule_points(weighted), element.normal, k, nullptr, with_hbie);
 }
 
 }  // namespace orvanta
