@@ -5,24 +5,16 @@
 
 namespace orvanta {
 
-namespace {
-
-ElementKernelIntegrals integrate_for_target(const BurtonMillerEquation& eq, const KernelTarget& target,
-                                            const SourceTriangle& element, bool with_hbie) {
-  return eq.half_space ? integrate_element_kernels_half_space(target, element, eq.k, eq.plane, with_hbie)
-                       : integrate_element_kernels_full_space(target, element, eq.k, with_hbie);
-}
-
-}  // namespace
-
 void atm_fill_boundary_matrices(const BoundaryModel& model, const BurtonMillerEquation& eq, std::span<Complex> dp,
                                 std::span<Complex> dq) {
   const std::int64_t n = model.nelem;
   const std::vector<SourceTriangle> triangles = source_triangles(model);
+  const SymmetryPlane* plane = eq.half_space ? &eq.plane : nullptr;
   const bool with_hbie = eq.with_hbie();
 #pragma omp parallel for schedule(dynamic, 1)
   for (std::int64_t j = 0; j < n; ++j) {
     const SourceTriangle& element = triangles[j];
+    const ElementRulePoints points = element_rule_points(element);
     Complex* dp_column = dp.data() + j * n;
     Complex* dq_column = dq.data() + j * n;
     for (std::int64_t i = 0; i < n; ++i) {
@@ -33,7 +25,8 @@ void atm_fill_boundary_matrices(const BoundaryModel& model, const BurtonMillerEq
         dq_column[i] = -diagonal_entry(eq, element, model.centroid[j], bc_pressure, Complex{});
         continue;
       }
-      const ElementKernelIntegrals in = integrate_for_target(eq, collocation_target(model, i), element, with_hbie);
+      const ElementKernelIntegrals in =
+          integrate_rule_points(collocation_target(model, i), points, element.normal, eq.k, plane, with_hbie);
       dp_column[i] = combine_off_diagonal(bc_velocity, Complex{}, in, eq);
       dq_column[i] = -combine_off_diagonal(bc_pressure, Complex{}, in, eq);
     }
@@ -46,13 +39,15 @@ void atm_build_field_matrices(const BoundaryModel& model, const BurtonMillerEqua
   const std::int64_t n = model.nelem;
   if (nf <= 0 || n <= 0) return;
   const std::vector<SourceTriangle> triangles = source_triangles(model);
+  const SymmetryPlane* plane = eq.half_space ? &eq.plane : nullptr;
 #pragma omp parallel for schedule(dynamic, 1)
   for (std::int64_t j = 0; j < n; ++j) {
     const SourceTriangle& element = triangles[j];
+    const ElementRulePoints points = element_rule_points(element);
     for (std::int64_t i = 0; i < nf; ++i) {
       // Field points carry no normal here: only the two integrals without it are kept.
       const KernelTarget target{model.field_xyz[i], Point3{}};
-      const ElementKernelIntegrals in = integrate_for_target(eq, target, element, false);
+      const ElementKernelIntegrals in = integrate_rule_points(target, points, element.normal, eq.k, plane, false);
       fq[i + j * nf] = in.single_layer;
       fp[i + j * nf] = in.double_layer;
     }
