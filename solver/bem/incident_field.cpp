@@ -58,6 +58,44 @@ void for_each_plane_wave(const IncidentSources& s, const BurtonMillerEquation& e
   }
 }
 
+// The monopoles (visited with a zero axis) or the dipoles, as `kind` says.
+template <typename Visit>
+void for_each_point_source(const IncidentSources& s, const BurtonMillerEquation& eq, SourceAtPoint kind,
+                           Visit&& visit) {
+  if (kind == SourceAtPoint::monopole) {
+    for_each_monopole(s, eq, visit);
+  } else {
+    for_each_dipole(s, eq, visit);
+  }
+}
+
+IncidentValue point_source_field(SourceAtPoint kind, Complex strength, const Point3& position, const Point3& axis,
+                                 Complex k, const Point3& x, const Point3& n) {
+  return kind == SourceAtPoint::monopole ? monopole_field(strength, position, k, x, n)
+                                         : dipole_field(strength, position, axis, k, x, n);
+}
+
+// Adds the weighted field of every source of `kind` to b at each collocation point. A
+// source at zero distance from a point adds nothing there; returns whether there was one.
+bool add_point_sources_to_rhs(const BoundaryModel& model, const IncidentSources& sources,
+                              const BurtonMillerEquation& eq, SourceAtPoint kind, std::span<Complex> b) {
+  const std::int64_t n = model.nelem;
+  std::atomic<bool> at_zero_distance{false};
+#pragma omp parallel for schedule(static)
+  for (std::int64_t i = 0; i < n; ++i) {
+    const Point3& x = model.centroid[i];
+    const Point3& normal = model.normal[i];
+    for_each_point_source(sources, eq, kind, [&](Complex strength, const Point3& s, const Point3& axis) {
+      if (distance(s, x) == 0.0) {
+        at_zero_distance.store(true, std::memory_order_relaxed);
+        return;
+      }
+      b[i] += weighted(point_source_field(kind, strength, s, axis, eq.k, x, normal), eq);
+    });
+  }
+  return at_zero_distance.load();
+}
+
 }  // namespace
 
 IncidentValue plane_wave_field(Complex amplitude, const Point3& direction, Complex k, const Point3& x,
@@ -106,20 +144,15 @@ IncidentValue incident_field_at(const IncidentSources& sources, const BurtonMill
     if (with_derivative) total.dpdn += v.dpdn;
   };
   for_each_plane_wave(sources, eq, [&](Complex a, const Point3& d) { add(plane_wave_field(a, d, eq.k, x, n)); });
-  for_each_monopole(sources, eq, [&](Complex q, const Point3& s, const Point3&) {
-    if (distance(s, x) == 0.0) {
-      if (hit == SourceAtPoint::none) hit = SourceAtPoint::monopole;
-      return;
-    }
-    add(monopole_field(q, s, eq.k, x, n));
-  });
-  for_each_dipole(sources, eq, [&](Complex d, const Point3& s, const Point3& e) {
-    if (distance(s, x) == 0.0) {
-      if (hit == SourceAtPoint::none) hit = SourceAtPoint::dipole;
-      return;
-    }
-    add(dipole_field(d, s, e, eq.k, x, n));
-  });
+  for (const SourceAtPoint kind : {SourceAtPoint::monopole, SourceAtPoint::dipole}) {
+    for_each_point_source(sources, eq, kind, [&](Complex strength, const Point3& s, const Point3& axis) {
+      if (distance(s, x) == 0.0) {
+        if (hit == SourceAtPoint::none) hit = kind;
+        return;
+      }
+      add(point_source_field(kind, strength, s, axis, eq.k, x, n));
+    });
+  }
   return total;
 }
 
@@ -139,42 +172,16 @@ void add_plane_waves_to_rhs(const BoundaryModel& model, const IncidentSources& s
 
 void add_monopoles_to_rhs(const BoundaryModel& model, const IncidentSources& sources, const BurtonMillerEquation& eq,
                           std::span<Complex> b) {
-  if (sources.nsource <= 0) return;
-  const std::int64_t n = model.nelem;
-  std::atomic<bool> at_zero_distance{false};
-#pragma omp parallel for schedule(static)
-  for (std::int64_t i = 0; i < n; ++i) {
-    const Point3& x = model.centroid[i];
-    const Point3& normal = model.normal[i];
-    for_each_monopole(sources, eq, [&](Complex q, const Point3& s, const Point3&) {
-      if (distance(s, x) == 0.0) {
-        at_zero_distance.store(true, std::memory_order_relaxed);
-        return;
-      }
-      b[i] += weighted(monopole_field(q, s, eq.k, x, normal), eq);
-    });
+  if (sources.nsource > 0 && add_point_sources_to_rhs(model, sources, eq, SourceAtPoint::monopole, b)) {
+    textio::stop_run(eq.half_space ? source_message : monopole_message);
   }
-  if (at_zero_distance.load()) textio::stop_run(eq.half_space ? source_message : monopole_message);
 }
 
 void add_dipoles_to_rhs(const BoundaryModel& model, const IncidentSources& sources, const BurtonMillerEquation& eq,
                         std::span<Complex> b) {
-  if (sources.ndipole <= 0) return;
-  const std::int64_t n = model.nelem;
-  std::atomic<bool> at_zero_distance{false};
-#pragma omp parallel for schedule(static)
-  for (std::int64_t i = 0; i < n; ++i) {
-    const Point3& x = model.centroid[i];
-    const Point3& normal = model.normal[i];
-    for_each_dipole(sources, eq, [&](Complex d, const Point3& s, const Point3& e) {
-      if (distance(s, x) == 0.0) {
-        at_zero_distance.store(true, std::memory_order_relaxed);
-        return;
-      }
-      b[i] += weighted(dipole_field(d, s, e, eq.k, x, normal), eq);
-    });
+  if (sources.ndipole > 0 && add_point_sources_to_rhs(model, sources, eq, SourceAtPoint::dipole, b)) {
+    textio::stop_run(dipole_message);
   }
-  if (at_zero_distance.load()) textio::stop_run(dipole_message);
 }
 
 void add_incident_terms_to_rhs(const BoundaryModel& model, const IncidentSources& sources,
