@@ -41,6 +41,12 @@ struct SymmetryPlane {
 
 inline constexpr double four_pi = 12.566370614359172;
 
+// exp(ikR) for the complex wave number: exp(-k_im R) (cos k_re R + i sin k_re R).
+inline Complex exp_ikr(Complex k, double r) {
+  const double decay = std::exp(-k.imag() * r);
+  return {decay * std::cos(k.real() * r), decay * std::sin(k.real() * r)};
+}
+
 inline Point3 mirrored(const Point3& p, int axis) {
   Point3 m = p;
   m[axis] = -m[axis];

@@ -19,12 +19,6 @@ struct IncidentValue {
   Complex dpdn;  // along the normal passed with the point
 };
 
-// exp(ikR) for the complex wave number: exp(-k_im R) (cos k_re R + i sin k_re R).
-inline Complex exp_ikr(Complex k, double r) {
-  const double decay = std::exp(-k.imag() * r);
-  return {decay * std::cos(k.real() * r), decay * std::sin(k.real() * r)};
-}
-
 // A plane wave A exp(ik dhat.x), dhat = d/|d|; a zero direction gives dhat.x = dhat.n = 0.
 IncidentValue plane_wave_field(Complex amplitude, const Point3& direction, Complex k, const Point3& x, const Point3& n);
 // Q G(|s - x|) and its derivative at x along n; r = |s - x| must not be 0.

@@ -58,6 +58,20 @@ EdgeView view_edge(const Point3& vi, const Point3& vj, double x0, double y0) {
 
 constexpr std::array<std::array<int, 2>, 3> edges = {{{0, 1}, {1, 2}, {2, 0}}};
 
+// Adds area * weight * f over the rule points of the rule in force: f = remainder(R,
+// exp(ikR)) at a point at distance R from x, and `at_x` at a point on x.
+template <typename Remainder>
+void add_rule_remainder(Complex k, const SelfElement& element, Complex at_x, Remainder remainder, Complex& result) {
+  const TriangleRule& rule = current_triangle_rule();
+  for (std::int64_t q = 0; q < rule.npoints; ++q) {
+    const Point3 y = rule_point(rule, q, element.p1, element.p2, element.p3);
+    const Point3 r = difference(y, element.x);
+    const double R = std::sqrt(dot(r, r));
+    const Complex f = R > remainder_limit_radius ? remainder(R, exp_ikr(k, R)) : at_x;
+    result += element.area * rule.weight[q] * f;
+  }
+}
+
 }  // namespace
 
 TriangleFrame build_triangle_frame(const Point3& p1, const Point3& p2, const Point3& n) {
@@ -110,22 +124,9 @@ double integrate_inverse_distance_on_triangle(const Point3& p, const std::array<
 void integrate_self_element_single_layer(Complex k, const SelfElement& element, Complex& result) {
   const LocalTriangle local = to_local_triangle(element);
   result += integrate_inverse_distance_on_triangle(local.x, local.vertices);
-  const TriangleRule& rule = current_triangle_rule();
   const Complex ik(-k.imag(), k.real());
-  for (std::int64_t q = 0; q < rule.npoints; ++q) {
-    const Point3 y = rule_point(rule, q, element.p1, element.p2, element.p3);
-    const Point3 r = difference(y, element.x);
-    const double R = std::sqrt(dot(r, r));
-    Complex g;
-    if (R > remainder_limit_radius) {
-      const double decay = std::exp(-k.imag() * R);
-      const Complex e_ikr(decay * std::cos(k.real() * R), decay * std::sin(k.real() * R));
-      g = (e_ikr - 1.0) / (four_pi * R);
-    } else {
-      g = ik / four_pi;
-    }
-    result += element.area * rule.weight[q] * g;
-  }
+  add_rule_remainder(
+      k, element, ik / four_pi, [](double R, Complex e_ikr) { return (e_ikr - 1.0) / (four_pi * R); }, result);
 }
 
 void integrate_self_element_hypersingular(Complex k, const SelfElement& element, Complex& result) {
@@ -148,23 +149,14 @@ void integrate_self_element_hypersingular(Complex k, const SelfElement& element,
   const Complex k_squared(k.real() * k.real() - k.imag() * k.imag(), 2.0 * k.real() * k.imag());
   result = 0.5 * k_squared * s - normal_along_n * inverse_four_pi * edge_sum;
 
-  const TriangleRule& rule = current_triangle_rule();
   const Complex limit = Complex(0.0, 1.0) * (k * k * k) * inverse_twelve_pi;
-  for (std::int64_t q = 0; q < rule.npoints; ++q) {
-    const Point3 y = rule_point(rule, q, element.p1, element.p2, element.p3);
-    const Point3 r = difference(y, element.x);
-    const double R = std::sqrt(dot(r, r));
-    Complex h;
-    if (R > remainder_limit_radius) {
-      const double decay = std::exp(-k.imag() * R);
-      const Complex e_ikr(decay * std::cos(k.real() * R), decay * std::sin(k.real() * R));
-      const Complex one_minus_ikr(1.0 + k.imag() * R, -k.real() * R);
-      h = (e_ikr * one_minus_ikr - 1.0) / (four_pi * std::pow(R, 3)) - k_squared / (eight_pi * R);
-    } else {
-      h = limit;
-    }
-    result += element.area * rule.weight[q] * h;
-  }
+  add_rule_remainder(
+      k, element, limit,
+      [&](double R, Complex e_ikr) {
+        const Complex one_minus_ikr(1.0 + k.imag() * R, -k.real() * R);
+        return (e_ikr * one_minus_ikr - 1.0) / (four_pi * std::pow(R, 3)) - k_squared / (eight_pi * R);
+      },
+      result);
 }
 
 }  // namespace orvanta
