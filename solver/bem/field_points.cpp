@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "solver/bem/collocation_entry.h"
+#include "solver/bem/dense_matrix.h"
 #include "solver/bem/element_integrals.h"
 #include "solver/bem/field_point_normal.h"
 #include "textio/stop.h"
@@ -12,10 +13,6 @@
 namespace orvanta {
 
 namespace {
-
-bool any_incident_field(const IncidentSources& sources) {
-  return sources.nsource > 0 || sources.user_incident_flag != 0 || sources.nplane > 0 || sources.ndipole > 0;
-}
 
 bool is_zero(const Point3& v) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; }
 
@@ -28,8 +25,7 @@ void integrate_field_points(const BoundaryModel& model, const BurtonMillerEquati
   const std::int64_t nelem = model.nelem;
   const std::int64_t nfield = model.nfield;
   const std::int64_t npanels = field.npanels;
-  std::vector<SourceTriangle> elements(static_cast<std::size_t>(std::max<std::int64_t>(nelem, 0)));
-  for (std::int64_t e = 0; e < nelem; ++e) elements[e] = source_triangle(model, e);
+  const std::vector<SourceTriangle> elements = source_triangles(model);
 
 #pragma omp parallel
   {
@@ -104,7 +100,7 @@ void evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
 
   integrate_field_points(model, eq, boundary, normals, field, dpdn);
 
-  if (any_incident_field(sources)) {
+  if (has_incident_field(sources, sources.user_incident_flag != 0)) {
     for (std::int64_t i = 0; i < nfield; ++i) {
       field.field_p_scat[i] = field.field_p[i];
       field.field_v_scat[i] = dpdn[i] / i_omega_rou;

@@ -98,6 +98,10 @@ bool add_point_sources_to_rhs(const BoundaryModel& model, const IncidentSources&
 
 }  // namespace
 
+bool has_incident_field(const IncidentSources& sources, bool user_incident) {
+  return sources.nplane + sources.nsource + sources.ndipole > 0 || user_incident;
+}
+
 IncidentValue plane_wave_field(Complex amplitude, const Point3& direction, Complex k, const Point3& x,
                                const Point3& n) {
   const double length = std::sqrt(dot(direction, direction));

@@ -27,6 +27,9 @@ IncidentValue monopole_field(Complex strength, const Point3& position, Complex k
 IncidentValue dipole_field(Complex strength, const Point3& position, const Point3& axis, Complex k, const Point3& x,
                            const Point3& n);
 
+// Any incident field: plane waves, monopoles, dipoles or the user field of input.inc.
+bool has_incident_field(const IncidentSources& sources, bool user_incident);
+
 // Which kind of source sits at zero distance from a point (directly or by its image).
 enum class SourceAtPoint { none, monopole, dipole };
 

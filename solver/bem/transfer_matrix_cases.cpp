@@ -21,10 +21,6 @@ void message(std::string_view text) { textio::write_both(textio::free_form_line(
 
 }  // namespace
 
-bool has_incident_field(const IncidentSources& sources, bool user_incident) {
-  return sources.nplane + sources.nsource + sources.ndipole > 0 || user_incident;
-}
-
 AtmCase atm_classify_boundary_conditions(const BoundaryModel& model, bool incident_field) {
   std::int64_t nvelocity = 0;
   std::int64_t nnonzero = 0;

@@ -2,7 +2,6 @@
 // The four problems an acoustic transfer matrix can serve, told apart by the boundary
 // conditions and the incident field of the frequency.
 #include "solver/common/boundary_model.h"
-#include "solver/common/incident_sources.h"
 
 namespace orvanta {
 
@@ -18,9 +17,6 @@ inline bool atm_pressure_given(AtmCase c) {
   return c == AtmCase::radiation_pressure_given || c == AtmCase::scattering_soft;
 }
 inline bool atm_scattering(AtmCase c) { return c == AtmCase::scattering_soft || c == AtmCase::scattering_hard; }
-
-// Any incident field: plane waves, monopoles, dipoles or the user field of input.inc.
-bool has_incident_field(const IncidentSources& sources, bool user_incident);
 
 // Classifies the working boundary values of the frequency and writes the case line to both
 // channels. Stops the run (message to both, then "  Program stopped.") for mixed pressure
