@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "solver/bem/element_integrals.h"
+
 namespace orvanta {
 
 namespace {
@@ -11,10 +13,8 @@ Point3 unit_cell_normal(const BoundaryModel& model, const std::array<std::int64_
   const Point3& x1 = model.field_xyz[points[0]];
   const Point3& x2 = model.field_xyz[points[1]];
   const Point3& x4 = model.field_xyz[points[3]];
-  const Point3 a{x2[0] - x1[0], x2[1] - x1[1], x2[2] - x1[2]};
-  const Point3 b{x4[0] - x1[0], x4[1] - x1[1], x4[2] - x1[2]};
-  const Point3 c{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+  const Point3 c = cross(difference(x2, x1), difference(x4, x1));
+  const double length = std::sqrt(dot(c, c));
   if (!(length > 0.0)) return {0.0, 0.0, 0.0};
   return {c[0] / length, c[1] / length, c[2] / length};
 }
@@ -36,7 +36,7 @@ std::vector<Point3> field_point_normal(const BoundaryModel& model) {
     if (count[i] == 0) continue;
     Point3& n = normals[i];
     for (double& c : n) c /= static_cast<double>(count[i]);
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const double length = std::sqrt(dot(n, n));
     if (length > 0.0) {
       for (double& c : n) c /= length;
     } else {
