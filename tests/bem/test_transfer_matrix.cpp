@@ -245,28 +245,24 @@ TEST_F(TransferMatrixTest, PulsatingSphereFieldMatchesTheClosedForm) {
 TEST_F(TransferMatrixTest, FrequenciesAreStoredAndAppliedInOrder) {
   AtmProblem problem(1, {0.0, 0.0, 0.0}, false, true);
   problem.set_boundary(bc_velocity, false);
-  std::vector<JobOutput> formed;
-  {
-    TransferMatrixFile file(folder_);
-    for (int f = 1; f <= 2; ++f) {
-      AtmProblem at = problem;
-      at.state.ifreq = f;
-      at.state.freq *= f;
-      at.state.omega *= f;
-      at.state.k *= f;
-      at.set_boundary(bc_velocity, false);
-      formed.push_back(run_job(at, Job::form, file));
-    }
-  }
-  TransferMatrixFile file(folder_);
-  for (int f = 1; f <= 2; ++f) {
+  // Frequency no. f of the run: f times the problem's frequency.
+  const auto at_frequency = [&](int f) {
     AtmProblem at = problem;
     at.state.ifreq = f;
     at.state.freq *= f;
     at.state.omega *= f;
     at.state.k *= f;
     at.set_boundary(bc_velocity, false);
-    const JobOutput applied = run_job(at, Job::apply, file);
+    return at;
+  };
+  std::vector<JobOutput> formed;
+  {
+    TransferMatrixFile file(folder_);
+    for (int f = 1; f <= 2; ++f) formed.push_back(run_job(at_frequency(f), Job::form, file));
+  }
+  TransferMatrixFile file(folder_);
+  for (int f = 1; f <= 2; ++f) {
+    const JobOutput applied = run_job(at_frequency(f), Job::apply, file);
     EXPECT_LT(max_relative_difference(applied.field.field_p, formed[f - 1].field.field_p), 1e-7) << f;
   }
   // The two frequencies differ, so each block was applied to its own frequency.
