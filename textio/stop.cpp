@@ -4,9 +4,17 @@
 #include <iostream>
 #include <new>
 
+#include "textio/format.h"
+#include "textio/messages.h"
+
 namespace orvanta::textio {
 
 void stop_run(std::string_view text) { throw RunStop{std::string(text)}; }
+
+void stop_solve_failure(std::string_view text) {
+  write_both(free_form_line({text}));
+  stop_run("  Program stopped.");
+}
 
 void fail_input(std::string file, long line, std::string cause) {
   throw InputFailure{std::move(file), line, std::move(cause)};

@@ -24,6 +24,9 @@ struct InputFailure {
 };
 
 [[noreturn]] void stop_run(std::string_view text = {});
+// A failure while a frequency is being solved: `text` as a free-form line to the console
+// and output.log, then the stop "  Program stopped.".
+[[noreturn]] void stop_solve_failure(std::string_view text);
 [[noreturn]] void fail_input(std::string file, long line, std::string cause);
 
 // Runs `body` and maps its ending to an exit status: 0 normal end, 1 stop, 2 failure.

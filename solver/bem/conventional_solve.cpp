@@ -25,11 +25,6 @@ namespace {
 
 void message(std::string_view text) { textio::write_both(textio::free_form_line({text})); }
 
-[[noreturn]] void stop_solve(std::string_view text) {
-  message(text);
-  textio::stop_run("  Program stopped.");
-}
-
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 // Leaves new elements unset: every matrix entry is written once by the parallel fill, so
@@ -90,14 +85,14 @@ void cbem_solve(const BoundaryModel& model, const RunParameters& run, const Inci
   // Asking for more than the machine has would end in the kernel killing the process
   // rather than in a failed allocation, so compare first.
   if (cbem_matrix_bytes(n) > available_memory_bytes())
-    stop_solve(" Insufficient memory to allocate space for matrix A!");
+    textio::stop_solve_failure(" Insufficient memory to allocate space for matrix A!");
   std::vector<Complex, UninitializedAllocator<Complex>> matrix;
   std::vector<lapack::lapack_int> pivots;
   try {
     matrix.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
     pivots.resize(static_cast<std::size_t>(n));
   } catch (const std::bad_alloc&) {
-    stop_solve(" Insufficient memory to allocate space for matrix A!");
+    textio::stop_solve_failure(" Insufficient memory to allocate space for matrix A!");
   }
 
   cbem_fill_matrix(model, eq, matrix);
@@ -106,7 +101,7 @@ void cbem_solve(const BoundaryModel& model, const RunParameters& run, const Inci
   const lapack::lapack_int nrhs = 1;
   lapack::lapack_int info = 0;
   if (n > 0) zgesv_(&n, &nrhs, matrix.data(), &n, pivots.data(), solution.data(), &n, &info);
-  if (info != 0) stop_solve(" Solution cannot be obtained (matrix may be singular!)");
+  if (info != 0) textio::stop_solve_failure(" Solution cannot be obtained (matrix may be singular!)");
   message(" Solution is done!");
   textio::write_both(
       textio::format_record("'  CPU time used for solution =',F11.3,' (sec)'", {cpu_seconds() - cpu_start}));

@@ -14,8 +14,7 @@ namespace {
 
 void check_lapack_status(std::int64_t info) {
   if (info != 0) {
-    textio::write_both(textio::free_form_line({" ATM cannot be obtained (BEM system matrix is singular!)"}));
-    textio::stop_run("  Program stopped.");
+    textio::stop_solve_failure(" ATM cannot be obtained (BEM system matrix is singular!)");
   }
 }
 

@@ -14,11 +14,6 @@ namespace {
 // A free-form message line to both channels (so the text's own blank follows the line's).
 void message(std::string_view text) { textio::write_both(textio::free_form_line({text})); }
 
-[[noreturn]] void stop_atm(const std::string& text) {
-  message(text);
-  textio::stop_run("  Program stopped.");
-}
-
 }  // namespace
 
 AtmCase atm_classify_boundary_conditions(const BoundaryModel& model, bool incident_field) {
@@ -31,15 +26,15 @@ AtmCase atm_classify_boundary_conditions(const BoundaryModel& model, bool incide
     if (model.bc_value[e] != Complex{}) ++nnonzero;
   }
   if (nvelocity > 0 && nvelocity < model.nelem) {
-    stop_atm(" Mixed boundary conditions are specified, cannot generate the ATM!");
+    textio::stop_solve_failure(" Mixed boundary conditions are specified, cannot generate the ATM!");
   }
   if (first_impedance >= 0) {
-    stop_atm(" Impedance boundary condition is specified (element " + std::to_string(first_impedance + 1) +
+    textio::stop_solve_failure(" Impedance boundary condition is specified (element " + std::to_string(first_impedance + 1) +
              "), cannot generate the ATM!");
   }
   const bool scattering = incident_field;
   if (scattering && nnonzero > 0) {
-    stop_atm(" Non-zero BCs are specified for scattering problem, cannot generate the ATM!");
+    textio::stop_solve_failure(" Non-zero BCs are specified for scattering problem, cannot generate the ATM!");
   }
   const bool velocity = nvelocity > 0;
   if (scattering && !velocity) {

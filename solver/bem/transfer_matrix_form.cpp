@@ -16,8 +16,7 @@ namespace orvanta {
 namespace {
 
 [[noreturn]] void stop_for_memory() {
-  textio::write_both(textio::free_form_line({" Insufficient memory to allocate space for the ATM!"}));
-  textio::stop_run("  Program stopped.");
+  textio::stop_solve_failure(" Insufficient memory to allocate space for the ATM!");
 }
 
 // Dp and Dq. The memory the job will need at its peak (three boundary matrices, or one

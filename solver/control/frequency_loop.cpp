@@ -33,8 +33,7 @@ namespace {
 
 // A path whose method this version does not have yet ends the run like a failed solve.
 [[noreturn]] void stop_not_available(std::string_view what) {
-  textio::write_both(textio::free_form_line({" ", what, " is not yet available in this version."}));
-  textio::stop_run("  Program stopped.");
+  textio::stop_solve_failure(std::string(" ") + std::string(what) + " is not yet available in this version.");
 }
 
 void write_frequency_header(RunContext& context, const FrequencyState& state) {
