@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "solver/bem/quadrature.h"
-#include "solver/bem/transfer_matrix_algebra.h"
-#include "solver/bem/transfer_matrix_apply.h"
-#include "solver/bem/transfer_matrix_blocks.h"
-#include "solver/bem/transfer_matrix_form.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_algebra.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_apply.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_blocks.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_form.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Everything one run of the solver owns from the start to the end of the run.
 #include <optional>
 
-#include "solver/bem/transfer_matrix_file.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_file.h"
 #include "solver/common/boundary_model.h"
 #include "solver/common/fmm_parameters.h"
 #include "solver/common/incident_sources.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "solver/fmm/gmres.h"
+#include "solver/gmres/gmres.h"
 #include "textio/format.h"
 
 namespace orvanta {

@@ -1,4 +1,4 @@
-#include "solver/bem/transfer_matrix_apply.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_apply.h"
 
 #include <new>
 #include <string>

@@ -1,4 +1,4 @@
-#include "solver/bem/transfer_matrix_cases.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_cases.h"
 
 #include <string>
 #include <string_view>

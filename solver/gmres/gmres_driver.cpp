@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "solver/fmm/gmres.h"
-#include "solver/fmm/gmres_cycle.h"
-#include "solver/fmm/gmres_messages.h"
-#include "solver/fmm/gmres_workspace.h"
+#include "solver/gmres/gmres.h"
+#include "solver/gmres/gmres_cycle.h"
+#include "solver/gmres/gmres_messages.h"
+#include "solver/gmres/gmres_workspace.h"
 
 namespace orvanta {
 

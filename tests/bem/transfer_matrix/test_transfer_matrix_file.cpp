@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/bem/transfer_matrix_file.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_file.h"
 #include "textio/format.h"
 #include "textio/stop.h"
 

@@ -1,4 +1,4 @@
-#include "solver/bem/transfer_matrix_blocks.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_blocks.h"
 
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/element_integrals.h"

@@ -1,11 +1,11 @@
-#include "solver/bem/transfer_matrix_job.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_job.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "solver/bem/field_points.h"
 #include "solver/bem/rhs_assembly.h"
-#include "solver/bem/transfer_matrix_algebra.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_algebra.h"
 
 namespace orvanta {
 

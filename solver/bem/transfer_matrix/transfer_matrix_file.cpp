@@ -1,4 +1,4 @@
-#include "solver/bem/transfer_matrix_file.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_file.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "solver/bem/transfer_matrix_algebra.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_algebra.h"
 
 #include <algorithm>
 #include <vector>

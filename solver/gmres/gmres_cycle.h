@@ -4,8 +4,8 @@
 // Each request ends a call; the next call continues at state.resume_point.
 #include <span>
 
-#include "solver/fmm/gmres.h"
-#include "solver/fmm/gmres_workspace.h"
+#include "solver/gmres/gmres.h"
+#include "solver/gmres/gmres_workspace.h"
 
 namespace orvanta {
 

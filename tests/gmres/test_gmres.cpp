@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "solver/common/lapack.h"
-#include "solver/fmm/gmres.h"
-#include "solver/fmm/gmres_workspace.h"
+#include "solver/gmres/gmres.h"
+#include "solver/gmres/gmres_workspace.h"
 #include "textio/messages.h"
 
 namespace orvanta {

@@ -1,4 +1,4 @@
-#include "solver/fmm/gmres_messages.h"
+#include "solver/gmres/gmres_messages.h"
 
 #include <iostream>
 #include <string>

@@ -3,8 +3,8 @@
 // map from the given boundary values (radiation) or from the right-hand side of the
 // incident field (scattering) to the pressures at the field points. It computes the field
 // results of the frequency with T and appends T to output_ATM_saved.dat.
-#include "solver/bem/transfer_matrix_file.h"
-#include "solver/bem/transfer_matrix_job.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_file.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_job.h"
 
 namespace orvanta {
 

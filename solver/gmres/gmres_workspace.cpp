@@ -1,4 +1,4 @@
-#include "solver/fmm/gmres_workspace.h"
+#include "solver/gmres/gmres_workspace.h"
 
 #include <algorithm>
 #include <limits>

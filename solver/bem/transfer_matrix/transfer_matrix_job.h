@@ -17,7 +17,7 @@
 #include <span>
 
 #include "solver/bem/incident_field.h"
-#include "solver/bem/transfer_matrix_cases.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_cases.h"
 #include "solver/common/boundary_model.h"
 #include "solver/common/field_results.h"
 #include "solver/common/frequency_state.h"

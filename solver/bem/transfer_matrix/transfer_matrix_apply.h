@@ -5,8 +5,8 @@
 // matrix is formed.
 #include <cstdint>
 
-#include "solver/bem/transfer_matrix_file.h"
-#include "solver/bem/transfer_matrix_job.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_file.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_job.h"
 
 namespace orvanta {
 

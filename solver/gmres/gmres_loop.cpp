@@ -1,7 +1,7 @@
 // The reverse-communication loop of one solve, for callers whose operators are plain
 // functions of a vector.
 #include "solver/common/lapack.h"
-#include "solver/fmm/gmres.h"
+#include "solver/gmres/gmres.h"
 
 namespace orvanta {
 

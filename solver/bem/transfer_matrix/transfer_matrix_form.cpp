@@ -1,12 +1,12 @@
-#include "solver/bem/transfer_matrix_form.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_form.h"
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
 #include "solver/bem/conventional_solve.h"
-#include "solver/bem/transfer_matrix_algebra.h"
-#include "solver/bem/transfer_matrix_blocks.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_algebra.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_blocks.h"
 #include "textio/format.h"
 #include "textio/messages.h"
 #include "textio/stop.h"

@@ -1,10 +1,10 @@
-#include "solver/fmm/gmres_cycle.h"
+#include "solver/gmres/gmres_cycle.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "solver/common/lapack.h"
-#include "solver/fmm/gmres_messages.h"
+#include "solver/gmres/gmres_messages.h"
 #include "textio/format.h"
 #include "textio/messages.h"
 
