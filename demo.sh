@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Release and runs the solver on the bundled example project.
+# Installs what is missing, builds the three programs (Release) and runs the solver on the
+# bundled example project.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install_deps.sh"
-"$root/scripts/build.sh" "$root/build"
+# Only the three programs: the test programs take most of a full build's time.
+"$root/scripts/build.sh" "$root/build" solver ansys_translator nastran_translator
 project="$root/examples/pulsating_sphere"
 echo "Running solver on $project"
 echo "'$project'" | "$root/build/solver"

@@ -33,7 +33,11 @@ namespace {
 
 // A path whose method this version does not have yet ends the run like a failed solve.
 [[noreturn]] void stop_not_available(std::string_view what) {
-  textio::stop_solve_failure(std::string(" ") + std::string(what) + " is not yet available in this version.");
+  // Appended piece by piece: g++ 12 reports a false -Wrestrict for a chain of operator+.
+  std::string text(" ");
+  text += what;
+  text += " is not yet available in this version.";
+  textio::stop_solve_failure(text);
 }
 
 void write_frequency_header(RunContext& context, const FrequencyState& state) {

@@ -83,7 +83,9 @@ TEST(SelfElementIntegrals, AgreeWithPolarIntegration) {
     EXPECT_LT(std::abs(single - g), tolerance * std::abs(g)) << single << " vs " << g;
     EXPECT_LT(std::abs(hyper - h), tolerance * std::abs(h)) << hyper << " vs " << h;
     // sin(kR)/R is smooth: for a real k the imaginary part is as good as the rule.
-    if (k.imag() == 0.0) EXPECT_NEAR(single.imag(), g.imag(), 1e-10);
+    if (k.imag() == 0.0) {
+      EXPECT_NEAR(single.imag(), g.imag(), 1e-10);
+    }
   }
 }
 

@@ -53,9 +53,16 @@ TEST(AnsysProgram, QuotedFolderWithBlanksMissingArchiveAndNoFolder) {
   const auto folder = parent.file("my project, v2");
   std::filesystem::create_directories(folder);
   std::filesystem::copy_file(kData + "mapdl-archive_hypermesh.cdb", folder / "ANSYS_Model.cdb");
-  auto result = run_program(ORVANTA_ANSYS_TRANSLATOR_EXE, parent.path(), "'" + folder.string() + "'\n");
+  // Appended piece by piece: g++ 12 reports a false -Wrestrict for "text" + string.
+  std::string quoted_folder = "'";
+  quoted_folder += folder.string();
+  quoted_folder += "'\n";
+  auto result = run_program(ORVANTA_ANSYS_TRANSLATOR_EXE, parent.path(), quoted_folder);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_NE(result.out.find("\n   " + folder.string() + "\n"), std::string::npos) << result.out;
+  std::string folder_line = "\n   ";
+  folder_line += folder.string();
+  folder_line += '\n';
+  EXPECT_NE(result.out.find(folder_line), std::string::npos) << result.out;
   EXPECT_TRUE(std::filesystem::exists(folder / "input.plt"));
 
   result = run_program(ORVANTA_ANSYS_TRANSLATOR_EXE, parent.path(), parent.path().string() + "\n");
