@@ -95,14 +95,17 @@ double integrate_inverse_distance_on_triangle(const Point3& p, const std::array<
     const EdgeView edge = view_edge(v[i], v[j], x0, y0);
     const double ri = dist[i];
     const double rj = dist[j];
-    const double ds = std::abs(edge.s_j - edge.s_i);
-    const double lambda = std::log((ri + rj + ds) / (ri + rj - ds));
-    double theta = std::atan2(edge.d * std::abs(z) * (ri * edge.s_j - edge.s_i * rj),
-                              edge.d * edge.d * ri * rj + z * z * edge.s_i * edge.s_j);
-    double d_lambda = edge.d * lambda;
-    if (std::abs(edge.d) < closed_form_guard) {
-      theta = 0.0;
-      d_lambda = 0.0;
+    double theta = 0.0;
+    double d_lambda = 0.0;
+    if (std::abs(edge.d) >= closed_form_guard) {
+      theta = std::atan2(edge.d * std::abs(z) * (ri * edge.s_j - edge.s_i * rj),
+                         edge.d * edge.d * ri * rj + z * z * edge.s_i * edge.s_j);
+      // The integral of 1/R along the edge, ln((ri + rj + ds) / (ri + rj - ds)) with ds =
+      // s_j - s_i, in its asinh form: the quotient loses every digit of ri + rj - ds when
+      // the point lies close to the line of a long edge (a sliver reaching far out of the
+      // model) and then gives Inf.
+      const double rho = std::sqrt(edge.d * edge.d + z * z);
+      d_lambda = edge.d * (std::asinh(edge.s_j / rho) - std::asinh(edge.s_i / rho));
     }
     const double xi = v[i][0] - x0, yi = v[i][1] - y0;
     const double xj = v[j][0] - x0, yj = v[j][1] - y0;

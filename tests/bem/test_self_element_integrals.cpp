@@ -169,5 +169,35 @@ TEST(SelfElementIntegrals, ClosedFormAboveTheTriangle) {
   }
 }
 
+TEST(SelfElementIntegrals, SliverReachingFarOut) {
+  // The sliver (0, 0), (L, 0.5), (0, 1), seen from its centroid, is sliced across its
+  // long side: each slice's 1/R integral is 2 asinh(half height / distance), and the
+  // slices are summed in u = |x - x0| = e^t so that the logarithm at x0 is smooth. A
+  // node pulled 1e8 m out of a model makes such an element.
+  for (const double L : {3.0, 1e4, 1e8}) {
+    SCOPED_TRACE(L);
+    const double x0 = L / 3.0;
+    auto slices = [&](double side, double u_max) {
+      const double t_min = std::log(1e-20);
+      const double t_max = std::log(u_max);
+      const int intervals = 20000;
+      const double h = (t_max - t_min) / intervals;
+      auto f = [&](double t) {
+        const double u = std::exp(t);
+        const double half_height = 0.5 * (1.0 - (x0 + side * u) / L);
+        return 2.0 * std::asinh(half_height / u) * u;
+      };
+      double sum = f(t_min) + f(t_max);
+      for (int j = 1; j < intervals; ++j) sum += (j % 2 ? 4.0 : 2.0) * f(t_min + j * h);
+      return sum * h / 3.0;
+    };
+    const double reference = (slices(-1.0, x0) + slices(1.0, L - x0)) / four_pi;
+    const std::array<Point3, 3> v = {Point3{0, 0, 0}, Point3{L, 0.5, 0}, Point3{0, 1, 0}};
+    const double s = integrate_inverse_distance_on_triangle({x0, 0.5, 0.0}, v);
+    EXPECT_TRUE(std::isfinite(s));
+    EXPECT_NEAR(s, reference, 1e-9 * reference);
+  }
+}
+
 }  // namespace
 }  // namespace orvanta
