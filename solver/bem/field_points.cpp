@@ -39,9 +39,7 @@ void integrate_field_points(const BoundaryModel& model, const BurtonMillerEquati
       Complex p_sum;
       Complex dpdn_sum;
       for (std::int64_t e = 0; e < nelem; ++e) {
-        const ElementKernelIntegrals in =
-            eq.half_space ? integrate_element_kernels_half_space(target, elements[e], eq.k, eq.plane, with_normal)
-                          : integrate_element_kernels_full_space(target, elements[e], eq.k, with_normal);
+        const ElementKernelIntegrals in = field_point_element_integrals(eq, target, elements[e], with_normal);
         const Complex p_e = boundary.p[e];
         const Complex q_e = boundary.q[e];
         const Complex c = q_e * in.single_layer - p_e * in.double_layer;
@@ -61,8 +59,8 @@ void integrate_field_points(const BoundaryModel& model, const BurtonMillerEquati
 // parallel loop is over. The monopoles are taken over all points before the dipoles, so a
 // monopole at any point gives its message before a dipole at an earlier point would.
 void add_incident_fields(const BoundaryModel& model, const IncidentSources& sources,
-                         const BurtonMillerEquation& eq, const std::vector<Point3>& normals, FieldResults& field,
-                         std::vector<Complex>& dpdn) {
+                         const BurtonMillerEquation& eq, std::span<const Point3> normals, FieldResults& field,
+                         std::span<Complex> dpdn) {
   if (sources.nplane <= 0 && sources.nsource <= 0 && sources.ndipole <= 0) return;
   const std::int64_t nfield = model.nfield;
   bool monopole_hit = false;
@@ -92,13 +90,27 @@ void evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
                            const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
                            FieldResults& field) {
   field.reset(model.nfield, model.npanels);
-  const std::int64_t nfield = field.nfield;
-  if (nfield == 0) return;
+  if (field.nfield == 0) return;
   const std::vector<Point3> normals = field_point_normal(model);
-  std::vector<Complex> dpdn(static_cast<std::size_t>(nfield));
-  const Complex i_omega_rou(0.0, state.omega * run.rou);
-
+  std::vector<Complex> dpdn(static_cast<std::size_t>(field.nfield));
   integrate_field_points(model, eq, boundary, normals, field, dpdn);
+  complete_field_points(model, run, sources, state, eq, normals, user_field, dpdn, field);
+}
+
+}  // namespace
+
+ElementKernelIntegrals field_point_element_integrals(const BurtonMillerEquation& eq, const KernelTarget& target,
+                                                     const SourceTriangle& element, bool with_normal) {
+  return eq.half_space ? integrate_element_kernels_half_space(target, element, eq.k, eq.plane, with_normal)
+                       : integrate_element_kernels_full_space(target, element, eq.k, with_normal);
+}
+
+void complete_field_points(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
+                           const FrequencyState& state, const BurtonMillerEquation& eq,
+                           std::span<const Point3> normals, std::span<const IncidentValue> user_field,
+                           std::span<Complex> dpdn, FieldResults& field) {
+  const std::int64_t nfield = field.nfield;
+  const Complex i_omega_rou(0.0, state.omega * run.rou);
 
   if (has_incident_field(sources, sources.user_incident_flag != 0)) {
     for (std::int64_t i = 0; i < nfield; ++i) {
@@ -119,8 +131,6 @@ void evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
     }
   }
 }
-
-}  // namespace
 
 void evaluate_field_points_direct_full_space(const BoundaryModel& model, const RunParameters& run,
                                              const IncidentSources& sources, const FrequencyState& state,

@@ -42,6 +42,24 @@ void evaluate_field_points_direct_half_space(const BoundaryModel& model, const R
                                              const BoundarySolution& boundary,
                                              std::span<const IncidentValue> user_field, FieldResults& field);
 
+// The four integrals of one element at one field point (target normal n_x = the point's
+// normal), as both field evaluations take them: the free-space kernels, or in a half space
+// (eq.half_space) the direct plus the image target. Without a normal (`with_normal` false)
+// the adjoint and hypersingular integrals are left zero.
+ElementKernelIntegrals field_point_element_integrals(const BurtonMillerEquation& eq, const KernelTarget& target,
+                                                     const SourceTriangle& element, bool with_normal);
+
+// The steps after the boundary sums, shared by the direct and the FMM evaluation. On entry
+// field.field_p holds the boundary-integral pressure and `dpdn` its normal derivative at
+// every point. Sets the scattered copies (zero without any incident field), adds the
+// built-in incident fields (with their images when eq.half_space), turns the derivative
+// into the velocity field.field_v and adds the user field of input.inc to the totals. A
+// monopole or dipole at a field point stops the run with the message of its kind.
+void complete_field_points(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
+                           const FrequencyState& state, const BurtonMillerEquation& eq,
+                           std::span<const Point3> normals, std::span<const IncidentValue> user_field,
+                           std::span<Complex> dpdn, FieldResults& field);
+
 // The twin of run.problem_space.
 void evaluate_field_points_direct(const BoundaryModel& model, const RunParameters& run,
                                   const IncidentSources& sources, const FrequencyState& state,
