@@ -1,0 +1,68 @@
+#include "solver/fmm/field_evaluation.h"
+
+#include <vector>
+
+#include "solver/bem/field_point_normal.h"
+#include "solver/fmm/field_downward_pass.h"
+#include "solver/fmm/field_tree.h"
+#include "solver/fmm/field_upward_pass.h"
+
+namespace orvanta {
+
+namespace {
+
+void evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
+                           const IncidentSources& sources, const FrequencyState& state,
+                           const BurtonMillerEquation& eq, const BoundarySolution& boundary,
+                           std::span<const IncidentValue> user_field, FieldResults& field) {
+  field.reset(model.nfield, model.npanels);
+  if (field.nfield == 0) return;
+  const std::vector<Point3> normals = field_point_normal(model);
+  const FieldTreeLimits limits{fmm.max_level, fmm.max_leaf_elements, fmm.ncellmx, fmm.nleafmx};
+  const FieldTree tree =
+      fmm_build_field_tree(model.centroid, model.field_xyz, model.field_box_corner, model.field_box_size, limits);
+
+  const std::int64_t p = fmm.field_expansion_order;
+  const ExpansionTables tables = build_expansion_tables(p);
+  FieldExpansions expansions(tree, p, eq.half_space);
+  fmm_run_upward_pass_field(model, boundary, tree, eq.k, tables, expansions);
+
+  std::vector<Complex> dpdn(static_cast<std::size_t>(field.nfield));
+  fmm_run_downward_pass_field(model, boundary, eq, normals, tree, fmm.max_leaf_elements, tables, expansions,
+                              {field.field_p, dpdn});
+  complete_field_points(model, run, sources, state, eq, normals, user_field, dpdn, field);
+}
+
+}  // namespace
+
+void fmm_evaluate_field_points_full_space(const BoundaryModel& model, const RunParameters& run,
+                                          const FmmParameters& fmm, const IncidentSources& sources,
+                                          const FrequencyState& state, const BoundarySolution& boundary,
+                                          std::span<const IncidentValue> user_field, FieldResults& field) {
+  BurtonMillerEquation eq = make_burton_miller_equation(run, state);
+  eq.half_space = false;
+  evaluate_field_points(model, run, fmm, sources, state, eq, boundary, user_field, field);
+}
+
+void fmm_evaluate_field_points_half_space(const BoundaryModel& model, const RunParameters& run,
+                                          const FmmParameters& fmm, const IncidentSources& sources,
+                                          const FrequencyState& state, const BoundarySolution& boundary,
+                                          std::span<const IncidentValue> user_field, FieldResults& field) {
+  BurtonMillerEquation eq = make_burton_miller_equation(run, state);
+  eq.half_space = true;
+  eq.plane = {static_cast<int>(run.SymPlane) - 1, run.RHCoef};
+  evaluate_field_points(model, run, fmm, sources, state, eq, boundary, user_field, field);
+}
+
+void fmm_evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
+                               const IncidentSources& sources, const FrequencyState& state,
+                               const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
+                               FieldResults& field) {
+  if (run.problem_space == half_space) {
+    fmm_evaluate_field_points_half_space(model, run, fmm, sources, state, boundary, user_field, field);
+  } else {
+    fmm_evaluate_field_points_full_space(model, run, fmm, sources, state, boundary, user_field, field);
+  }
+}
+
+}  // namespace orvanta

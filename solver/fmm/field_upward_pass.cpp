@@ -1,0 +1,82 @@
+#include "solver/fmm/field_upward_pass.h"
+
+#include <utility>
+#include <vector>
+
+#include "solver/bem/quadrature.h"
+#include "solver/fmm/expansion_layout.h"
+#include "solver/fmm/regular_wave_functions.h"
+#include "solver/fmm/scratch_buffer.h"
+#include "solver/fmm/translation_operators.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr double one_over_four_pi = 0.07957747154594767;
+
+void form_leaf_moments(const BoundaryModel& model, const BoundarySolution& boundary, const FieldTree& tree,
+                       std::int64_t u, Complex k, std::int64_t p, std::span<Complex> M) {
+  thread_local std::vector<Complex> value_buffer;
+  thread_local std::vector<Complex> derivative_buffer;
+  const auto R = scratch(value_buffer, expansion_size(p));
+  const auto dR = scratch(derivative_buffer, expansion_size(p));
+  const TriangleRule& rule = current_triangle_rule();
+  const Point3 centre = tree.centre_of(u);
+  const Complex ik_over_four_pi = Complex(0.0, 1.0) * k * one_over_four_pi;
+  for (const std::int64_t e : tree.elements_of(u)) {
+    const Point3& x1 = model.node_xyz[model.element_nodes[e][0]];
+    const Point3& x2 = model.node_xyz[model.element_nodes[e][1]];
+    const Point3& x3 = model.node_xyz[model.element_nodes[e][2]];
+    const double area = triangle_area(x1, x2, x3);
+    for (std::int64_t j = 0; j < rule.npoints; ++j) {
+      const Point3 r = difference(rule_point(rule, j, x1, x2, x3), centre);
+      const Complex factor = ik_over_four_pi * (area * rule.weight[j]);
+      compute_regular_wave_functions(p, r, R, k, factor * boundary.q[e]);
+      compute_regular_wave_function_derivatives(p, r, dR, k, factor * boundary.p[e], model.normal[e]);
+      for (std::size_t i = 0; i < M.size(); ++i) M[i] += R[i] - dR[i];
+    }
+  }
+}
+
+}  // namespace
+
+FieldExpansions::FieldExpansions(const FieldTree& tree, std::int64_t p, bool with_images)
+    : order(p), block(expansion_size(p)), first_cell(tree.level_start[1]) {
+  const auto size = static_cast<std::size_t>((tree.cell_count() - first_cell) * block);
+  multipole.assign(size, Complex{});
+  local.assign(size, Complex{});
+  if (with_images) image_local.assign(size, Complex{});
+}
+
+void fmm_run_upward_pass_field(const BoundaryModel& model, const BoundarySolution& boundary, const FieldTree& tree,
+                               Complex k, const ExpansionTables& tables, FieldExpansions& expansions) {
+  const std::int64_t p = expansions.order;
+  for (std::int64_t l = tree.nlevels; l >= 1; --l) {
+    const std::int64_t first = tree.level_start[l];
+    const std::int64_t last = tree.level_start[l + 1];
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::int64_t u = first; u < last; ++u) {
+      if (tree.cell_elem_count[u] > 0 && tree.is_leaf(u)) {
+        form_leaf_moments(model, boundary, tree, u, k, p, expansions.of(expansions.multipole, u));
+      }
+    }
+    if (l < 2) continue;
+    // Every parent on level l-1 pulls the shifts of its children.
+    const std::int64_t first_parent = tree.level_start[l - 1];
+    const std::int64_t last_parent = tree.level_start[l];
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::int64_t parent = first_parent; parent < last_parent; ++parent) {
+      const TargetExpansion target{p, expansions.of(expansions.multipole, parent), tree.centre_of(parent)};
+      const std::int64_t child_end = tree.cell_child_start[parent] + tree.cell_child_count[parent];
+      for (std::int64_t child = tree.cell_child_start[parent]; child < child_end; ++child) {
+        if (tree.cell_elem_count[child] == 0) continue;
+        const SourceExpansion source{p, expansions.of(std::as_const(expansions.multipole), child),
+                                     tree.centre_of(child)};
+        fmm_translate_multipole_to_multipole(target, source, k, tables);
+      }
+    }
+  }
+}
+
+}  // namespace orvanta

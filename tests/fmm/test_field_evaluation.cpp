@@ -1,0 +1,261 @@
+// The field points by FMM against the direct evaluation of the same boundary values, in
+// the full and the half space, with every kind of incident field.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mesh_fixtures/icosphere.h"
+#include "solver/bem/quadrature.h"
+#include "solver/fmm/field_evaluation.h"
+#include "textio/stop.h"
+
+namespace orvanta {
+namespace {
+
+constexpr Complex i_unit(0.0, 1.0);
+constexpr double sound_speed = 343.0;
+constexpr double density = 1.21;
+constexpr double wave_number = 2.0;
+
+// A square grid of n x n field points in the plane through `origin` spanned by u and v
+// (spacing h), joined into (n-1)^2 quadrilateral cells.
+void add_grid(BoundaryModel& model, const Point3& origin, const Point3& u, const Point3& v, int n, double h) {
+  const std::int64_t first = model.nfield;
+  for (int b = 0; b < n; ++b) {
+    for (int a = 0; a < n; ++a) {
+      Point3 x{};
+      for (int d = 0; d < 3; ++d) x[d] = origin[d] + h * (a * u[d] + b * v[d]);
+      model.field_xyz.push_back(x);
+      ++model.nfield;
+    }
+  }
+  for (int b = 0; b + 1 < n; ++b) {
+    for (int a = 0; a + 1 < n; ++a) {
+      const std::int64_t p = first + b * n + a;
+      model.cell_nodes.push_back({p, p + 1, p + n + 1, p + n});
+      ++model.ncell;
+    }
+  }
+}
+
+void set_field_box(BoundaryModel& model) {
+  Point3 low = model.node_xyz.front();
+  Point3 high = low;
+  for (const auto* points : {&model.node_xyz, &model.field_xyz}) {
+    for (const auto& x : *points) {
+      for (int d = 0; d < 3; ++d) {
+        low[d] = std::min(low[d], x[d]);
+        high[d] = std::max(high[d], x[d]);
+      }
+    }
+  }
+  model.field_box_corner = low;
+  model.field_box_size = 1.05 * std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
+}
+
+// A sphere of radius 1 (320 elements) centred at `centre`, with two grids of field points
+// through and around it, and smooth but uneven boundary values.
+struct Scene {
+  BoundaryModel model;
+  std::vector<Complex> p, q;
+};
+
+Scene make_scene(const Point3& centre) {
+  Scene s;
+  s.model = test::make_boundary_model(test::make_icosphere(1.0, 2, centre));
+  add_grid(s.model, {centre[0] - 2.0, centre[1] - 2.0, centre[2] + 1.1}, {1, 0, 0}, {0, 1, 0}, 21, 0.2);
+  add_grid(s.model, {centre[0] - 1.9, centre[1] + 1.2, centre[2] - 1.5}, {1, 0, 0}, {0, 0.6, 0.8}, 16, 0.25);
+  set_field_box(s.model);
+  for (std::int64_t e = 0; e < s.model.nelem; ++e) {
+    const Point3& c = s.model.centroid[e];
+    const double x = c[0] - centre[0], y = c[1] - centre[1], z = c[2] - centre[2];
+    s.p.push_back(std::exp(i_unit * wave_number * x) * (1.0 + 0.5 * y * z));
+    s.q.push_back(Complex(0.3 * z - 1.0, 2.0 * x * y));
+  }
+  return s;
+}
+
+RunParameters medium(std::int64_t space, std::int64_t plane, double coefficient) {
+  RunParameters run;
+  run.cspeed = sound_speed;
+  run.rou = density;
+  run.problem_space = space;
+  run.SymPlane = plane;
+  run.RHCoef = coefficient;
+  return run;
+}
+
+FrequencyState frequency() {
+  FrequencyState state;
+  state.omega = wave_number * sound_speed;
+  state.freq = state.omega / 6.283185307179586;
+  state.k = Complex(wave_number, 0.0);
+  return state;
+}
+
+FmmParameters fmm_settings(std::int64_t order, std::int64_t max_leaf_elements = 12) {
+  FmmParameters fmm;
+  fmm.max_leaf_elements = max_leaf_elements;
+  fmm.max_level = 6;
+  fmm.ncellmx = 100000;
+  fmm.nleafmx = 100000;
+  fmm.field_fmm_flag = 1;
+  fmm.field_expansion_order = order;
+  return fmm;
+}
+
+IncidentSources every_source(const Point3& centre) {
+  IncidentSources sources;
+  sources.nplane = 1;
+  sources.plane_amplitude = {Complex(1.0, 0.5)};
+  sources.plane_direction = {{0.6, 0.0, -0.8}};
+  sources.nsource = 1;
+  sources.monopole_strength = {Complex(0.0, 2.0)};
+  sources.monopole_position = {{centre[0] + 2.7, centre[1] - 0.4, centre[2] + 0.9}};
+  sources.ndipole = 1;
+  sources.dipole_strength = {Complex(1.5, 0.0)};
+  sources.dipole_position = {{centre[0] - 2.6, centre[1] + 0.5, centre[2] + 1.1}};
+  sources.dipole_direction = {{0.0, 0.6, 0.8}};
+  sources.user_incident_flag = 1;
+  return sources;
+}
+
+std::vector<IncidentValue> user_field_of(const BoundaryModel& model) {
+  std::vector<IncidentValue> values;
+  for (std::int64_t i = 0; i < model.nfield; ++i) values.push_back({Complex(0.1 * i, 1.0), Complex(-1.0, 0.01 * i)});
+  return values;
+}
+
+// Largest difference over the largest direct value.
+double relative_difference(const std::vector<Complex>& fmm, const std::vector<Complex>& direct) {
+  double difference = 0.0;
+  double scale = 0.0;
+  for (std::size_t i = 0; i < direct.size(); ++i) {
+    difference = std::max(difference, std::abs(fmm[i] - direct[i]));
+    scale = std::max(scale, std::abs(direct[i]));
+  }
+  return difference / scale;
+}
+
+struct Comparison {
+  double p = 0.0, v = 0.0, p_scat = 0.0, v_scat = 0.0;
+  double worst() const { return std::max({p, v, p_scat, v_scat}); }
+};
+
+struct SpaceCase {
+  std::string name;
+  std::int64_t space;
+  std::int64_t plane;  // SymPlane
+  double coefficient;  // RHCoef
+  bool with_sources;
+};
+
+Point3 centre_for(const SpaceCase& c) {
+  // In a half space the body stands off the symmetry plane on its positive side.
+  Point3 centre{0.1, -0.2, 0.05};
+  if (c.space == half_space) centre[c.plane - 1] = 2.2;
+  return centre;
+}
+
+Comparison compare_with_direct(const SpaceCase& c, std::int64_t order) {
+  const Point3 centre = centre_for(c);
+  const Scene s = make_scene(centre);
+  const RunParameters run = medium(c.space, c.plane, c.coefficient);
+  const IncidentSources sources = c.with_sources ? every_source(centre) : IncidentSources{};
+  const std::vector<IncidentValue> user = c.with_sources ? user_field_of(s.model) : std::vector<IncidentValue>{};
+  const FrequencyState state = frequency();
+  set_triangle_rule(3);
+  FieldResults direct;
+  FieldResults fmm;
+  evaluate_field_points_direct(s.model, run, sources, state, {s.p, s.q}, user, direct);
+  fmm_evaluate_field_points(s.model, run, fmm_settings(order), sources, state, {s.p, s.q}, user, fmm);
+  Comparison r;
+  r.p = relative_difference(fmm.field_p, direct.field_p);
+  r.v = relative_difference(fmm.field_v, direct.field_v);
+  if (c.with_sources) {
+    r.p_scat = relative_difference(fmm.field_p_scat, direct.field_p_scat);
+    r.v_scat = relative_difference(fmm.field_v_scat, direct.field_v_scat);
+  } else {
+    EXPECT_TRUE(std::all_of(fmm.field_p_scat.begin(), fmm.field_p_scat.end(), [](Complex z) { return z == 0.0; }));
+    EXPECT_TRUE(std::all_of(fmm.field_v_scat.begin(), fmm.field_v_scat.end(), [](Complex z) { return z == 0.0; }));
+  }
+  return r;
+}
+
+class FieldFmmAgainstDirect : public ::testing::TestWithParam<SpaceCase> {};
+
+TEST_P(FieldFmmAgainstDirect, AgreesAtOrderTwelveAndImprovesWithTheOrder) {
+  const Comparison low = compare_with_direct(GetParam(), 4);
+  const Comparison high = compare_with_direct(GetParam(), 12);
+  EXPECT_LT(high.worst(), 1e-3) << high.p << " " << high.v << " " << high.p_scat << " " << high.v_scat;
+  EXPECT_LT(high.worst(), 0.1 * low.worst()) << low.worst() << " " << high.worst();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spaces, FieldFmmAgainstDirect,
+    ::testing::Values(SpaceCase{"full_space", full_space, 0, 0.0, false},
+                      SpaceCase{"full_space_with_sources", full_space, 0, 0.0, true},
+                      SpaceCase{"half_space_z_rigid", half_space, 3, 1.0, true},
+                      SpaceCase{"half_space_x_soft", half_space, 1, -1.0, false},
+                      SpaceCase{"half_space_y_partly", half_space, 2, 0.6, true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(FieldFmm, HalfSpaceWithoutReflectionEqualsFullSpace) {
+  const Point3 centre{0.0, 0.0, 2.2};
+  const Scene s = make_scene(centre);
+  IncidentSources sources = every_source(centre);
+  sources.ndipole = 0;  // an image dipole keeps its strength whatever RHCoef is
+  const auto user = user_field_of(s.model);
+  set_triangle_rule(3);
+  FieldResults full;
+  FieldResults half;
+  fmm_evaluate_field_points(s.model, medium(full_space, 0, 0.0), fmm_settings(6), sources, frequency(), {s.p, s.q},
+                            user, full);
+  fmm_evaluate_field_points(s.model, medium(half_space, 3, 0.0), fmm_settings(6), sources, frequency(), {s.p, s.q},
+                            user, half);
+  EXPECT_LT(relative_difference(half.field_p, full.field_p), 1e-13);
+  EXPECT_LT(relative_difference(half.field_v, full.field_v), 1e-13);
+}
+
+TEST(FieldFmm, ResultsDoNotDependOnTheThreadCount) {
+  const SpaceCase c{"half", half_space, 3, 0.8, true};
+  const Point3 centre = centre_for(c);
+  const Scene s = make_scene(centre);
+  const auto user = user_field_of(s.model);
+  set_triangle_rule(3);
+  std::vector<FieldResults> results(2);
+  const int threads[] = {1, 4};
+  const int saved = omp_get_max_threads();
+  for (int t = 0; t < 2; ++t) {
+    omp_set_num_threads(threads[t]);
+    fmm_evaluate_field_points(s.model, medium(c.space, c.plane, c.coefficient), fmm_settings(6, 5),
+                              every_source(centre), frequency(), {s.p, s.q}, user, results[t]);
+  }
+  omp_set_num_threads(saved);
+  EXPECT_EQ(results[0].field_p, results[1].field_p);
+  EXPECT_EQ(results[0].field_v, results[1].field_v);
+}
+
+TEST(FieldFmm, MonopoleOnAFieldPointStopsTheRun) {
+  const Scene s = make_scene({0, 0, 0});
+  IncidentSources sources;
+  sources.nsource = 1;
+  sources.monopole_strength = {Complex(1.0, 0.0)};
+  sources.monopole_position = {s.model.field_xyz[17]};
+  set_triangle_rule(3);
+  FieldResults field;
+  try {
+    fmm_evaluate_field_points(s.model, medium(full_space, 0, 0.0), fmm_settings(4), sources, frequency(),
+                              {s.p, s.q}, {}, field);
+    ADD_FAILURE() << "no stop";
+  } catch (const textio::RunStop& stop) {
+    EXPECT_EQ(stop.text, " A source is located at one field point (r=0). Program stopped!");
+  }
+}
+
+}  // namespace
+}  // namespace orvanta
