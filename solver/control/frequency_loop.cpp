@@ -15,6 +15,7 @@
 #include "solver/bem/transfer_matrix/transfer_matrix_form.h"
 #include "solver/bem/transfer_matrix/transfer_matrix_job.h"
 #include "solver/common/field_results.h"
+#include "solver/fmm/field_evaluation.h"
 #include "solver/control/boundary_condition_updates.h"
 #include "solver/control/boundary_values.h"
 #include "solver/control/high_frequency_solve.h"
@@ -118,15 +119,16 @@ void evaluate_field_points(RunContext& context, const FrequencyState& state, std
                            FieldResults& field) {
   const BoundaryModel& model = context.model;
   set_triangle_rule(context.run.nrulef);
-  if (context.fmm.field_fmm_flag == 1 && model.npanels == 1) {
-    textio::write_both(textio::free_form_line({" Computing solution at field points in domain with FMM"}));
-    stop_not_available("The field-point evaluation by FMM");
-  }
-  textio::write_both(
-      textio::free_form_line({" Computing solution at field points in domain with direct method"}));
+  const bool by_fmm = context.fmm.field_fmm_flag == 1 && model.npanels == 1;
+  textio::write_both(textio::free_form_line({by_fmm ? " Computing solution at field points in domain with FMM"
+                                                    : " Computing solution at field points in domain with direct method"}));
   const std::vector<IncidentValue> user_field = read_user_field_group(context);
-  evaluate_field_points_direct(model, context.run, context.sources, state, BoundarySolution{solution, model.bc_value},
-                               user_field, field);
+  const BoundarySolution boundary{solution, model.bc_value};
+  if (by_fmm) {
+    fmm_evaluate_field_points(model, context.run, context.fmm, context.sources, state, boundary, user_field, field);
+  } else {
+    evaluate_field_points_direct(model, context.run, context.sources, state, boundary, user_field, field);
+  }
   textio::write_both(textio::free_form_line({" Field evaluation is done"}));
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+// The settings of input.fmm that the field-point FMM needs, checked before the frequency
+// loop so that a run does not solve its boundary and then fail at the field points.
+#include "solver/common/boundary_model.h"
+#include "solver/common/fmm_parameters.h"
+#include "solver/common/run_parameters.h"
+
+namespace orvanta {
+
+// Whether the field points of the run are evaluated by the fast multipole method: there
+// are field points, field_fmm_flag is 1, the run has one panel and its job evaluates
+// field points (complete or field-only job, or a transfer-matrix job with the HFBEM).
+bool field_points_by_fmm(const RunParameters& run, const BoundaryModel& model, const FmmParameters& fmm);
+
+// When the field points go by FMM: max_level must be 2..20 (with fewer levels no boundary
+// contribution reaches a field point, with more the cell codes overflow) and
+// field_expansion_order at least 1. Otherwise the run stops with a message naming the
+// value and input.fmm.
+void check_field_fmm_parameters(const RunParameters& run, const BoundaryModel& model, const FmmParameters& fmm);
+
+}  // namespace orvanta
