@@ -1,0 +1,173 @@
+#include "solver/fmm/interaction_lists.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+namespace orvanta {
+
+namespace {
+
+bool contains(const std::vector<std::int64_t>& list, std::int64_t c) {
+  return std::find(list.begin(), list.end(), c) != list.end();
+}
+
+// The work lists of one target cell; reused from target to target.
+struct TargetLists {
+  std::vector<std::int64_t> near;
+  std::array<std::vector<std::int64_t>, 6> directional;  // +z, -z, +y, -y, +x, -x
+  std::vector<std::int64_t> fine;
+  std::vector<std::int64_t> coarse;
+  std::vector<std::int64_t> ancestors;
+
+  void clear() {
+    near.clear();
+    for (auto& list : directional) list.clear();
+    fine.clear();
+    coarse.clear();
+    ancestors.clear();
+  }
+};
+
+class ListBuilder {
+ public:
+  explicit ListBuilder(const SolveTree& tree) : tree_(tree) {}
+
+  // The lists of target T.
+  const TargetLists& collect(std::int64_t target) {
+    lists_.clear();
+    m_ = tree_.cell_level[target];
+    t_ = tree_.coordinates(target);
+    leaf_target_ = tree_.is_leaf(target);
+    const std::int64_t parent_level = m_ - 1;
+    const CellCoordinates p = tree_.coordinates(tree_.cell_parent[target]);
+    const std::int64_t Lp = cells_per_side(parent_level);
+    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        for (std::int64_t dx = -1; dx <= 1; ++dx) {
+          const CellCoordinates q{p[0] + dx, p[1] + dy, p[2] + dz};
+          if (std::ranges::any_of(q, [Lp](std::int64_t v) { return v < 0 || v >= Lp; })) continue;
+          const std::int64_t code = cell_code(q, parent_level);
+          const std::int64_t c = tree_.find_cell(parent_level, code);
+          if (c >= 0) {
+            classify(c);
+          } else {
+            visit_empty_position(q);
+          }
+        }
+      }
+    }
+    for (const std::int64_t a : lists_.ancestors) {
+      if (!contains(lists_.near, a) && is_separated(a)) lists_.coarse.push_back(a);
+    }
+    return lists_;
+  }
+
+ private:
+  // Offsets of candidate c against the target, in units of the finer of the two levels.
+  CellCoordinates offsets(std::int64_t c, std::int64_t& o) const {
+    const std::int64_t d = tree_.cell_level[c];
+    o = std::int64_t{1} << std::abs(d - m_);
+    const CellCoordinates x = tree_.coordinates(c);
+    if (d > m_) return {x[0] - o * t_[0], x[1] - o * t_[1], x[2] - o * t_[2]};
+    return {t_[0] - o * x[0], t_[1] - o * x[1], t_[2] - o * x[2]};
+  }
+
+  bool is_separated(std::int64_t c) const {
+    std::int64_t o = 0;
+    const CellCoordinates v = offsets(c, o);
+    return std::ranges::any_of(v, [o](std::int64_t x) { return x < -1 || x > o; });
+  }
+
+  void classify(std::int64_t c) {
+    const std::int64_t d = tree_.cell_level[c];
+    std::int64_t o = 0;
+    const CellCoordinates v = offsets(c, o);
+    const bool separated = std::ranges::any_of(v, [o](std::int64_t x) { return x < -1 || x > o; });
+    const bool big = tree_.is_big(c);
+    if (big && d == m_ - 1 && separated) {
+      lists_.directional[0].push_back(c);
+    } else if (d == m_ && separated) {
+      lists_.directional[direction(v)].push_back(c);
+    } else if (d > m_ && separated && leaf_target_) {
+      lists_.fine.push_back(c);
+    } else if (!big && separated && d >= 2 && d < m_) {
+      lists_.coarse.push_back(c);
+    } else if (!separated && leaf_target_ && d >= 2 && !(big && d != tree_.nlevels)) {
+      lists_.near.push_back(c);
+    } else if (leaf_target_ || d < m_) {
+      const std::int64_t first = tree_.cell_first_child[c];
+      for (std::int64_t child = first; child < first + tree_.cell_child_count[c]; ++child) classify(child);
+    }
+  }
+
+  // A same-level partner at least two cells away: +z, -z, +y, -y, +x, then -x.
+  static int direction(const CellCoordinates& v) {
+    if (v[2] < -1) return 0;
+    if (v[2] > 1) return 1;
+    if (v[1] < -1) return 2;
+    if (v[1] > 1) return 3;
+    if (v[0] < -1) return 4;
+    return 5;
+  }
+
+  // A position q of the parent's level without a cell: its nearest existing ancestor
+  // holds its elements. That ancestor stands in for it only when it is a leaf of level 2
+  // or deeper; a coarser cell's elements are reached through its existing children.
+  void visit_empty_position(const CellCoordinates& q) {
+    const bool touching = std::ranges::all_of(std::array<std::int64_t, 3>{t_[0] - 2 * q[0], t_[1] - 2 * q[1],
+                                                                         t_[2] - 2 * q[2]},
+                                              [](std::int64_t x) { return x >= -1 && x <= 2; });
+    if (touching && !leaf_target_) return;
+    std::vector<std::int64_t>& list = touching ? lists_.near : lists_.ancestors;
+    CellCoordinates at = q;
+    std::int64_t level = m_ - 1;
+    std::int64_t ancestor = -1;
+    while (ancestor < 0) {
+      at = parent_coordinates(at);
+      --level;
+      ancestor = tree_.find_cell(level, cell_code(at, level));
+    }
+    if (level >= 2 && !tree_.is_big(ancestor) && !contains(list, ancestor)) list.push_back(ancestor);
+  }
+
+  const SolveTree& tree_;
+  TargetLists lists_;
+  std::int64_t m_ = 0;
+  CellCoordinates t_{};
+  bool leaf_target_ = false;
+};
+
+void append(CellLists& lists, const std::vector<std::int64_t>& cells) {
+  lists.cells.insert(lists.cells.end(), cells.begin(), cells.end());
+  lists.start.push_back(static_cast<std::int64_t>(lists.cells.size()));
+}
+
+}  // namespace
+
+void build_interaction_lists(SolveTree& tree) {
+  InteractionLists& out = tree.lists;
+  for (CellLists* lists : {&out.near, &out.interaction, &out.fine, &out.coarse}) {
+    lists->cells.clear();
+    lists->start.assign(1, 0);
+  }
+  ListBuilder builder(tree);
+  const std::vector<std::int64_t> none;
+  std::vector<std::int64_t> interaction;
+  for (std::int64_t c = 0; c < tree.cell_count(); ++c) {
+    if (tree.cell_level[c] < 2) {
+      for (CellLists* lists : {&out.near, &out.interaction, &out.fine, &out.coarse}) append(*lists, none);
+      continue;
+    }
+    const TargetLists& lists = builder.collect(c);
+    interaction.clear();
+    for (const auto& d : lists.directional) interaction.insert(interaction.end(), d.begin(), d.end());
+    append(out.near, lists.near);
+    append(out.interaction, interaction);
+    append(out.fine, lists.fine);
+    append(out.coarse, lists.coarse);
+  }
+}
+
+}  // namespace orvanta
