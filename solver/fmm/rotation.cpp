@@ -105,30 +105,64 @@ void compute_rotation_coefficients(const Point3& u, std::int64_t q, const Expans
   }
 }
 
-void apply_rotation(const RotationCoefficients& rotation, std::int64_t p, std::span<const Complex> in,
-                    std::span<Complex> out) {
-  thread_local std::vector<Complex> turned_buffer;
-  turned_buffer.resize(static_cast<std::size_t>(2 * p + 1));
-  Complex* turned = turned_buffer.data() + p;  // indexed by m = -n..n
+namespace {
+
+// eps(m) = (-1)^m for m < 0, 1 otherwise.
+double eps(std::int64_t m) { return m < 0 ? parity(m) : 1.0; }
+
+Complex maybe_conj(Complex value, bool conjugate) { return conjugate ? std::conj(value) : value; }
+
+// The sweep behind both applications: the degrees of one order are turned by e^(-i m phi)
+// (with the signs and conjugation of the input folded in), kept forwards and backwards so
+// that the real rows of h meet both in one forward pass, then turned by e^(i s phi).
+void rotate(const RotationCoefficients& rotation, std::int64_t p, std::span<const Complex> in, std::span<Complex> out,
+            bool signed_degrees, SignedRotation form, std::span<Complex> scratch) {
+  Complex* forward = scratch.data() + p;            // forward[m] for m = -n..n
+  Complex* backward = scratch.data() + 3 * p + 1;   // backward[m] = forward[-m]
+  const auto sign = [signed_degrees](std::int64_t m) { return signed_degrees ? eps(m) : 1.0; };
   for (std::int64_t n = 0; n <= p; ++n) {
-    // in(n, m) e^(-i m phi)
-    turned[0] = in[expansion_index(n, 0)];
+    forward[0] = maybe_conj(in[expansion_index(n, 0)], form.conjugate);
+    backward[0] = forward[0];
     for (std::int64_t m = 1; m <= n; ++m) {
-      turned[m] = std::conj(rotation.phase[m]) * in[expansion_index(n, m)];
-      turned[-m] = rotation.phase[m] * in[expansion_index(n, -m)];
+      forward[m] = std::conj(rotation.phase[m]) * maybe_conj(in[expansion_index(n, m)], form.conjugate);
+      forward[-m] = sign(-m) * rotation.phase[m] * maybe_conj(in[expansion_index(n, -m)], form.conjugate);
+      backward[-m] = forward[m];
+      backward[m] = forward[-m];
     }
     for (std::int64_t s = 0; s <= n; ++s) {
       const double* row = &rotation.h[RotationCoefficients::row_start(s, n) + n];
-      Complex plus = 0.0;
-      Complex minus = 0.0;
+      double plus_re = 0.0, plus_im = 0.0, minus_re = 0.0, minus_im = 0.0;
       for (std::int64_t m = -n; m <= n; ++m) {
-        plus += row[m] * turned[m];
-        minus += row[m] * turned[-m];
+        plus_re += row[m] * forward[m].real();
+        plus_im += row[m] * forward[m].imag();
+        minus_re += row[m] * backward[m].real();
+        minus_im += row[m] * backward[m].imag();
       }
-      out[expansion_index(n, s)] = rotation.phase[s] * plus;
-      if (s > 0) out[expansion_index(n, -s)] = std::conj(rotation.phase[s]) * minus;
+      const Complex plus = maybe_conj(rotation.phase[s] * Complex(plus_re, plus_im), form.conjugate);
+      Complex& up = out[expansion_index(n, s)];
+      up = form.add ? up + plus : plus;
+      if (s > 0) {
+        const Complex minus =
+            sign(-s) * maybe_conj(std::conj(rotation.phase[s]) * Complex(minus_re, minus_im), form.conjugate);
+        Complex& down = out[expansion_index(n, -s)];
+        down = form.add ? down + minus : minus;
+      }
     }
   }
+}
+
+}  // namespace
+
+void apply_rotation(const RotationCoefficients& rotation, std::int64_t p, std::span<const Complex> in,
+                    std::span<Complex> out) {
+  thread_local std::vector<Complex> scratch;
+  scratch.resize(static_cast<std::size_t>(4 * p + 2));
+  rotate(rotation, p, in, out, false, {}, scratch);
+}
+
+void apply_signed_rotation(const RotationCoefficients& rotation, std::int64_t p, std::span<const Complex> in,
+                           std::span<Complex> out, SignedRotation form, std::span<Complex> turned) {
+  rotate(rotation, p, in, out, true, form, turned);
 }
 
 }  // namespace orvanta

@@ -45,4 +45,16 @@ void compute_rotation_coefficients(const Point3& u, std::int64_t q, const Expans
 void apply_rotation(const RotationCoefficients& rotation, std::int64_t p, std::span<const Complex> in,
                     std::span<Complex> out);
 
+// The turn as the translations apply it to expansion coefficients, with the signs
+// eps(m) = (-1)^m for m < 0 (1 otherwise) and optional conjugations folded into the one
+// sweep: r(n, s) = sum over m of H(s, n, m) eps(m) conj?(in(n, m)), then
+// out(n, s) = eps(s) conj?(r(n, s)), stored or, when `add`, added. `turned` is scratch of
+// at least 4p+2 values. Allocates nothing.
+struct SignedRotation {
+  bool conjugate = false;
+  bool add = false;
+};
+void apply_signed_rotation(const RotationCoefficients& rotation, std::int64_t p, std::span<const Complex> in,
+                           std::span<Complex> out, SignedRotation form, std::span<Complex> turned);
+
 }  // namespace orvanta
