@@ -85,9 +85,15 @@ void build_degree_block(const CoaxialShift& shift, const ExpansionTables& tables
 
 }  // namespace
 
+// One workspace per thread, shared by every shift the thread computes.
+CoaxialWorkspace& thread_workspace() {
+  thread_local CoaxialWorkspace work;
+  return work;
+}
+
 void apply_coaxial_translation(const CoaxialShift& shift, const ExpansionTables& tables, std::span<const Complex> X,
                                std::span<Complex> Y) {
-  thread_local CoaxialWorkspace work;
+  CoaxialWorkspace& work = thread_workspace();
   const std::int64_t pt = shift.target_order;
   const std::int64_t ps = shift.source_order;
   std::fill(Y.begin(), Y.begin() + expansion_size(pt), Complex{});
@@ -124,6 +130,28 @@ void apply_coaxial_translation(const CoaxialShift& shift, const ExpansionTables&
       const double inverse = 1.0 / work.root[l];
       Y[expansion_index(l, m)] = plus * inverse;
       if (m > 0) Y[expansion_index(l, -m)] = minus * inverse;
+    }
+  }
+}
+
+std::int64_t weighted_coaxial_coefficient_count(std::int64_t target_order, std::int64_t source_order) {
+  std::int64_t count = 0;
+  for (std::int64_t m = 0; m <= std::min(target_order, source_order); ++m) {
+    count += (target_order - m + 1) * (source_order - m + 1);
+  }
+  return count;
+}
+
+void compute_weighted_coaxial_coefficients(const CoaxialShift& shift, const ExpansionTables& tables,
+                                           std::span<Complex> blocks) {
+  CoaxialWorkspace& work = thread_workspace();
+  build_sectorial_sequences(shift, tables, work);
+  Complex* out = blocks.data();
+  for (std::int64_t m = 0; m < work.degrees; ++m) {
+    build_degree_block(shift, tables, m, work);
+    for (std::int64_t l = m; l <= shift.target_order; ++l) {
+      const double inverse = 1.0 / work.root[l];
+      for (std::int64_t n = m; n <= shift.source_order; ++n) *out++ = (work.root[n] * inverse) * work.coefficient(l, n);
     }
   }
 }

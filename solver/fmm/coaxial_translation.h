@@ -36,6 +36,16 @@ struct CoaxialShift {
 void apply_coaxial_translation(const CoaxialShift& shift, const ExpansionTables& tables, std::span<const Complex> X,
                                std::span<Complex> Y);
 
+// Number of values that compute_weighted_coaxial_coefficients writes for orders pt and ps.
+std::int64_t weighted_coaxial_coefficient_count(std::int64_t target_order, std::int64_t source_order);
+
+// Every coefficient a shift applies, built once so that a shift repeated many times costs
+// only its products: for each degree m = 0..min(pt, ps) in turn, the block of rows
+// l = m..pt and columns n = m..ps of sqrt((2n+1)/(2l+1)) E^m(l, n), row after row. Then
+// Y(l, mu) = sum over n of block^|mu|(l, n) X'(n, mu). The tables must cover max(pt, ps).
+void compute_weighted_coaxial_coefficients(const CoaxialShift& shift, const ExpansionTables& tables,
+                                           std::span<Complex> blocks);
+
 // The coaxial coefficients E^m(l, n) of one degree m for l = m..pt and n = m..ps, written
 // to E[(l - m) * (ps - m + 1) + (n - m)]; for checking the recurrences.
 void compute_coaxial_coefficients(const CoaxialShift& shift, const ExpansionTables& tables, std::int64_t m,
