@@ -1,0 +1,130 @@
+#include "solver/fmm/translation_operator_set.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <tuple>
+
+#include "solver/fmm/expansion_tables.h"
+
+namespace orvanta {
+namespace {
+
+// One representative per direction: the steps divided by their greatest common divisor. An
+// image vector is not a whole number of steps and stands for itself. M2M turns the reversed
+// vector (its shift runs from the target centre to the source centre).
+Point3 direction_of(const TranslationKey& key, const TranslationGrid& grid) {
+  const double sign = key.kind == TranslationKind::multipole_to_multipole ? -1.0 : 1.0;
+  if (key.image) {
+    const Point3 vector = translation_vector(key, grid);
+    return {sign * vector[0], sign * vector[1], sign * vector[2]};
+  }
+  const std::int64_t divisor = std::gcd(std::gcd(key.steps[0], key.steps[1]), key.steps[2]);
+  if (divisor == 0) return {0.0, 0.0, 1.0};  // coincident centres: any axis serves
+  return {sign * static_cast<double>(key.steps[0] / divisor), sign * static_cast<double>(key.steps[1] / divisor),
+          sign * static_cast<double>(key.steps[2] / divisor)};
+}
+
+// The length of a key's vector, computed so that vectors of equal length on the grid give the
+// same double (the sum of squares in whole steps is exact).
+double length_of(const TranslationKey& key, const TranslationGrid& grid) {
+  if (!key.image) {
+    const std::int64_t squares =
+        key.steps[0] * key.steps[0] + key.steps[1] * key.steps[1] + key.steps[2] * key.steps[2];
+    return grid.unit * std::sqrt(static_cast<double>(squares));
+  }
+  Point3 vector = translation_vector(key, grid);
+  for (double& x : vector) x = std::abs(x);
+  std::sort(vector.begin(), vector.end());
+  return std::sqrt(vector[0] * vector[0] + vector[1] * vector[1] + vector[2] * vector[2]);
+}
+
+struct RotationJob {
+  Point3 direction;
+  std::int64_t order;
+};
+
+using CoaxialJob = std::tuple<TranslationKind, std::int64_t, std::int64_t, double>;  // kind, pt, ps, d
+
+CoaxialJob coaxial_job_of(const TranslationKey& key, const TranslationGrid& grid) {
+  return {key.kind, key.target_order, key.source_order, length_of(key, grid)};
+}
+
+template <typename T>
+std::size_t bytes_of(const std::vector<T>& values) {
+  return values.capacity() * sizeof(T);
+}
+
+}  // namespace
+
+const TranslationOperator* TranslationOperatorSet::find(const TranslationKey& key) const {
+  const auto at = std::lower_bound(keys.begin(), keys.end(), key);
+  if (at == keys.end() || *at != key) return nullptr;
+  return &operators[static_cast<std::size_t>(at - keys.begin())];
+}
+
+std::size_t TranslationOperatorSet::memory_bytes() const {
+  std::size_t total = bytes_of(keys) + bytes_of(operators) + bytes_of(rotations) + bytes_of(coaxials);
+  for (const auto& rotation : rotations) total += bytes_of(rotation.h) + bytes_of(rotation.phase);
+  for (const auto& coaxial : coaxials) total += bytes_of(coaxial.blocks);
+  return total;
+}
+
+TranslationOperatorSet build_translation_operator_set(std::vector<TranslationKey> keys, const TranslationGrid& grid,
+                                                      Complex k) {
+  TranslationOperatorSet set;
+  set.grid = grid;
+  set.k = k;
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  set.keys = std::move(keys);
+
+  // Distinct directions, each with the largest order turned along it.
+  std::vector<RotationJob> rotation_jobs;
+  std::vector<CoaxialJob> coaxial_jobs;
+  std::int64_t table_order = 0;
+  for (const auto& key : set.keys) {
+    const std::int64_t order = std::max(key.target_order, key.source_order);
+    rotation_jobs.push_back({direction_of(key, grid), order});
+    coaxial_jobs.push_back(coaxial_job_of(key, grid));
+    table_order = std::max(table_order, order);
+  }
+  std::sort(rotation_jobs.begin(), rotation_jobs.end(), [](const RotationJob& a, const RotationJob& b) {
+    return a.direction != b.direction ? a.direction < b.direction : a.order > b.order;
+  });
+  rotation_jobs.erase(std::unique(rotation_jobs.begin(), rotation_jobs.end(),
+                                  [](const RotationJob& a, const RotationJob& b) { return a.direction == b.direction; }),
+                      rotation_jobs.end());
+  std::sort(coaxial_jobs.begin(), coaxial_jobs.end());
+  coaxial_jobs.erase(std::unique(coaxial_jobs.begin(), coaxial_jobs.end()), coaxial_jobs.end());
+
+  const auto tables = build_expansion_tables(table_order);
+  set.rotations.resize(rotation_jobs.size());
+  set.coaxials.resize(coaxial_jobs.size());
+  const auto rotation_count = static_cast<std::int64_t>(rotation_jobs.size());
+  const auto job_count = rotation_count + static_cast<std::int64_t>(coaxial_jobs.size());
+#pragma omp parallel for schedule(dynamic)
+  for (std::int64_t job = 0; job < job_count; ++job) {
+    if (job < rotation_count) {
+      const RotationJob& rotation = rotation_jobs[job];
+      compute_rotation_coefficients(rotation.direction, rotation.order, tables, set.rotations[job]);
+    } else {
+      const auto& [kind, pt, ps, d] = coaxial_jobs[job - rotation_count];
+      compute_translation_coaxial_coefficients(kind, pt, ps, d, k, tables, set.coaxials[job - rotation_count]);
+    }
+  }
+
+  set.operators.reserve(set.keys.size());
+  for (const auto& key : set.keys) {
+    const Point3 direction = direction_of(key, grid);
+    const auto rotation = std::lower_bound(rotation_jobs.begin(), rotation_jobs.end(), direction,
+                                           [](const RotationJob& job, const Point3& d) { return job.direction < d; });
+    const auto coaxial = std::lower_bound(coaxial_jobs.begin(), coaxial_jobs.end(), coaxial_job_of(key, grid));
+    set.operators.push_back({key.kind, key.target_order, key.source_order,
+                             &set.rotations[static_cast<std::size_t>(rotation - rotation_jobs.begin())],
+                             &set.coaxials[static_cast<std::size_t>(coaxial - coaxial_jobs.begin())]});
+  }
+  return set;
+}
+
+}  // namespace orvanta
