@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <complex>
-#include <random>
 #include <vector>
 
+#include "fmm/random_expansion.h"
 #include "solver/fmm/coaxial_translation.h"
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/spherical_bessel.h"
@@ -15,14 +15,6 @@ namespace orvanta {
 namespace {
 
 using C = std::complex<double>;
-
-std::vector<C> random_expansion(std::int64_t p, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<C> X(expansion_size(p));
-  for (auto& x : X) x = C(uniform(random), uniform(random));
-  return X;
-}
 
 std::vector<C> shifted(const CoaxialShift& shift, const std::vector<C>& X) {
   std::vector<C> Y(expansion_size(shift.target_order), C(9.0, 9.0));  // cleared by the shift

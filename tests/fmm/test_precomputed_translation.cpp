@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <complex>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "fmm/random_expansion.h"
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/expansion_tables.h"
 #include "solver/fmm/precomputed_translation.h"
@@ -17,14 +17,6 @@ namespace orvanta {
 namespace {
 
 using C = std::complex<double>;
-
-std::vector<C> random_expansion(std::int64_t p, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<C> X(expansion_size(p));
-  for (auto& x : X) x = C(uniform(random), uniform(random));
-  return X;
-}
 
 using PerCallTranslation = void (*)(const TargetExpansion&, const SourceExpansion&, Complex, const ExpansionTables&);
 

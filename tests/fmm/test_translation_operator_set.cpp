@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <complex>
-#include <random>
 #include <vector>
 
+#include "fmm/random_expansion.h"
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/expansion_tables.h"
 #include "solver/fmm/translation_operator_set.h"
@@ -20,14 +20,6 @@ namespace {
 
 using C = std::complex<double>;
 using K = TranslationKind;
-
-std::vector<C> random_expansion(std::int64_t p, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<C> X(expansion_size(p));
-  for (auto& x : X) x = C(uniform(random), uniform(random));
-  return X;
-}
 
 // The keys of a small two-level tree in a half space (the cube starts on the plane z = 0):
 // M2L between cells of one level two to three cells apart, in both levels with their own
