@@ -1,6 +1,7 @@
 #include "textio/free_form_reader.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -375,10 +376,26 @@ bool assign(const ReadItem& item, const ScannedValue& value, std::string& error)
       item);
 }
 
+// False when a real or complex item holds Inf or NaN.
+bool holds_finite_value(const ReadItem& item) {
+  return std::visit(
+      [](auto target) -> bool {
+        using Target = decltype(target);
+        if constexpr (std::is_same_v<Target, double*> || std::is_same_v<Target, float*>) {
+          return std::isfinite(*target);
+        } else if constexpr (std::is_same_v<Target, std::complex<double>*>) {
+          return std::isfinite(target->real()) && std::isfinite(target->imag());
+        } else {
+          return true;
+        }
+      },
+      item);
+}
+
 }  // namespace
 
-FreeFormReader::FreeFormReader(std::istream& in, std::string file_name)
-    : in_(in), file_name_(std::move(file_name)) {}
+FreeFormReader::FreeFormReader(std::istream& in, std::string file_name, NonFiniteValues non_finite)
+    : in_(in), file_name_(std::move(file_name)), non_finite_(non_finite) {}
 
 ReadStatus FreeFormReader::read(std::initializer_list<ReadItem> items) {
   return read(std::span<const ReadItem>(items.begin(), items.size()));
@@ -389,6 +406,12 @@ void FreeFormReader::read_or_fail(std::initializer_list<ReadItem> items) {
 }
 
 ReadStatus FreeFormReader::read(std::span<const ReadItem> items) {
+  std::int64_t groups_done = 0;
+  return read_statement(items, 1, nullptr, groups_done);
+}
+
+ReadStatus FreeFormReader::read_statement(std::span<const ReadItem> items, std::int64_t groups,
+                                          const std::function<void()>* on_group, std::int64_t& groups_done) {
   last_error_.clear();
   StatementCursor cursor(in_, record_number_);
   if (!cursor.next_record()) {
@@ -397,29 +420,56 @@ ReadStatus FreeFormReader::read(std::span<const ReadItem> items) {
   }
   StatementScanner scanner(cursor);
   ScannedValue value;
-  for (const ReadItem& item : items) {
-    const TextItem* text_item = std::get_if<TextItem>(&item);
-    const bool slash_is_text = text_item && text_item->slash_is_text;
-    switch (scanner.next(text_item != nullptr, slash_is_text, value, last_error_)) {
-      case ScanOutcome::value:
-        if (!assign(item, value, last_error_)) return ReadStatus::error;
-        break;
-      case ScanOutcome::null_value:
-        break;
-      case ScanOutcome::slash:
-        return ReadStatus::ok;
-      case ScanOutcome::end_of_file:
-        last_error_ = "end of file";
-        return ReadStatus::end_of_file;
-      case ScanOutcome::error:
-        return ReadStatus::error;
+  for (groups_done = 0; groups_done < groups; ++groups_done) {
+    for (const ReadItem& item : items) {
+      const TextItem* text_item = std::get_if<TextItem>(&item);
+      const bool slash_is_text = text_item && text_item->slash_is_text;
+      switch (scanner.next(text_item != nullptr, slash_is_text, value, last_error_)) {
+        case ScanOutcome::value:
+          if (!assign(item, value, last_error_)) return ReadStatus::error;
+          if (non_finite_ == NonFiniteValues::refused && !holds_finite_value(item)) {
+            fail_input(file_name_, record_number_,
+                       value.kind == ValueKind::complex ? "complex value with a part that is not a finite number"
+                                                        : "value " + quoted(value.text) + " is not a finite number");
+          }
+          break;
+        case ScanOutcome::null_value:
+          break;
+        case ScanOutcome::slash:
+          return ReadStatus::ok;
+        case ScanOutcome::end_of_file:
+          last_error_ = "end of file";
+          return ReadStatus::end_of_file;
+        case ScanOutcome::error:
+          return ReadStatus::error;
+      }
     }
+    if (on_group) (*on_group)();
   }
   return ReadStatus::ok;
 }
 
 void FreeFormReader::read_or_fail(std::span<const ReadItem> items) {
   if (read(items) != ReadStatus::ok) fail_input(file_name_, record_number_, last_error_);
+}
+
+void FreeFormReader::read_or_fail(std::initializer_list<ReadItem> items, const BlockPosition& block) {
+  const ReadStatus status = read(items);
+  if (status != ReadStatus::ok) fail_in_block(status, block, block.done);
+}
+
+void FreeFormReader::read_groups_or_fail(std::span<const ReadItem> group_items, const BlockPosition& block,
+                                         const std::function<void()>& on_group) {
+  std::int64_t groups_done = 0;
+  const ReadStatus status = read_statement(group_items, block.count, &on_group, groups_done);
+  if (status != ReadStatus::ok) fail_in_block(status, block, block.done + groups_done);
+}
+
+void FreeFormReader::fail_in_block(ReadStatus status, const BlockPosition& block, std::int64_t done) const {
+  const std::string position =
+      "after " + std::to_string(done) + " of " + std::to_string(block.count) + " " + std::string(block.what);
+  fail_input(file_name_, record_number_,
+             status == ReadStatus::end_of_file ? "end of file " + position : last_error_ + " " + position);
 }
 
 bool FreeFormReader::read_record(std::string& text) { return read_line(in_, text, record_number_); }

@@ -8,12 +8,14 @@
 // comma that opens the statement) is a null value and leaves its item unchanged; r*c
 // stands for r copies of c and r* for r null values. Integers take an optional sign and
 // digits; reals take integer, fixed-point or exponent form with E, D, Q or no letter
-// before a signed exponent ("0.10000-119" is 0.10000E-119), as well as Inf and NaN.
-// Complex values are "(re, im)" or "(re im)", blanks allowed next to the parentheses,
-// possibly running over records. Text where a number is expected ("!" comments included)
-// is a conversion error. A trailing carriage return is dropped from every record.
+// before a signed exponent ("0.10000-119" is 0.10000E-119), as well as Inf and NaN
+// (which a reader may refuse, see NonFiniteValues). Complex values are "(re, im)" or
+// "(re im)", blanks allowed next to the parentheses, possibly running over records.
+// Text where a number is expected ("!" comments included) is a conversion error. A
+// trailing carriage return is dropped from every record.
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <istream>
 #include <span>
@@ -42,10 +44,24 @@ using ReadItem = std::variant<std::int64_t*, std::int32_t*, double*, float*,
 
 enum class ReadStatus { ok, error, end_of_file };
 
+// Whether a real or complex item may take Inf or NaN. A refused value ends the run at
+// once with the reader's report (file, record, value), whatever recovery the statement
+// has for other errors: such a value is never repaired or defaulted silently.
+enum class NonFiniteValues { accepted, refused };
+
+// Where a statement stands in a block of records of one kind ("elements"), so that the
+// end of the file inside the block is reported as "end of file after M of N elements".
+struct BlockPosition {
+  std::int64_t done;   // records of the block read before this one
+  std::int64_t count;  // records the block should hold
+  std::string_view what;
+};
+
 class FreeFormReader {
  public:
   // `file_name` is only used in failure reports.
-  FreeFormReader(std::istream& in, std::string file_name);
+  FreeFormReader(std::istream& in, std::string file_name,
+                 NonFiniteValues non_finite = NonFiniteValues::accepted);
 
   // One free-form statement. On error or end of file the next statement starts on the
   // record after the one where reading stopped.
@@ -56,6 +72,15 @@ class FreeFormReader {
   // The same for a list built at run time (a block of values read as one statement).
   ReadStatus read(std::span<const ReadItem> items);
   void read_or_fail(std::span<const ReadItem> items);
+  // read_or_fail for one record of a block; the end of the file names the block.
+  void read_or_fail(std::initializer_list<ReadItem> items, const BlockPosition& block);
+
+  // One statement of `block.count` groups of the same items (a block written as one
+  // list): after every complete group `on_group` stores its values, so the items are
+  // reused and nothing is held for groups not yet read. Any outcome other than ok ends
+  // the run with the reader's report, which says after how many groups it came.
+  void read_groups_or_fail(std::span<const ReadItem> group_items, const BlockPosition& block,
+                           const std::function<void()>& on_group);
 
   // The next record as text, trailing carriage return removed; false at end of file.
   bool read_record(std::string& text);
@@ -69,8 +94,15 @@ class FreeFormReader {
   const std::string& last_error() const { return last_error_; }
 
  private:
+  // A statement of `groups` repetitions of `items`, `on_group` (when given) called after
+  // each; `groups_done` counts the complete ones.
+  ReadStatus read_statement(std::span<const ReadItem> items, std::int64_t groups,
+                            const std::function<void()>* on_group, std::int64_t& groups_done);
+  [[noreturn]] void fail_in_block(ReadStatus status, const BlockPosition& block, std::int64_t done) const;
+
   std::istream& in_;
   std::string file_name_;
+  NonFiniteValues non_finite_;
   long record_number_ = 0;
   std::string last_error_;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
+#include <complex>
 #include <sstream>
 #include <vector>
 
@@ -258,6 +260,93 @@ TEST(FreeFormReader, NodeBlockAsOneStatementInAnyLayout) {
   std::string text;
   ASSERT_TRUE(reader.read_record(text));
   EXPECT_EQ(text, "next");
+}
+
+TEST(FreeFormReader, RefusesNonFiniteValuesWhatEverTheStatementRecovers) {
+  // The default reader takes Inf and NaN; a refusing one ends the run at the value, even
+  // in a statement whose caller would repair a read error, and names file, record, value.
+  const std::string text = "1.0 2.0\n3.0 NaN\n(1.0, inf)\n-Infinity\n";
+  {
+    std::istringstream in(text);
+    FreeFormReader reader(in, "input.dat");
+    double a = 0, b = 0;
+    std::complex<double> z;
+    float f = 0;
+    EXPECT_EQ(reader.read({&a, &b}), ReadStatus::ok);
+    EXPECT_EQ(reader.read({&a, &b}), ReadStatus::ok);
+    EXPECT_TRUE(std::isnan(b));
+    EXPECT_EQ(reader.read({&z}), ReadStatus::ok);
+    EXPECT_EQ(reader.read({&f}), ReadStatus::ok);
+    EXPECT_TRUE(std::isinf(f));
+  }
+  struct Case {
+    int record;
+    const char* cause;
+  };
+  for (const auto& [record, cause] : {Case{2, "value \"NaN\" is not a finite number"},
+                                      Case{3, "complex value with a part that is not a finite number"},
+                                      Case{4, "value \"-Infinity\" is not a finite number"}}) {
+    std::istringstream in(text);
+    FreeFormReader reader(in, "/p/input.jbc", NonFiniteValues::refused);
+    for (int r = 1; r < record; ++r) reader.skip_record();
+    double a = 7, b = 7;
+    std::complex<double> z;
+    float f = 0;
+    try {
+      if (record == 2) (void)reader.read({&a, &b});
+      if (record == 3) (void)reader.read({&z});
+      if (record == 4) (void)reader.read({&f});
+      FAIL() << "no failure at record " << record;
+    } catch (const InputFailure& failure) {
+      EXPECT_EQ(failure.file, "/p/input.jbc");
+      EXPECT_EQ(failure.line, record);
+      EXPECT_EQ(failure.cause, cause);
+    }
+  }
+}
+
+TEST(FreeFormReader, BlocksNameHowFarTheyGotWhenTheFileEnds) {
+  // Records of a block one statement each: the end of the file says after how many.
+  std::istringstream in("1 (1.0, 0.0)\n2 (2.0, 0.0)\n");
+  FreeFormReader reader(in, "/p/input.dat");
+  std::int64_t number = 0;
+  std::complex<double> value;
+  const std::int64_t declared = 2147483648;
+  reader.read_or_fail({&number, &value}, {0, declared, "elements"});
+  reader.read_or_fail({&number, &value}, {1, declared, "elements"});
+  try {
+    reader.read_or_fail({&number, &value}, {2, declared, "elements"});
+    FAIL() << "no failure";
+  } catch (const InputFailure& failure) {
+    EXPECT_EQ(failure.cause, "end of file after 2 of 2147483648 elements");
+    EXPECT_EQ(failure.line, 2);
+  }
+
+  // A block of groups in one statement: every complete group is handed over as it is
+  // read, and a failure says after how many groups it came.
+  const auto read_nodes = [](const std::string& text, std::int64_t count, std::vector<double>& xs) {
+    std::istringstream nodes(text);
+    FreeFormReader node_reader(nodes, "input.dat");
+    std::int64_t n = 0;
+    double x = 0;
+    const ReadItem items[] = {&n, &x};
+    node_reader.read_groups_or_fail(items, {0, count, "nodes"}, [&] { xs.push_back(x); });
+  };
+  std::vector<double> xs;
+  read_nodes("1 0.5 2\n1.5 3 2.5 next\n", 3, xs);
+  EXPECT_EQ(xs, (std::vector<double>{0.5, 1.5, 2.5}));
+  for (const auto& [text, cause] : {std::pair{"1 0.5 2 1.5\n", "end of file after 2 of 4000000000 nodes"},
+                                    std::pair{"1 0.5 2 1.5\n$ Elements\n",
+                                              "bad integer value \"$\" after 2 of 4000000000 nodes"}}) {
+    xs.clear();
+    try {
+      read_nodes(text, 4000000000, xs);
+      FAIL() << "no failure";
+    } catch (const InputFailure& failure) {
+      EXPECT_EQ(failure.cause, cause);
+      EXPECT_EQ(xs.size(), 2u);
+    }
+  }
 }
 
 TEST(ValueConversion, TokensAndFixedColumnFields) {
