@@ -16,12 +16,12 @@ void skip_or_fail(textio::FreeFormReader& reader) {
 
 // Reads `count` records of (number, value, derivative); a number out of place stops the run.
 void read_group_records(textio::FreeFormReader& reader, std::int64_t count, const char* what,
-                        std::vector<Complex>& values, std::vector<Complex>& derivatives) {
+                        const char* block, std::vector<Complex>& values, std::vector<Complex>& derivatives) {
   values.assign(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), Complex{});
   derivatives.assign(values.size(), Complex{});
   for (std::int64_t j = 0; j < count; ++j) {
     std::int64_t number = 0;
-    reader.read_or_fail({&number, &values[j], &derivatives[j]});
+    reader.read_or_fail({&number, &values[j], &derivatives[j]}, {j, count, block});
     if (number != j + 1) {
       textio::stop_run(" Record " + std::to_string(reader.record_number()) + " of input.inc holds " + what + " " +
                        std::to_string(number) + " where " + what + " " + std::to_string(j + 1) +
@@ -35,13 +35,14 @@ void read_group_records(textio::FreeFormReader& reader, std::int64_t count, cons
 void read_incident_boundary_group(textio::FreeFormReader& reader, std::int64_t nelem, IncidentSources& sources) {
   skip_or_fail(reader);
   skip_or_fail(reader);
-  read_group_records(reader, nelem, "element", sources.user_boundary_p, sources.user_boundary_dpdn);
+  read_group_records(reader, nelem, "element", "elements of a boundary group", sources.user_boundary_p,
+                     sources.user_boundary_dpdn);
 }
 
 IncidentFieldGroup read_incident_field_group(textio::FreeFormReader& reader, std::int64_t nfield) {
   IncidentFieldGroup group;
   skip_or_fail(reader);
-  read_group_records(reader, nfield, "field point", group.p, group.dpdn);
+  read_group_records(reader, nfield, "field point", "field points of a field group", group.p, group.dpdn);
   return group;
 }
 

@@ -47,9 +47,9 @@ void read_bc_update(textio::FreeFormReader& jbc, const RunParameters& run, Bound
   double block_freq = state.freq;
   read_or_stop(jbc, {&block_freq});
   if (std::abs((block_freq - state.freq) / state.freq) >= frequency_tolerance) {
-    // A frequency of zero or below has no wave number to solve with; every table of the
-    // frequency would hold NaN.
-    if (!(block_freq > 0.0)) stop_bad_block();
+    // A frequency of zero or below, or one too small to divide by, has no wave number to
+    // solve with; every table of the frequency would hold NaN.
+    if (!(block_freq > 0.0) || !std::isnormal(block_freq)) stop_bad_block();
     take_block_frequency(block_freq, run, state);
   }
 

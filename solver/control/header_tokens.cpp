@@ -1,5 +1,7 @@
 #include "solver/control/header_tokens.h"
 
+#include <cmath>
+
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -44,6 +46,10 @@ double token_to_single_real(std::string_view token, const textio::FreeFormReader
   if (token.empty()) return 0.0;
   float value = 0.0f;
   if (!textio::parse_real(token, value)) conversion_failure(token, reader);
+  if (!std::isfinite(value)) {
+    textio::fail_input(reader.file_name(), reader.record_number(),
+                       "value '" + std::string(token) + "' is not a finite number");
+  }
   return static_cast<double>(value);
 }
 

@@ -21,7 +21,8 @@ LeadingToken take_leading_token(std::string_view text);
 // of digits ends the run with a conversion report naming the record of `reader`.
 std::int64_t token_to_integer(std::string_view token, const textio::FreeFormReader& reader);
 // A token as one single-precision real field (E, D or letterless exponent), widened to
-// double: blank gives 0; text that is not a number ends the run with a conversion report.
+// double: blank gives 0; text that is not a number, Inf or NaN ends the run with a
+// conversion report.
 double token_to_single_real(std::string_view token, const textio::FreeFormReader& reader);
 
 }  // namespace orvanta

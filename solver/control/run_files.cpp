@@ -1,7 +1,8 @@
 #include "solver/control/run_files.h"
 
-#include "textio/project_folder.h"
+#include "textio/format.h"
 #include "textio/messages.h"
+#include "textio/project_folder.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -20,7 +21,8 @@ bool open_input_file(const RunFiles& files, std::string_view name, std::ifstream
   if (std::filesystem::is_directory(path)) return false;
   stream.open(path);
   if (!stream.is_open()) return false;
-  reader.emplace(stream, path.string());
+  // Every number the solver reads must be finite; the reader refuses Inf and NaN.
+  reader.emplace(stream, path.string(), textio::NonFiniteValues::refused);
   return true;
 }
 
@@ -31,10 +33,16 @@ void create_output_file(const RunFiles& files, std::string_view name, std::ofstr
 }
 
 void open_input_files(RunFiles& files) {
-  if (!open_input_file(files, "input.fmm", files.input_fmm_stream, files.input_fmm) ||
-      !open_input_file(files, "input.dat", files.input_dat_stream, files.input_dat)) {
-    textio::stop_run("  Input file(s) not found. Program stopped!");
-  }
+  bool found = true;
+  const auto open_or_name = [&](std::string_view name, std::ifstream& stream,
+                                std::optional<textio::FreeFormReader>& reader) {
+    if (open_input_file(files, name, stream, reader)) return;
+    textio::write_console(textio::free_form_line({" Cannot open input file ", project_file_name(files, name)}));
+    found = false;
+  };
+  open_or_name("input.fmm", files.input_fmm_stream, files.input_fmm);
+  open_or_name("input.dat", files.input_dat_stream, files.input_dat);
+  if (!found) textio::stop_run("  Input file(s) not found. Program stopped!");
 }
 
 void open_output_files(RunFiles& files) {

@@ -38,8 +38,8 @@ struct RunFiles {
   ~RunFiles();
 };
 
-// Opens input.fmm, then input.dat; either missing stops the run before any output file
-// exists.
+// Opens input.fmm, then input.dat; a console line names each one that cannot be opened,
+// and then the run stops before any output file exists.
 void open_input_files(RunFiles& files);
 // Creates (or rewrites) output.log, output_result.dat, output_tecplot.plt and
 // output_freq_responses.plt, and makes output.log the log channel.
@@ -49,7 +49,8 @@ void open_output_files(RunFiles& files);
 std::string project_file_name(const RunFiles& files, std::string_view name);
 // Creates or rewrites a result file of the folder; failure ends the run with a report.
 void create_output_file(const RunFiles& files, std::string_view name, std::ofstream& stream);
-// Opens an input file of the folder for reading; false when it cannot be opened.
+// Opens an input file of the folder for reading, with a reader that refuses Inf and NaN;
+// false when it cannot be opened.
 bool open_input_file(const RunFiles& files, std::string_view name, std::ifstream& stream,
                      std::optional<textio::FreeFormReader>& reader);
 

@@ -90,15 +90,18 @@ void read_incident_wave_line(RunFiles& files, RunParameters& run, IncidentSource
   sources.user_incident_flag = run.user_incident_flag;
 }
 
+// The source records are stored as they are read, never reserved by their count.
 void read_plane_waves(FreeFormReader& dat, IncidentSources& sources) {
-  const auto n = static_cast<std::size_t>(std::max<std::int64_t>(sources.nplane, 0));
-  sources.plane_amplitude.assign(n, Complex{unset_real, unset_real});
-  sources.plane_direction.assign(n, unset_point());
-  for (std::size_t i = 0; i < n; ++i) {
-    Point3& d = sources.plane_direction[i];
-    dat.read_or_fail({&sources.plane_amplitude[i], &d[0], &d[1], &d[2]});
-    if (is_unset(sources.plane_amplitude[i]) || is_unset(d)) stop_incomplete_record("plane-wave");
+  sources.plane_amplitude.clear();
+  sources.plane_direction.clear();
+  for (std::int64_t i = 0; i < sources.nplane; ++i) {
+    Complex amplitude{unset_real, unset_real};
+    Point3 d = unset_point();
+    dat.read_or_fail({&amplitude, &d[0], &d[1], &d[2]}, {i, sources.nplane, "plane waves"});
+    if (is_unset(amplitude) || is_unset(d)) stop_incomplete_record("plane-wave");
     scale_to_unit_length(d);
+    sources.plane_amplitude.push_back(amplitude);
+    sources.plane_direction.push_back(d);
   }
   if (sources.nplane < 0) {
     textio::stop_run(" Error in nplane (< 0); Check line 5 of input.dat file. Program stopped!");
@@ -112,28 +115,33 @@ void read_point_sources(FreeFormReader& dat, IncidentSources& sources) {
     textio::stop_run(" Input error on the line of source counts (nsource, ndipole). Check input.dat file. Program stopped!");
   }
 
-  const auto nm = static_cast<std::size_t>(std::max<std::int64_t>(sources.nsource, 0));
-  sources.monopole_strength.assign(nm, Complex{unset_real, unset_real});
-  sources.monopole_position.assign(nm, unset_point());
-  for (std::size_t i = 0; i < nm; ++i) {
-    Point3& x = sources.monopole_position[i];
-    dat.read_or_fail({&sources.monopole_strength[i], &x[0], &x[1], &x[2]});
-    if (is_unset(sources.monopole_strength[i]) || is_unset(x)) stop_incomplete_record("monopole");
+  sources.monopole_strength.clear();
+  sources.monopole_position.clear();
+  for (std::int64_t i = 0; i < sources.nsource; ++i) {
+    Complex strength{unset_real, unset_real};
+    Point3 x = unset_point();
+    dat.read_or_fail({&strength, &x[0], &x[1], &x[2]}, {i, sources.nsource, "monopoles"});
+    if (is_unset(strength) || is_unset(x)) stop_incomplete_record("monopole");
+    sources.monopole_strength.push_back(strength);
+    sources.monopole_position.push_back(x);
   }
   if (sources.nsource < 0) {
     textio::stop_run(" Error in nsource (< 0); Check input.dat file. Program stopped!");
   }
 
-  const auto nd = static_cast<std::size_t>(std::max<std::int64_t>(sources.ndipole, 0));
-  sources.dipole_strength.assign(nd, Complex{unset_real, unset_real});
-  sources.dipole_position.assign(nd, unset_point());
-  sources.dipole_direction.assign(nd, unset_point());
-  for (std::size_t i = 0; i < nd; ++i) {
-    Point3& x = sources.dipole_position[i];
-    Point3& d = sources.dipole_direction[i];
-    dat.read_or_fail({&sources.dipole_strength[i], &x[0], &x[1], &x[2], &d[0], &d[1], &d[2]});
-    if (is_unset(sources.dipole_strength[i]) || is_unset(x) || is_unset(d)) stop_incomplete_record("dipole");
+  sources.dipole_strength.clear();
+  sources.dipole_position.clear();
+  sources.dipole_direction.clear();
+  for (std::int64_t i = 0; i < sources.ndipole; ++i) {
+    Complex strength{unset_real, unset_real};
+    Point3 x = unset_point();
+    Point3 d = unset_point();
+    dat.read_or_fail({&strength, &x[0], &x[1], &x[2], &d[0], &d[1], &d[2]}, {i, sources.ndipole, "dipoles"});
+    if (is_unset(strength) || is_unset(x) || is_unset(d)) stop_incomplete_record("dipole");
     scale_to_unit_length(d);
+    sources.dipole_strength.push_back(strength);
+    sources.dipole_position.push_back(x);
+    sources.dipole_direction.push_back(d);
   }
   if (sources.ndipole < 0) {
     textio::stop_run(" Error in ndipole (< 0); Check input.dat file. Program stopped!");
@@ -152,6 +160,13 @@ void read_medium(FreeFormReader& dat, RunParameters& run) {
   }
   if (!(run.cspeed > 0.0) || !(run.rou > 0.0) || !(run.phi_ref > 0.0) || !(run.I_ref > 0.0)) {
     textio::stop_run(" Error in cspeed, rou, phi_ref or I_ref (<= 0); Check input.dat file. Program stopped!");
+  }
+  // A subnormal value is > 0 but loses its digits in every quotient: cspeed = 1e-320
+  // gives the wave number (Inf, NaN).
+  if (!std::isnormal(run.cspeed) || !std::isnormal(run.rou) || !std::isnormal(run.phi_ref) ||
+      !std::isnormal(run.I_ref)) {
+    textio::stop_run(
+        " Error in cspeed, rou, phi_ref or I_ref (too small to compute with); Check input.dat file. Program stopped!");
   }
 }
 

@@ -49,7 +49,7 @@ void read_saved_boundary_results(textio::FreeFormReader& saved, const RunParamet
     std::int64_t element_number = 0;
     double spl = 0.0;
     Complex velocity;
-    saved.read_or_fail({&element_number, &solution[e], &spl, &velocity});
+    saved.read_or_fail({&element_number, &solution[e], &spl, &velocity}, {e, model.nelem, "boundary rows"});
     model.bc_value[e] = i_omega_rou * velocity;
   }
 }
