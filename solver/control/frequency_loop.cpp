@@ -18,6 +18,7 @@
 #include "solver/fmm/field_evaluation.h"
 #include "solver/control/boundary_condition_updates.h"
 #include "solver/control/boundary_values.h"
+#include "solver/control/finite_results.h"
 #include "solver/control/high_frequency_solve.h"
 #include "textio/project_folder.h"
 #include "solver/control/result_tables.h"
@@ -170,10 +171,13 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
     }
   }
 
+  check_boundary_results_finite(model, solution);
+
   if (field_points_due) {
     field.reset(model.nfield, model.npanels);
     if (model.nfield != 0) evaluate_field_points(context, state, solution, field);
   }
+  check_field_results_finite(model, field);
 
   write_frequency_results(context.files, run, model, state, solution, field);
   write_tecplot_zones(context.files.output_tecplot, model, run, solution, field, state.ifreq);

@@ -100,7 +100,10 @@ double radiated_sound_power(const BoundaryModel& model, std::span<const Complex>
   return 0.5 * std::abs(sum);
 }
 
-double sound_power_level(double watts) { return watts > 1e-12 ? 10.0 * std::log10(watts * 1e12) : 0.0; }
+double sound_power_level(double watts) {
+  if (std::isnan(watts)) return watts;  // never 0 dB, the level of no power
+  return watts > 1e-12 ? 10.0 * std::log10(watts * 1e12) : 0.0;
+}
 
 FrequencyResponse write_frequency_results(RunFiles& files, const RunParameters& run, BoundaryModel& model,
                                           const FrequencyState& state, std::span<const Complex> solution,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "project_fixture.h"
@@ -67,6 +68,11 @@ TEST(SoundLevels, Rules) {
   EXPECT_NEAR(sound_intensity_level(1.0, 1e-12), 120.0, 1e-12);
   EXPECT_EQ(sound_power_level(1e-12), 0.0);
   EXPECT_NEAR(sound_power_level(1.0), 120.0, 1e-12);
+  // A NaN quantity has a NaN level, not the 0 dB of a zero one.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(std::isnan(sound_pressure_level(nan, 2e-5)));
+  EXPECT_TRUE(std::isnan(sound_intensity_level(nan, 1e-12)));
+  EXPECT_TRUE(std::isnan(sound_power_level(nan)));
 }
 
 TEST(ResultTables, BoundaryRowsPowerAndResponseRecord) {
