@@ -1,0 +1,208 @@
+// Timing of the field-point evaluation, direct and by FMM, on a pulsating sphere (an
+// icosphere of 20 * 4^level elements, radius 1, ka = 1, the closed-form surface values)
+// with field points on concentric spherical shells around it (radii 1.2 .. 3, latitude-
+// longitude grids joined into quadrilateral cells). Each FMM stage is timed on its own.
+//   bench_field_points direct LEVEL SHELLS NLAT NLON [RESULT_FILE]
+//   bench_field_points fmm LEVEL SHELLS NLAT NLON ORDER LEAF MAX_LEVEL [DIRECT_RESULT_FILE]
+// The direct run writes its pressures and velocities to RESULT_FILE; the FMM run reads
+// such a file and reports the largest difference over the largest direct value. Both
+// report the error against the closed form and the peak resident memory of the process.
+// The thread count is OpenMP's (OMP_NUM_THREADS); the field rule is the 6-point rule.
+#include <omp.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "mesh_fixtures/icosphere.h"
+#include "solver/bem/field_point_normal.h"
+#include "solver/bem/quadrature.h"
+#include "solver/fmm/field_downward_pass.h"
+#include "solver/fmm/field_evaluation.h"
+
+namespace {
+
+using namespace orvanta;
+
+constexpr double sound_speed = 343.0;
+constexpr double density = 1.21;
+constexpr double wave_number = 1.0;
+constexpr Complex i_unit(0.0, 1.0);
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double peak_memory_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// p(r) of a sphere of radius 1 pulsating with velocity 1 along the inward element normal.
+Complex pulsating_pressure(double r) {
+  const Complex ik = i_unit * wave_number;
+  return density * sound_speed * (ik / (1.0 - ik)) * std::exp(ik * (r - 1.0)) / r;
+}
+
+void add_shells(BoundaryModel& model, int shells, int nlat, int nlon) {
+  for (int s = 0; s < shells; ++s) {
+    const double radius = shells == 1 ? 2.0 : 1.2 + 1.8 * s / (shells - 1);
+    const std::int64_t first = model.nfield;
+    for (int a = 0; a < nlat; ++a) {
+      const double theta = std::numbers::pi * (a + 0.5) / nlat;
+      for (int b = 0; b < nlon; ++b) {
+        const double phi = 2.0 * std::numbers::pi * b / nlon;
+        model.field_xyz.push_back({radius * std::sin(theta) * std::cos(phi), radius * std::sin(theta) * std::sin(phi),
+                                   radius * std::cos(theta)});
+        ++model.nfield;
+      }
+    }
+    // Cells listed so that (x2 - x1) x (x4 - x1) points outwards.
+    for (int a = 0; a + 1 < nlat; ++a) {
+      for (int b = 0; b < nlon; ++b) {
+        const std::int64_t p1 = first + a * nlon + b;
+        const std::int64_t p2 = first + (a + 1) * nlon + b;
+        const std::int64_t p3 = first + (a + 1) * nlon + (b + 1) % nlon;
+        const std::int64_t p4 = first + a * nlon + (b + 1) % nlon;
+        model.cell_nodes.push_back({p1, p2, p3, p4});
+        ++model.ncell;
+      }
+    }
+  }
+  Point3 low = model.node_xyz.front();
+  Point3 high = low;
+  for (const auto* points : {&model.node_xyz, &model.field_xyz}) {
+    for (const auto& x : *points) {
+      for (int d = 0; d < 3; ++d) {
+        low[d] = std::min(low[d], x[d]);
+        high[d] = std::max(high[d], x[d]);
+      }
+    }
+  }
+  model.field_box_corner = low;
+  model.field_box_size = 1.05 * std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
+}
+
+double closed_form_error(const BoundaryModel& model, const FieldResults& field) {
+  double difference = 0.0;
+  double scale = 0.0;
+  for (std::int64_t i = 0; i < model.nfield; ++i) {
+    const Point3& x = model.field_xyz[i];
+    const Complex exact = pulsating_pressure(std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]));
+    difference = std::max(difference, std::abs(field.field_p[i] - exact));
+    scale = std::max(scale, std::abs(exact));
+  }
+  return difference / scale;
+}
+
+double relative_difference(const std::vector<Complex>& a, const std::vector<Complex>& b) {
+  double difference = 0.0;
+  double scale = 0.0;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    difference = std::max(difference, std::abs(a[i] - b[i]));
+    scale = std::max(scale, std::abs(b[i]));
+  }
+  return difference / scale;
+}
+
+void write_results(const std::string& file, const FieldResults& field) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(field.field_p.data()), field.field_p.size() * sizeof(Complex));
+  out.write(reinterpret_cast<const char*>(field.field_v.data()), field.field_v.size() * sizeof(Complex));
+}
+
+bool read_results(const std::string& file, std::int64_t nfield, std::vector<Complex>& p, std::vector<Complex>& v) {
+  std::ifstream in(file, std::ios::binary);
+  p.resize(nfield);
+  v.resize(nfield);
+  in.read(reinterpret_cast<char*>(p.data()), nfield * sizeof(Complex));
+  in.read(reinterpret_cast<char*>(v.data()), nfield * sizeof(Complex));
+  return static_cast<bool>(in);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 6) {
+    std::fprintf(stderr, "usage: %s direct|fmm LEVEL SHELLS NLAT NLON [ORDER LEAF MAX_LEVEL] [RESULT_FILE]\n", argv[0]);
+    return 2;
+  }
+  const std::string method = argv[1];
+  const bool fmm = method == "fmm";
+  BoundaryModel model = test::make_boundary_model(test::make_icosphere(1.0, std::atoi(argv[2])));
+  add_shells(model, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+  const std::vector<Complex> p(model.nelem, pulsating_pressure(1.0));
+  const std::vector<Complex> q(model.nelem, i_unit * wave_number * sound_speed * density);
+
+  RunParameters run;
+  run.cspeed = sound_speed;
+  run.rou = density;
+  FrequencyState state;
+  state.omega = wave_number * sound_speed;
+  state.k = wave_number;
+  FmmParameters settings;
+  if (fmm) {
+    if (argc < 9) return 2;
+    settings.field_expansion_order = std::atoi(argv[6]);
+    settings.max_leaf_elements = std::atoi(argv[7]);
+    settings.max_level = std::atoi(argv[8]);
+    settings.ncellmx = settings.nleafmx = 100'000'000;
+  }
+  const int file_argument = fmm ? 9 : 6;
+  const std::string result_file = argc > file_argument ? argv[file_argument] : "";
+  set_triangle_rule(8);
+  std::printf("%s: %lld elements, %lld field points, %d threads\n", method.c_str(),
+              static_cast<long long>(model.nelem), static_cast<long long>(model.nfield), omp_get_max_threads());
+
+  FieldResults field;
+  const BoundarySolution boundary{p, q};
+  const auto start = std::chrono::steady_clock::now();
+  if (!fmm) {
+    evaluate_field_points_direct(model, run, IncidentSources{}, state, boundary, {}, field);
+    std::printf("direct evaluation      %9.3f s\n", seconds_since(start));
+    if (!result_file.empty()) write_results(result_file, field);
+  } else {
+    // The stages of fmm_evaluate_field_points, each timed.
+    field.reset(model.nfield, 1);
+    BurtonMillerEquation eq = make_burton_miller_equation(run, state);
+    auto mark = std::chrono::steady_clock::now();
+    const std::vector<Point3> normals = field_point_normal(model);
+    const FieldTree tree = fmm_build_field_tree(model.centroid, model.field_xyz, model.field_box_corner,
+                                                model.field_box_size,
+                                                {settings.max_level, settings.max_leaf_elements, settings.ncellmx,
+                                                 settings.nleafmx});
+    std::printf("tree                   %9.3f s  (%lld cells, %lld levels)\n", seconds_since(mark),
+                static_cast<long long>(tree.cell_count()), static_cast<long long>(tree.nlevels));
+    mark = std::chrono::steady_clock::now();
+    const std::int64_t order = settings.field_expansion_order;
+    const ExpansionTables tables = build_expansion_tables(order);
+    FieldExpansions expansions(tree, order, false);
+    fmm_run_upward_pass_field(model, boundary, tree, eq.k, tables, expansions);
+    std::printf("upward pass            %9.3f s\n", seconds_since(mark));
+    mark = std::chrono::steady_clock::now();
+    std::vector<Complex> dpdn(static_cast<std::size_t>(model.nfield));
+    fmm_run_downward_pass_field(model, boundary, eq, normals, tree, settings.max_leaf_elements, tables, expansions,
+                                {field.field_p, dpdn});
+    std::printf("downward pass          %9.3f s\n", seconds_since(mark));
+    mark = std::chrono::steady_clock::now();
+    complete_field_points(model, run, IncidentSources{}, state, eq, normals, {}, dpdn, field);
+    std::printf("completion             %9.3f s\n", seconds_since(mark));
+    std::printf("FMM evaluation         %9.3f s\n", seconds_since(start));
+    std::vector<Complex> direct_p, direct_v;
+    if (!result_file.empty() && read_results(result_file, model.nfield, direct_p, direct_v)) {
+      std::printf("difference p           %9.2e\n", relative_difference(field.field_p, direct_p));
+      std::printf("difference v           %9.2e\n", relative_difference(field.field_v, direct_v));
+    }
+  }
+  std::printf("error vs closed form   %9.2e\n", closed_form_error(model, field));
+  std::printf("peak memory            %9.1f MB\n", peak_memory_mb());
+  return 0;
+}
