@@ -183,14 +183,17 @@ int main(int argc, char** argv) {
                 static_cast<long long>(tree.cell_count()), static_cast<long long>(tree.nlevels));
     mark = std::chrono::steady_clock::now();
     const std::int64_t order = settings.field_expansion_order;
-    const ExpansionTables tables = build_expansion_tables(order);
+    const FieldTranslations translations(tree, settings.max_leaf_elements, order, eq);
+    std::printf("translation operators  %9.3f s  (%.1f MB)\n", seconds_since(mark),
+                static_cast<double>(translations.memory_bytes()) / 1e6);
+    mark = std::chrono::steady_clock::now();
     FieldExpansions expansions(tree, order, false);
-    fmm_run_upward_pass_field(model, boundary, tree, eq.k, tables, expansions);
+    fmm_run_upward_pass_field(model, boundary, tree, eq.k, translations, expansions);
     std::printf("upward pass            %9.3f s\n", seconds_since(mark));
     mark = std::chrono::steady_clock::now();
     std::vector<Complex> dpdn(static_cast<std::size_t>(model.nfield));
-    fmm_run_downward_pass_field(model, boundary, eq, normals, tree, settings.max_leaf_elements, tables, expansions,
-                                {field.field_p, dpdn});
+    fmm_run_downward_pass_field(model, boundary, eq, normals, tree, settings.max_leaf_elements, translations,
+                                expansions, {field.field_p, dpdn});
     std::printf("downward pass          %9.3f s\n", seconds_since(mark));
     mark = std::chrono::steady_clock::now();
     complete_field_points(model, run, IncidentSources{}, state, eq, normals, {}, dpdn, field);

@@ -11,7 +11,7 @@
 
 #include "solver/bem/collocation_entry.h"
 #include "solver/bem/field_points.h"
-#include "solver/fmm/expansion_tables.h"
+#include "solver/fmm/field_translations.h"
 #include "solver/fmm/field_tree.h"
 #include "solver/fmm/field_upward_pass.h"
 
@@ -26,7 +26,8 @@ struct FieldPointSums {
 // disjoint, and each point's sums run in a fixed order whatever the thread count.
 void fmm_run_downward_pass_field(const BoundaryModel& model, const BoundarySolution& boundary,
                                  const BurtonMillerEquation& eq, std::span<const Point3> normals,
-                                 const FieldTree& tree, std::int64_t max_leaf_elements, const ExpansionTables& tables,
-                                 FieldExpansions& expansions, FieldPointSums sums);
+                                 const FieldTree& tree, std::int64_t max_leaf_elements,
+                                 const FieldTranslations& translations, FieldExpansions& expansions,
+                                 FieldPointSums sums);
 
 }  // namespace orvanta

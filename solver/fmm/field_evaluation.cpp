@@ -23,12 +23,12 @@ void evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
       fmm_build_field_tree(model.centroid, model.field_xyz, model.field_box_corner, model.field_box_size, limits);
 
   const std::int64_t p = fmm.field_expansion_order;
-  const ExpansionTables tables = build_expansion_tables(p);
+  const FieldTranslations translations(tree, fmm.max_leaf_elements, p, eq);
   FieldExpansions expansions(tree, p, eq.half_space);
-  fmm_run_upward_pass_field(model, boundary, tree, eq.k, tables, expansions);
+  fmm_run_upward_pass_field(model, boundary, tree, eq.k, translations, expansions);
 
   std::vector<Complex> dpdn(static_cast<std::size_t>(field.nfield));
-  fmm_run_downward_pass_field(model, boundary, eq, normals, tree, fmm.max_leaf_elements, tables, expansions,
+  fmm_run_downward_pass_field(model, boundary, eq, normals, tree, fmm.max_leaf_elements, translations, expansions,
                               {field.field_p, dpdn});
   complete_field_points(model, run, sources, state, eq, normals, user_field, dpdn, field);
 }

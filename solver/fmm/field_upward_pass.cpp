@@ -7,7 +7,6 @@
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/regular_wave_functions.h"
 #include "solver/fmm/scratch_buffer.h"
-#include "solver/fmm/translation_operators.h"
 
 namespace orvanta {
 
@@ -50,7 +49,7 @@ FieldExpansions::FieldExpansions(const FieldTree& tree, std::int64_t p, bool wit
 }
 
 void fmm_run_upward_pass_field(const BoundaryModel& model, const BoundarySolution& boundary, const FieldTree& tree,
-                               Complex k, const ExpansionTables& tables, FieldExpansions& expansions) {
+                               Complex k, const FieldTranslations& translations, FieldExpansions& expansions) {
   const std::int64_t p = expansions.order;
   for (std::int64_t l = tree.nlevels; l >= 1; --l) {
     const std::int64_t first = tree.level_start[l];
@@ -65,15 +64,18 @@ void fmm_run_upward_pass_field(const BoundaryModel& model, const BoundarySolutio
     // Every parent on level l-1 pulls the shifts of its children.
     const std::int64_t first_parent = tree.level_start[l - 1];
     const std::int64_t last_parent = tree.level_start[l];
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::int64_t parent = first_parent; parent < last_parent; ++parent) {
-      const TargetExpansion target{p, expansions.of(expansions.multipole, parent), tree.centre_of(parent)};
-      const std::int64_t child_end = tree.cell_child_start[parent] + tree.cell_child_count[parent];
-      for (std::int64_t child = tree.cell_child_start[parent]; child < child_end; ++child) {
-        if (tree.cell_elem_count[child] == 0) continue;
-        const SourceExpansion source{p, expansions.of(std::as_const(expansions.multipole), child),
-                                     tree.centre_of(child)};
-        fmm_translate_multipole_to_multipole(target, source, k, tables);
+#pragma omp parallel
+    {
+      TranslationScratch scratch(p);
+#pragma omp for schedule(dynamic, 1)
+      for (std::int64_t parent = first_parent; parent < last_parent; ++parent) {
+        const std::span<Complex> target = expansions.of(expansions.multipole, parent);
+        const std::int64_t child_end = tree.cell_child_start[parent] + tree.cell_child_count[parent];
+        for (std::int64_t child = tree.cell_child_start[parent]; child < child_end; ++child) {
+          if (tree.cell_elem_count[child] == 0) continue;
+          apply_translation(translations.multipole_to_multipole(child),
+                            expansions.of(std::as_const(expansions.multipole), child), target, scratch);
+        }
       }
     }
   }

@@ -8,7 +8,7 @@
 
 #include "solver/bem/field_points.h"
 #include "solver/common/boundary_model.h"
-#include "solver/fmm/expansion_tables.h"
+#include "solver/fmm/field_translations.h"
 #include "solver/fmm/field_tree.h"
 
 namespace orvanta {
@@ -41,6 +41,6 @@ struct FieldExpansions {
 // are formed in parallel, and each parent pulls the shifts of its children in cell order,
 // so the sums do not depend on the thread count.
 void fmm_run_upward_pass_field(const BoundaryModel& model, const BoundarySolution& boundary, const FieldTree& tree,
-                               Complex k, const ExpansionTables& tables, FieldExpansions& expansions);
+                               Complex k, const FieldTranslations& translations, FieldExpansions& expansions);
 
 }  // namespace orvanta
