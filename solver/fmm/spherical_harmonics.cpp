@@ -7,6 +7,32 @@
 
 namespace orvanta {
 
+const HarmonicFactors& harmonic_factors(std::int64_t p) {
+  thread_local HarmonicFactors factors;
+  if (factors.order >= p) return factors;
+  factors.order = p;
+  const auto triangle = HarmonicFactors::at(p + 1, 0);
+  factors.sectoral.assign(static_cast<std::size_t>(p + 1), 0.0);
+  factors.first.assign(static_cast<std::size_t>(p + 1), 0.0);
+  for (auto* values : {&factors.along_z, &factors.raising, &factors.lowering}) {
+    values->assign(triangle, 0.0);
+  }
+  const auto root = [](std::int64_t x) { return std::sqrt(static_cast<double>(x)); };
+  for (std::int64_t m = 0; m <= p; ++m) {
+    if (m > 0) factors.sectoral[m] = std::sqrt(static_cast<double>(2 * m - 1) / static_cast<double>(2 * m));
+    factors.first[m] = root(2 * m + 1);
+  }
+  for (std::int64_t n = 0; n <= p; ++n) {
+    for (std::int64_t m = 0; m <= n; ++m) {
+      const std::size_t i = HarmonicFactors::at(n, m);
+      factors.along_z[i] = root((n - m) * (n + m));
+      factors.raising[i] = root((n + m) * (n + m - 1));
+      factors.lowering[i] = root((n - m) * (n - m - 1));
+    }
+  }
+  return factors;
+}
+
 void compute_harmonics_of_direction(std::int64_t p, const Point3& v, std::span<Complex> Y) {
   Y[0] = 1.0;
   if (p == 0) return;
@@ -15,23 +41,21 @@ void compute_harmonics_of_direction(std::int64_t p, const Point3& v, std::span<C
     std::fill(Y.begin() + 1, Y.begin() + expansion_size(p), Complex{});
     return;
   }
+  const HarmonicFactors& factors = harmonic_factors(p);
   const double inverse = 1.0 / length;
   const double cos_theta = v[2] * inverse;
   const Complex sin_theta_phase(v[0] * inverse, v[1] * inverse);  // sin(theta) e^(i phi)
 
   Complex sectoral = 1.0;  // Y_m^m
   for (std::int64_t m = 0; m <= p; ++m) {
-    if (m > 0) sectoral *= std::sqrt(static_cast<double>(2 * m - 1) / static_cast<double>(2 * m)) * sin_theta_phase;
+    if (m > 0) sectoral *= factors.sectoral[m] * sin_theta_phase;
     Y[expansion_index(m, m)] = sectoral;
     if (m == p) break;
-    Y[expansion_index(m + 1, m)] = std::sqrt(static_cast<double>(2 * m + 1)) * cos_theta * sectoral;
-    double root_before = std::sqrt(static_cast<double>(2 * m + 1));  // sqrt((n-1-m)(n-1+m)) at n = m+2
+    Y[expansion_index(m + 1, m)] = factors.first[m] * cos_theta * sectoral;
     for (std::int64_t n = m + 2; n <= p; ++n) {
-      const double root = std::sqrt(static_cast<double>((n - m) * (n + m)));
       Y[expansion_index(n, m)] = (static_cast<double>(2 * n - 1) * cos_theta * Y[expansion_index(n - 1, m)] -
-                                  root_before * Y[expansion_index(n - 2, m)]) /
-                                 root;
-      root_before = root;
+                                  factors.along_z[HarmonicFactors::at(n - 1, m)] * Y[expansion_index(n - 2, m)]) /
+                                 factors.along_z[HarmonicFactors::at(n, m)];
     }
   }
   for (std::int64_t n = 1; n <= p; ++n) {
