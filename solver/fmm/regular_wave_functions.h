@@ -18,6 +18,14 @@ void compute_regular_wave_functions(std::int64_t p, const Point3& r, std::span<C
 void compute_regular_wave_function_derivatives(std::int64_t p, const Point3& r, std::span<Complex> dR, Complex k,
                                                Complex c, const Point3& normal);
 
+// M_nm += a R_nm(r) + b dR_nm(r) along `normal`, with a = value_factor and b = derivative_factor:
+// the moments of a rule point that carries a single- and a double-layer density, from one set
+// of Bessel values and harmonics. A zero factor skips its part (and the normal is then not
+// read); r = 0 takes the limits above.
+void add_regular_wave_functions_and_derivatives(std::int64_t p, const Point3& r, std::span<Complex> M, Complex k,
+                                                Complex value_factor, Complex derivative_factor,
+                                                const Point3& normal);
+
 // The two seed vectors of a coaxial shift over d = |t|: A[n(n+1)] = sqrt(2n+1) j_n(kd),
 // B[n(n+1)] = (-1)^n A[n(n+1)], every entry with m /= 0 zero.
 void fmm_set_coaxial_seeds(std::int64_t p, const Point3& t, std::span<Complex> A, std::span<Complex> B, Complex k);

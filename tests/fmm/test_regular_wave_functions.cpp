@@ -6,6 +6,7 @@
 #include <complex>
 #include <vector>
 
+#include "fmm/random_expansion.h"
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/regular_wave_functions.h"
 #include "solver/fmm/spherical_bessel.h"
@@ -123,6 +124,35 @@ TEST(RegularWaveFunctions, OrderZeroClosedForms) {
   EXPECT_LE(std::abs(R[0] - c * std::sin(z) / z), 1e-15);
   const C j0_derivative = (std::cos(z) - std::sin(z) / z) / z;
   EXPECT_LE(std::abs(dR[0] - c * k * (dot(normal, r) / rho) * j0_derivative), 1e-15);
+}
+
+TEST(RegularWaveFunctions, MomentsOfBothLayersAddTheSeparateFunctions) {
+  // M += a R + b dR from one set of Bessel values and harmonics, also at the centre and with
+  // either factor zero (that part skipped).
+  const Point3 normal = unit({0.2, -0.7, 0.5});
+  const C a(0.4, -1.1), b(-0.3, 0.8);
+  struct Case {
+    std::int64_t p;
+    Point3 r;
+    C value_factor, derivative_factor;
+  };
+  for (const C k : wave_numbers) {
+    for (const Case& c : {Case{10, {0.3, -0.2, 0.25}, a, b}, Case{0, {0.3, -0.2, 0.25}, a, b},
+                          Case{7, {0.0, 0.0, -0.4}, a, b}, Case{7, {0.0, 0.0, 0.0}, a, b},
+                          Case{7, {0.1, 0.5, -0.2}, a, 0.0}, Case{7, {0.1, 0.5, -0.2}, 0.0, b},
+                          Case{20, {-0.6, 0.1, 0.3}, a, b}}) {
+      std::vector<C> M = random_expansion(c.p, 7);
+      std::vector<C> expected = M;
+      const auto R = wave_functions(c.p, c.r, k, c.value_factor);
+      const auto dR = wave_derivatives(c.p, c.r, k, normal, c.derivative_factor);
+      for (std::size_t i = 0; i < M.size(); ++i) expected[i] += R[i] + dR[i];
+      add_regular_wave_functions_and_derivatives(c.p, c.r, M, k, c.value_factor, c.derivative_factor, normal);
+      for (std::size_t i = 0; i < M.size(); ++i) {
+        EXPECT_LE(std::abs(M[i] - expected[i]), 1e-14 * std::max(1.0, std::abs(expected[i])))
+            << "p " << c.p << " i " << i << " k " << k;
+      }
+    }
+  }
 }
 
 TEST(CoaxialSeeds, HoldTheOrderZeroValuesOnly) {
