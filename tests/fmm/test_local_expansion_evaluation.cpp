@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "fmm/point_source_expansion.h"
+#include "fmm/random_expansion.h"
+#include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/local_expansion_evaluation.h"
 #include "solver/fmm/regular_wave_functions.h"
 #include "solver/fmm/spherical_bessel.h"
@@ -65,6 +67,39 @@ TEST(LocalExpansionEvaluation, PointSourceExpansionReproducesTheKernel) {
       previous = error;
     }
     EXPECT_LT(previous, 1e-9) << k;
+  }
+}
+
+TEST(LocalExpansionEvaluation, SumsEqualTheWaveFunctionsWeightedTermByTerm) {
+  // The evaluation shares one set of Bessel values and harmonics between the value and the
+  // derivative and stores no wave function: its sums equal sum (2n+1) L_nm R_nm and
+  // sum (2n+1) L_nm dR_nm formed from the wave functions themselves.
+  const Point3 normal{0.48, -0.6, 0.64};
+  for (const C k : {C(2.0, 0.0), C(3.0, 0.5)}) {
+    for (const std::int64_t p : {0, 1, 9, 20}) {
+      const auto L = random_expansion(p, static_cast<unsigned>(p));
+      for (const Point3 r : {Point3{0.3, -0.1, 0.2}, Point3{0.0, 0.0, -0.35}, Point3{-0.2, 0.0, 0.0}}) {
+        std::vector<C> R(expansion_size(p)), dR(expansion_size(p));
+        compute_regular_wave_functions(p, r, R, k, 1.0);
+        compute_regular_wave_function_derivatives(p, r, dR, k, 1.0, normal);
+        C f = 0.0, g = 0.0;
+        double size = 0.0;
+        for (std::int64_t n = 0; n <= p; ++n) {
+          for (std::int64_t m = -n; m <= n; ++m) {
+            const std::int64_t i = expansion_index(n, m);
+            f += static_cast<double>(2 * n + 1) * L[i] * R[i];
+            g += static_cast<double>(2 * n + 1) * L[i] * dR[i];
+            size += static_cast<double>(2 * n + 1) * std::abs(L[i]) * (std::abs(R[i]) + std::abs(dR[i]));
+          }
+        }
+        const C beta(0.3, -1.2);
+        EXPECT_LE(std::abs(fmm_evaluate_local_expansion({p, L}, r, k, {1.0, 0.0, normal}) - f), 1e-15 * size) << p;
+        EXPECT_LE(std::abs(fmm_evaluate_local_expansion({p, L}, r, k, {0.0, 1.0, normal}) - g), 1e-15 * size) << p;
+        EXPECT_LE(std::abs(fmm_evaluate_local_expansion({p, L}, r, k, {0.7, beta, normal}) - (0.7 * f + beta * g)),
+                  2e-15 * size)
+            << p;
+      }
+    }
   }
 }
 
