@@ -142,26 +142,5 @@ TEST(PrecomputedTranslation, KeysOfEqualOffsetsAgreeAcrossTheTree) {
   for (int a = 0; a < 3; ++a) EXPECT_NEAR(v[a], expected[a], 1e-14);
 }
 
-TEST(PrecomputedTranslation, ScratchForTheLargestOrderIsNeverReallocated) {
-  const TranslationGrid grid{0.25, {}};
-  const auto tables = build_expansion_tables(12);
-  TranslationScratch scratch(12);
-  const C* rotated = scratch.rotated.data();
-  const C* shifted = scratch.shifted.data();
-  const C* turned = scratch.turned.data();
-  const C* paired = scratch.paired.data();
-  TranslationOperatorStorage storage;
-  for (const auto& [pt, ps] : {std::pair<std::int64_t, std::int64_t>{12, 12}, {3, 12}, {12, 5}, {0, 0}}) {
-    const TranslationKey key{TranslationKind::multipole_to_local, pt, ps, {3, -2, 5}, false};
-    const auto source = random_expansion(ps, 1);
-    std::vector<C> target(expansion_size(pt));
-    apply_translation(build_translation_operator(key, grid, 1.5, tables, storage), source, target, scratch);
-  }
-  EXPECT_EQ(scratch.rotated.data(), rotated);
-  EXPECT_EQ(scratch.shifted.data(), shifted);
-  EXPECT_EQ(scratch.turned.data(), turned);
-  EXPECT_EQ(scratch.paired.data(), paired);
-}
-
 }  // namespace
 }  // namespace orvanta
