@@ -129,7 +129,7 @@ TranslationOperator build_translation_operator(const TranslationKey& key, const 
 void TranslationScratch::reserve(std::int64_t max_order) {
   grow(rotated, expansion_size(max_order));
   grow(shifted, expansion_size(max_order));
-  grow(turned, 4 * max_order + 2);
+  grow(turned, 2 * max_order + 2);
   grow(paired, 2 * (max_order + 1));
 }
 

@@ -91,15 +91,16 @@ void compute_rotation_coefficients(const Point3& u, std::int64_t q, const Expans
     // Every other entry by the symmetries h(s, m) = h(m, s) = h(-s, -m) of the half turn.
     const auto eps = [](std::int64_t k) { return (k < 0 && k % 2 != 0) ? -1.0 : 1.0; };
     for (std::int64_t s = 0; s <= n; ++s) {
-      double* row = &rotation.h[RotationCoefficients::row_start(s, n) + n];  // index by m
-      for (std::int64_t m = -n; m <= n; ++m) {
-        if (m >= s) {
-          row[m] = g(s, m);
-        } else if (m > -s) {
-          row[m] = eps(m) * g(m, s);
-        } else {
-          row[m] = eps(-s) * g(-s, -m);
-        }
+      const auto entry = [&](std::int64_t m) {
+        if (m >= s) return g(s, m);
+        if (m > -s) return eps(m) * g(m, s);
+        return eps(-s) * g(-s, -m);
+      };
+      double* row = &rotation.h[RotationCoefficients::row_start(s, n)];
+      row[0] = entry(0);
+      for (std::int64_t m = 1; m <= n; ++m) {
+        row[m] = 0.5 * (entry(m) + entry(-m));
+        row[n + m] = 0.5 * (entry(m) - entry(-m));
       }
     }
   }
@@ -113,37 +114,38 @@ double eps(std::int64_t m) { return m < 0 ? parity(m) : 1.0; }
 Complex maybe_conj(Complex value, bool conjugate) { return conjugate ? std::conj(value) : value; }
 
 // The sweep behind both applications: the degrees of one order are turned by e^(-i m phi)
-// (with the signs and conjugation of the input folded in), kept forwards and backwards so
-// that the real rows of h meet both in one forward pass, then turned by e^(i s phi).
+// (with the signs and conjugation of the input folded in) and split into the sums and the
+// differences of the degrees m and -m; a folded row of h gives A from the sums and B from
+// the differences, and the rows s and -s are A + B and A - B, turned by e^(i s phi).
 void rotate(const RotationCoefficients& rotation, std::int64_t p, std::span<const Complex> in, std::span<Complex> out,
             bool signed_degrees, SignedRotation form, std::span<Complex> scratch) {
-  Complex* forward = scratch.data() + p;            // forward[m] for m = -n..n
-  Complex* backward = scratch.data() + 3 * p + 1;   // backward[m] = forward[-m]
+  Complex* even = scratch.data();          // f(m) + f(-m) at m = 0..n (f(0) at 0)
+  Complex* odd = scratch.data() + p + 1;   // f(m) - f(-m) at m = 1..n
   const auto sign = [signed_degrees](std::int64_t m) { return signed_degrees ? eps(m) : 1.0; };
   for (std::int64_t n = 0; n <= p; ++n) {
-    forward[0] = maybe_conj(in[expansion_index(n, 0)], form.conjugate);
-    backward[0] = forward[0];
+    even[0] = maybe_conj(in[expansion_index(n, 0)], form.conjugate);
     for (std::int64_t m = 1; m <= n; ++m) {
-      forward[m] = std::conj(rotation.phase[m]) * maybe_conj(in[expansion_index(n, m)], form.conjugate);
-      forward[-m] = sign(-m) * rotation.phase[m] * maybe_conj(in[expansion_index(n, -m)], form.conjugate);
-      backward[-m] = forward[m];
-      backward[m] = forward[-m];
+      const Complex up = std::conj(rotation.phase[m]) * maybe_conj(in[expansion_index(n, m)], form.conjugate);
+      const Complex down = sign(-m) * rotation.phase[m] * maybe_conj(in[expansion_index(n, -m)], form.conjugate);
+      even[m] = up + down;
+      odd[m] = up - down;
     }
     for (std::int64_t s = 0; s <= n; ++s) {
-      const double* row = &rotation.h[RotationCoefficients::row_start(s, n) + n];
-      double plus_re = 0.0, plus_im = 0.0, minus_re = 0.0, minus_im = 0.0;
-      for (std::int64_t m = -n; m <= n; ++m) {
-        plus_re += row[m] * forward[m].real();
-        plus_im += row[m] * forward[m].imag();
-        minus_re += row[m] * backward[m].real();
-        minus_im += row[m] * backward[m].imag();
+      const double* row = &rotation.h[RotationCoefficients::row_start(s, n)];
+      double a_re = row[0] * even[0].real(), a_im = row[0] * even[0].imag();
+      double b_re = 0.0, b_im = 0.0;
+      for (std::int64_t m = 1; m <= n; ++m) {
+        a_re += row[m] * even[m].real();
+        a_im += row[m] * even[m].imag();
+        b_re += row[n + m] * odd[m].real();
+        b_im += row[n + m] * odd[m].imag();
       }
-      const Complex plus = maybe_conj(rotation.phase[s] * Complex(plus_re, plus_im), form.conjugate);
+      const Complex plus = maybe_conj(rotation.phase[s] * Complex(a_re + b_re, a_im + b_im), form.conjugate);
       Complex& up = out[expansion_index(n, s)];
       up = form.add ? up + plus : plus;
       if (s > 0) {
         const Complex minus =
-            sign(-s) * maybe_conj(std::conj(rotation.phase[s]) * Complex(minus_re, minus_im), form.conjugate);
+            sign(-s) * maybe_conj(std::conj(rotation.phase[s]) * Complex(a_re - b_re, a_im - b_im), form.conjugate);
         Complex& down = out[expansion_index(n, -s)];
         down = form.add ? down + minus : minus;
       }
@@ -156,7 +158,7 @@ void rotate(const RotationCoefficients& rotation, std::int64_t p, std::span<cons
 void apply_rotation(const RotationCoefficients& rotation, std::int64_t p, std::span<const Complex> in,
                     std::span<Complex> out) {
   thread_local std::vector<Complex> scratch;
-  scratch.resize(static_cast<std::size_t>(4 * p + 2));
+  scratch.resize(static_cast<std::size_t>(2 * p + 2));
   rotate(rotation, p, in, out, false, {}, scratch);
 }
 

@@ -24,11 +24,18 @@ namespace orvanta {
 struct RotationCoefficients {
   std::int64_t order = -1;     // q: orders 0..q are available
   std::vector<Complex> phase;  // e^(i m phi), m = 0..q
-  std::vector<double> h;       // per order n: rows s = 0..n of 2n+1 values, m = -n..n
+  // Per order n, rows s = 0..n of 2n+1 values, each row folded in m: at m = 0..n the even
+  // part (h(s, n, m) + h(s, n, -m)) / 2 (h(s, n, 0) itself at m = 0), at n + m (m = 1..n) the
+  // odd part (h(s, n, m) - h(s, n, -m)) / 2. A turn then takes half the products.
+  std::vector<double> h;
 
   // H(s, n, m) for |s|, |m| <= n <= q.
   Complex value(std::int64_t s, std::int64_t n, std::int64_t m) const;
-  double real_part(std::int64_t s, std::int64_t n, std::int64_t m) const { return h[row_start(s, n) + (m + n)]; }
+  double real_part(std::int64_t s, std::int64_t n, std::int64_t m) const {
+    const double* row = &h[row_start(s, n)];
+    if (m == 0) return row[0];
+    return m > 0 ? row[m] + row[n + m] : row[-m] - row[n - m];
+  }
 
   // Start of row s >= 0 of order n in h.
   static std::size_t row_start(std::int64_t s, std::int64_t n) {
@@ -49,7 +56,7 @@ void apply_rotation(const RotationCoefficients& rotation, std::int64_t p, std::s
 // eps(m) = (-1)^m for m < 0 (1 otherwise) and optional conjugations folded into the one
 // sweep: r(n, s) = sum over m of H(s, n, m) eps(m) conj?(in(n, m)), then
 // out(n, s) = eps(s) conj?(r(n, s)), stored or, when `add`, added. `turned` is scratch of
-// at least 4p+2 values. Allocates nothing.
+// at least 2p+2 values. Allocates nothing.
 struct SignedRotation {
   bool conjugate = false;
   bool add = false;
