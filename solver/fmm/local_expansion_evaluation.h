@@ -26,4 +26,13 @@ struct EvaluationWeights {
 Complex fmm_evaluate_local_expansion(const LocalExpansion& local, const Point3& r, Complex k,
                                      const EvaluationWeights& weights);
 
+// f and g apart, from one set of Bessel values and harmonics: for a field point that needs
+// its pressure and its normal derivative.
+struct LocalExpansionValue {
+  Complex value;       // f
+  Complex derivative;  // g
+};
+LocalExpansionValue fmm_evaluate_local_expansion_and_derivative(const LocalExpansion& local, const Point3& r,
+                                                                Complex k, const Point3& normal);
+
 }  // namespace orvanta

@@ -55,6 +55,7 @@ TEST(AllocationFreeKernels, TranslationsAndPointKernelsAfterWarmUp) {
         compute_regular_wave_function_derivatives(order, r, values, k, 1.0, normal);
         add_regular_wave_functions_and_derivatives(order, r, moments, k, 0.5, Complex(0.0, 1.0), normal);
         target[0] += fmm_evaluate_local_expansion({order, source}, r, k, {1.0, Complex(0.2, 0.3), normal});
+        target[1] += fmm_evaluate_local_expansion_and_derivative({order, source}, r, k, normal).derivative;
       }
     }
   };

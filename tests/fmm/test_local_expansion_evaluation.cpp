@@ -78,7 +78,7 @@ TEST(LocalExpansionEvaluation, SumsEqualTheWaveFunctionsWeightedTermByTerm) {
   for (const C k : {C(2.0, 0.0), C(3.0, 0.5)}) {
     for (const std::int64_t p : {0, 1, 9, 20}) {
       const auto L = random_expansion(p, static_cast<unsigned>(p));
-      for (const Point3 r : {Point3{0.3, -0.1, 0.2}, Point3{0.0, 0.0, -0.35}, Point3{-0.2, 0.0, 0.0}}) {
+      for (const Point3 r : {Point3{0.3, -0.1, 0.2}, Point3{0.0, 0.0, -0.35}, Point3{-0.2, 0.0, 0.0}, Point3{}}) {
         std::vector<C> R(expansion_size(p)), dR(expansion_size(p));
         compute_regular_wave_functions(p, r, R, k, 1.0);
         compute_regular_wave_function_derivatives(p, r, dR, k, 1.0, normal);
@@ -98,6 +98,9 @@ TEST(LocalExpansionEvaluation, SumsEqualTheWaveFunctionsWeightedTermByTerm) {
         EXPECT_LE(std::abs(fmm_evaluate_local_expansion({p, L}, r, k, {0.7, beta, normal}) - (0.7 * f + beta * g)),
                   2e-15 * size)
             << p;
+        const LocalExpansionValue both = fmm_evaluate_local_expansion_and_derivative({p, L}, r, k, normal);
+        EXPECT_LE(std::abs(both.value - f), 1e-15 * size) << p;
+        EXPECT_LE(std::abs(both.derivative - g), 1e-15 * size) << p;
       }
     }
   }
