@@ -6,7 +6,7 @@
 //    neighbours: 316 vectors): build time, memory, shared rotations and coaxial sets;
 //  - the per-point kernels at a rule or field point: the wave functions and their
 //    derivatives as two calls against the fused moments, and a local expansion's value and
-//    derivative as two evaluations against one.
+//    derivative as two evaluations against one (fmm_evaluate_local_expansion_and_derivative).
 //   bench_translations [repeats]   (default 5; each figure is the median of the repeats)
 // The set is built with OpenMP's thread count (OMP_NUM_THREADS); all else is one thread.
 #include <omp.h>
@@ -165,8 +165,10 @@ void time_point_kernels(Complex k) {
       sum += fmm_evaluate_local_expansion(local, r, k, {1.0, 0.0, normal});
       sum += fmm_evaluate_local_expansion(local, r, k, {0.0, 1.0, normal});
     });
-    const double one_call =
-        microseconds_per_call([&] { sum += fmm_evaluate_local_expansion(local, r, k, {1.0, b, normal}); });
+    const double one_call = microseconds_per_call([&] {
+      const LocalExpansionValue both = fmm_evaluate_local_expansion_and_derivative(local, r, k, normal);
+      sum += both.value + both.derivative;
+    });
     std::printf(" %2lld  %8.3f  %9.3f  %18.3f  %6.3f   |  %6.3f  %11.3f  %16.3f  %9.3f\n", static_cast<long long>(p),
                 values, derivatives, separate, fused, value, derivative, two_calls, one_call);
     if (sum == Complex(1e300)) std::printf("%g\n", sum.real());  // keeps the sums alive
