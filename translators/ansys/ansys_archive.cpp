@@ -54,7 +54,7 @@ class ArchiveReader {
       }
       take_record(record);
     }
-    if (archive_.highest_node <= 0 || archive_.highest_element <= 0) {
+    if (declared_nodes_ <= 0 || declared_elements_ <= 0) {
       textio::stop_run(
           " ANSYS cdb file error! The highest node and element numbers (NUMOFF,NODE and"
           " NUMOFF,ELEM after *ELSE) are missing.");
@@ -115,6 +115,8 @@ class ArchiveReader {
   }
 
   // NUMOFF,NODE,n and NUMOFF,ELEM,n, taken by their label in whatever order they stand.
+  // Before its block a count says how many records the block holds; after it, the block
+  // has been read and a count that disagrees with it makes the archive contradict itself.
   void take_highest_number(std::string_view record) {
     const auto first_comma = record.find(',');
     const auto second_comma = record.find(',', first_comma + 1);
@@ -125,18 +127,30 @@ class ArchiveReader {
     if (!parse_integers(record.substr(second_comma + 1), values) || values.empty()) {
       textio::fail_input(source_.file_name(), source_.line(), "NUMOFF value does not convert");
     }
-    (label == "NODE" ? archive_.highest_node : archive_.highest_element) = values.front();
+    const bool nodes = label == "NODE";
+    if (nodes ? node_block_read_ : element_block_read_) {
+      const auto held = static_cast<std::int64_t>(nodes ? archive_.node_xyz.size() : archive_.elements.size());
+      if (values.front() != held) {
+        textio::stop_run(" NUMOFF," + label + at_line(source_.line()) + " gives " + std::to_string(values.front()) +
+                         ", but the " + (nodes ? "node" : "element") + " block before it holds " +
+                         std::to_string(held) + (nodes ? " nodes." : " elements."));
+      }
+      return;
+    }
+    (nodes ? declared_nodes_ : declared_elements_) = values.front();
   }
 
+  // The records are kept in block order and placed by their numbers only once all of
+  // them are read, so that memory follows what the archive holds, not what it declares.
   void read_node_block(const NodeLayout& layout) {
     if (node_block_read_) return;
-    if (archive_.highest_node <= 0) {
+    if (declared_nodes_ <= 0) {
       textio::stop_run(" ANSYS cdb file error! The node block" + at_line(source_.line()) +
                        " comes before the highest node number (NUMOFF,NODE).");
     }
     node_block_read_ = true;
-    const std::int64_t count = archive_.highest_node;
-    archive_.node_xyz.assign(static_cast<std::size_t>(count), Point{});
+    const std::int64_t count = declared_nodes_;
+    std::vector<NodeRecord> nodes;
     std::string record;
     for (std::int64_t position = 1; position <= count; ++position) {
       NodeRecord node;
@@ -154,8 +168,10 @@ class ArchiveReader {
                          std::to_string(count) + " (NUMOFF,NODE).");
       }
       if (node.number != position) archive_.node_mismatches.push_back({node.number, position});
-      archive_.node_xyz[static_cast<std::size_t>(node.number - 1)] = node.xyz;
+      nodes.push_back(node);
     }
+    archive_.node_xyz.assign(nodes.size(), Point{});
+    for (const NodeRecord& node : nodes) archive_.node_xyz[static_cast<std::size_t>(node.number - 1)] = node.xyz;
     // A further node record means NUMOFF,NODE undercounts the block: its nodes would be lost.
     if (source_.next(record)) {
       NodeRecord extra;
@@ -169,20 +185,21 @@ class ArchiveReader {
 
   void read_element_block() {
     if (element_block_read_) return;
-    if (archive_.highest_element <= 0) {
+    if (declared_elements_ <= 0) {
       textio::stop_run(" ANSYS cdb file error! The element block" + at_line(source_.line()) +
                        " comes before the highest element number (NUMOFF,ELEM).");
     }
     element_block_read_ = true;
-    const std::int64_t count = archive_.highest_element;
-    archive_.elements.reserve(static_cast<std::size_t>(count));
+    const std::int64_t count = declared_elements_;
     std::string record;
     for (std::int64_t position = 1; position <= count; ++position) {
       ElementRecord element;
       const bool found = source_.next(record);
       if (!found || !parse_element_record(record, element)) {
-        textio::stop_run(" The element block ends" + at_line(source_.line() + (found ? 0 : 1)) + " after " +
-                         std::to_string(position - 1) + " of " + std::to_string(count) + " elements (NUMOFF,ELEM).");
+        const std::string ends = " The element block ends" + at_line(source_.line() + (found ? 0 : 1)) + " after " +
+                                 std::to_string(position - 1) + " of " + std::to_string(count) +
+                                 " elements (NUMOFF,ELEM)";
+        textio::stop_run(found ? ends + ": found \"" + trimmed_copy(record) + "\"." : ends + ".");
       }
       archive_.elements.push_back({element.number, element.type, element.node_count, element.corners, source_.line()});
       // Nodes nine and up stand on a second record.
@@ -244,6 +261,9 @@ class ArchiveReader {
   bool after_else_ = false;
   bool node_block_read_ = false;
   bool element_block_read_ = false;
+  // The counts of NUMOFF,NODE and NUMOFF,ELEM: the number of records each block holds.
+  std::int64_t declared_nodes_ = 0;
+  std::int64_t declared_elements_ = 0;
 };
 
 }  // namespace

@@ -43,12 +43,13 @@ struct NodeNumberMismatch {
   std::int64_t position = 0;  // 1-based
 };
 
+// The records read decide the model: the counts of NUMOFF,NODE and NUMOFF,ELEM only say
+// how many records the blocks hold, so the nodes are `node_xyz` and the elements
+// `elements`, whatever those records declared.
 struct AnsysArchive {
-  std::int64_t highest_node = 0;
-  std::int64_t highest_element = 0;
   std::optional<NumberRange> field_cells;   // FIELDCELLS, element numbers
   std::optional<NumberRange> field_points;  // FIELDPOINTS, node numbers
-  // Coordinates stored under the node number (index number - 1).
+  // Coordinates stored under the node number (index number - 1); one per node record.
   std::vector<Point> node_xyz;
   std::vector<NodeNumberMismatch> node_mismatches;
   // Element records in block order: the model elements, then the field cells.

@@ -28,7 +28,7 @@ void require_one_range(const std::string& name, const NumberRange& range) {
   }
 }
 
-FieldMeshCounts field_mesh_counts(const AnsysArchive& archive) {
+FieldMeshCounts field_mesh_counts(const AnsysArchive& archive, std::int64_t node_count, std::int64_t element_count) {
   FieldMeshCounts counts;
   // Points without cells stay model nodes.
   if (!archive.field_cells) return counts;
@@ -39,13 +39,12 @@ FieldMeshCounts field_mesh_counts(const AnsysArchive& archive) {
   const NumberRange& points = *archive.field_points;
   require_one_range("FIELDCELLS", cells);
   require_one_range("FIELDPOINTS", points);
-  if (cells.last != archive.highest_element) {
-    textio::stop_run(" Component FIELDCELLS must end at the highest element number " +
-                     std::to_string(archive.highest_element) + ".");
+  if (cells.last != element_count) {
+    textio::stop_run(" Component FIELDCELLS must end at the highest element number " + std::to_string(element_count) +
+                     ".");
   }
-  if (points.last != archive.highest_node) {
-    textio::stop_run(" Component FIELDPOINTS must end at the highest node number " +
-                     std::to_string(archive.highest_node) + ".");
+  if (points.last != node_count) {
+    textio::stop_run(" Component FIELDPOINTS must end at the highest node number " + std::to_string(node_count) + ".");
   }
   counts.cells = cells.last - cells.first + 1;
   counts.points = points.last - points.first + 1;
@@ -64,6 +63,13 @@ void write_node_number_warnings(const AnsysArchive& archive, std::int64_t model_
   }
 }
 
+// The element's kind as its ET record names it, else its type number.
+std::string element_type_text(const AnsysArchive& archive, const ArchiveElement& element) {
+  const auto kind = archive.element_kinds.find(element.type);
+  if (kind == archive.element_kinds.end()) return "element type " + std::to_string(element.type);
+  return "ANSYS element type " + std::to_string(kind->second);
+}
+
 void check_surface_element(const AnsysArchive& archive, const ArchiveElement& element, std::int64_t model_elements) {
   if (element.number < 1 || element.number > model_elements) {
     textio::stop_run(" Element number " + std::to_string(element.number) + at_line(element.line) + " is outside 1 to " +
@@ -74,11 +80,16 @@ void check_surface_element(const AnsysArchive& archive, const ArchiveElement& el
                      " is a line or point element (" + std::to_string(element.node_count) +
                      " nodes): only surface elements can be translated.");
   }
+  // Surface elements are written with four corners, a triangle repeating its third.
+  if (element.node_count == 3) {
+    textio::stop_run(" Element " + std::to_string(element.number) + at_line(element.line) + " has 3 nodes (" +
+                     element_type_text(archive, element) +
+                     "): only surface elements written with four corner nodes can be translated.");
+  }
   const auto kind = archive.element_kinds.find(element.type);
   if (kind != archive.element_kinds.end() && is_volume_element(kind->second)) {
-    textio::stop_run(" Element " + std::to_string(element.number) + at_line(element.line) +
-                     " is a volume element (ANSYS element type " + std::to_string(kind->second) +
-                     "): only surface elements can be translated.");
+    textio::stop_run(" Element " + std::to_string(element.number) + at_line(element.line) + " is a volume element (" +
+                     element_type_text(archive, element) + "): only surface elements can be translated.");
   }
 }
 
@@ -93,9 +104,11 @@ std::int32_t model_node_index(const ArchiveElement& element, std::int64_t node, 
 }  // namespace
 
 TranslatedModel build_ansys_model(const AnsysArchive& archive) {
-  const FieldMeshCounts field = field_mesh_counts(archive);
-  const std::int64_t model_nodes = archive.highest_node - field.points;
-  const std::int64_t model_elements = archive.highest_element - field.cells;
+  const auto node_count = static_cast<std::int64_t>(archive.node_xyz.size());
+  const auto element_count = static_cast<std::int64_t>(archive.elements.size());
+  const FieldMeshCounts field = field_mesh_counts(archive, node_count, element_count);
+  const std::int64_t model_nodes = node_count - field.points;
+  const std::int64_t model_elements = element_count - field.cells;
   write_node_number_warnings(archive, model_nodes);
 
   TranslatedModel model;

@@ -116,11 +116,17 @@ bool parse_reals(std::string_view record, std::vector<double>& values) {
 
 bool parse_element_record(std::string_view record, ElementRecord& element) {
   std::vector<std::int64_t> values;
-  if (!parse_integers(record, values) || values.size() < 15) return false;
+  if (!parse_integers(record, values) || values.size() < 11) return false;
+  // The record ends after the nodes of its element: one of fewer than four nodes is shorter.
+  const std::int64_t node_count = values[8];
+  const std::size_t corners = node_count >= 1 && node_count < 4 ? static_cast<std::size_t>(node_count) : 4;
+  if (values.size() < 11 + corners) return false;
   element.type = values[1];
-  element.node_count = values[8];
+  element.node_count = node_count;
   element.number = values[10];
-  std::copy(values.begin() + 11, values.begin() + 15, element.corners.begin());
+  element.corners = {};
+  const std::size_t given = std::min<std::size_t>(values.size() - 11, 4);
+  std::copy(values.begin() + 11, values.begin() + 11 + static_cast<std::ptrdiff_t>(given), element.corners.begin());
   return true;
 }
 

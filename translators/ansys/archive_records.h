@@ -44,7 +44,8 @@ bool parse_integers(std::string_view record, std::vector<std::int64_t>& values);
 bool parse_reals(std::string_view record, std::vector<double>& values);
 
 // An element record: ten descriptive integers (the second the element type, the ninth
-// the node count), the element number and the first four nodes.
+// the node count), the element number and the first four nodes; an element of fewer
+// nodes has only those, the other corners are 0.
 struct ElementRecord {
   std::int64_t type = 0;
   std::int64_t node_count = 0;

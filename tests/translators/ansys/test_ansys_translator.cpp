@@ -35,6 +35,17 @@ std::string element_line(int number, int n1, int n2, int n3, int n4, int node_co
   return std::string(text) + "\n";
 }
 
+// The record of an element with fewer than four nodes, as the archive writes it: it ends
+// after its nodes.
+std::string short_element_line(int number, const std::vector<int>& nodes) {
+  std::string text;
+  for (const int value : {1, 1, 1, 1, 0, 0, 0, 0, static_cast<int>(nodes.size()), 0, number}) {
+    text += std::string(8 - std::to_string(value).size(), ' ') + std::to_string(value);
+  }
+  for (const int node : nodes) text += std::string(8 - std::to_string(node).size(), ' ') + std::to_string(node);
+  return text + "\n";
+}
+
 // Six model nodes (records of nodes 4 and 5 swapped), four field points; elements 2, 1
 // and 3 (a rectangle cut on its tie, a quadrilateral with the shorter diagonal 2-6, a
 // triangle), then the field cell 4.
@@ -179,6 +190,8 @@ TEST(AnsysTranslator, ArchiveVariantsThatGiveTheSameModel) {
       {"NUMOFF records in the other order", "NUMOFF,ELEM,       4\nNUMOFF,NODE,      10\n",
        "NUMOFF,NODE,      10\nNUMOFF,ELEM,       4\n"},
       {"FINISH with a comment within 18 columns", "CMBLOCK,FIELDCELLS", "FINISH ! not yet\nCMBLOCK,FIELDCELLS"},
+      {"NUMOFF records repeated after their blocks", "      -1\n",
+       "      -1\nNUMOFF,NODE,      10\nNUMOFF,ELEM,       4\n"},
   };
   for (const Variant& v : variants) {
     std::string archive = sample_archive();
@@ -230,7 +243,22 @@ TEST(AnsysTranslator, RefusedArchivesEndWithAMessageAndLeaveTheOutputFilesAlone)
           {"unsupported node layout", "(3i8,6e16.9)", "(3i8,6g16.9)", Outcome::Kind::stop,
            " Node block layout (3i8,6g16.9) is not supported"},
           {"element block ends early", "NUMOFF,ELEM,       4", "NUMOFF,ELEM,       5", Outcome::Kind::stop,
-           " The element block ends (line 30 of ANSYS_Model.cdb) after 4 of 5 elements"},
+           " The element block ends (line 30 of ANSYS_Model.cdb) after 4 of 5 elements (NUMOFF,ELEM): found \"-1\"."},
+          // Sized by the records read, not by the count: no memory is taken for two billion nodes.
+          {"node count far beyond the archive", "NUMOFF,NODE,      10", "NUMOFF,NODE,2000000000", Outcome::Kind::stop,
+           " The node block ends (line 23 of ANSYS_Model.cdb) after 10 of 2000000000 nodes"},
+          // A count after its block that disagrees with it once made the model builder read
+          // past the records, or drop some of them.
+          {"NUMOFF,ELEM raised after the element block", "      -1\n", "      -1\nNUMOFF,ELEM,      40\n",
+           Outcome::Kind::stop,
+           " NUMOFF,ELEM (line 31 of ANSYS_Model.cdb) gives 40, but the element block before it holds 4 elements."},
+          {"NUMOFF,ELEM lowered after the element block", "      -1\n", "      -1\nNUMOFF,ELEM,       2\n",
+           Outcome::Kind::stop, " NUMOFF,ELEM (line 31 of ANSYS_Model.cdb) gives 2, but"},
+          {"NUMOFF,NODE raised after the node block", "N,R5.3,LOC", "NUMOFF,NODE,      50\nN,R5.3,LOC",
+           Outcome::Kind::stop,
+           " NUMOFF,NODE (line 23 of ANSYS_Model.cdb) gives 50, but the node block before it holds 10 nodes."},
+          {"NUMOFF,NODE lowered after the node block", "N,R5.3,LOC", "NUMOFF,NODE,       6\nN,R5.3,LOC",
+           Outcome::Kind::stop, " NUMOFF,NODE (line 23 of ANSYS_Model.cdb) gives 6, but"},
           {"node block longer than counted", "NUMOFF,NODE,      10", "NUMOFF,NODE,       9", Outcome::Kind::stop,
            " The node block holds more than the 9 nodes of NUMOFF,NODE (line 22 of ANSYS_Model.cdb)."},
           {"element block longer than counted", "NUMOFF,ELEM,       4", "NUMOFF,ELEM,       3", Outcome::Kind::stop,
@@ -243,8 +271,11 @@ TEST(AnsysTranslator, RefusedArchivesEndWithAMessageAndLeaveTheOutputFilesAlone)
            " Element 3 (line 28 of ANSYS_Model.cdb) uses node 7, which is not a model node (1 to 6)."},
           {"volume element", "ET,       1,181", "ET,       1,185", Outcome::Kind::stop,
            " Element 2 (line 26 of ANSYS_Model.cdb) is a volume element (ANSYS element type 185)"},
-          {"beam element", element_line(3, 3, 6, 4, 4), element_line(3, 3, 6, 0, 0, 2), Outcome::Kind::stop,
+          {"beam element", element_line(3, 3, 6, 4, 4), short_element_line(3, {3, 6}), Outcome::Kind::stop,
            " Element 3 (line 28 of ANSYS_Model.cdb) is a line or point element (2 nodes)"},
+          {"three-node element", element_line(3, 3, 6, 4, 4), short_element_line(3, {3, 6, 4}), Outcome::Kind::stop,
+           " Element 3 (line 28 of ANSYS_Model.cdb) has 3 nodes (ANSYS element type 181): only surface elements"
+           " written with four corner nodes can be translated."},
           {"field cell on a model node", element_line(4, 7, 8, 9, 10), element_line(4, 7, 8, 9, 6), Outcome::Kind::stop,
            " Field cell 1 (line 29 of ANSYS_Model.cdb) uses node 6, which is not a field point."},
           {"FIELDCELLS without FIELDPOINTS", "CMBLOCK,FIELDPOINTS", "CMBLOCK,OTHERPOINTS", Outcome::Kind::stop,
