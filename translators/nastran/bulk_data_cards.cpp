@@ -18,6 +18,14 @@ std::string upper_case(std::string_view text) {
   return upper;
 }
 
+// Shell elements that the translator has no conversion for.
+bool is_unconverted_shell(std::string_view upper_name) {
+  if (upper_name.ends_with('*')) upper_name.remove_suffix(1);
+  static constexpr std::array<std::string_view, 6> shells = {"CTRIA6", "CTRIAR", "CQUAD8",
+                                                             "CQUADR", "CQUAD",  "CSHEAR"};
+  return std::find(shells.begin(), shells.end(), upper_name) != shells.end();
+}
+
 }  // namespace
 
 bool is_comment_or_blank(std::string_view record) {
@@ -31,10 +39,10 @@ bool is_continuation(std::string_view record) {
 
 CardKind classify_card(std::string_view record) {
   if (is_comment_or_blank(record) || is_continuation(record)) return CardKind::other;
-  const auto end = record.find_first_of(" \t,");
-  const std::string_view name = record.substr(0, end);
+  const std::string_view name = card_name(record);
   const std::string upper = upper_case(name);
   if (upper == "INCLUDE") return CardKind::include;
+  if (is_unconverted_shell(upper)) return CardKind::unconverted_shell;
 
   struct Entry {
     std::string_view name;
@@ -53,10 +61,12 @@ CardKind classify_card(std::string_view record) {
   }};
   const auto entry = std::find_if(cards.begin(), cards.end(), [&](const Entry& e) { return e.name == upper; });
   if (entry == cards.end()) return CardKind::other;
-  if (end != std::string_view::npos && record[end] == ',') return CardKind::free_field;
+  if (name.size() < record.size() && record[name.size()] == ',') return CardKind::free_field;
   if (name != upper) return CardKind::lower_case;
   return entry->kind;
 }
+
+std::string_view card_name(std::string_view record) { return record.substr(0, record.find_first_of(" \t,")); }
 
 std::string_view columns(std::string_view record, std::size_t first, std::size_t last) {
   if (first > record.size()) return {};

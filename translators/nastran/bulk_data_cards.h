@@ -18,9 +18,13 @@ enum class CardKind {
   large_field_element,  // CTRIA3*, CQUAD4*, PLOAD4*
   lower_case,           // one of the cards above with its name not in upper case
   include,              // INCLUDE of another file
+  unconverted_shell,    // a shell element card other than CTRIA3 and CQUAD4, in any form
 };
 
 CardKind classify_card(std::string_view record);
+
+// The card name as written: the record up to its first blank, tab or comma.
+std::string_view card_name(std::string_view record);
 
 // True for a record that continues the card before it (column 1 '+', '*' or blank).
 bool is_continuation(std::string_view record);

@@ -51,6 +51,8 @@ class BulkDataReader {
         case CardKind::include:
           refuse("INCLUDE", record);
           break;
+        case CardKind::unconverted_shell:
+          refuse_shell(record);
       }
     }
     textio::fail_input(reader_.file_name(), line() + 1, "end of file before the ENDDATA card");
@@ -66,6 +68,15 @@ class BulkDataReader {
 
   [[noreturn]] void refuse(const std::string& what, const std::string& record) {
     textio::stop_run(" " + what + at_line(line()) + " is not supported: " + record);
+  }
+
+  // Passing over such a card would leave a hole in the surface.
+  [[noreturn]] void refuse_shell(std::string_view record) {
+    std::string text(" ");
+    text += card_name(record);
+    textio::stop_run(text + " card" + at_line(line()) +
+                     " is a shell element that the translator does not convert: only CTRIA3 and CQUAD4 can be"
+                     " translated.");
   }
 
   std::int64_t id_field(std::string_view record, std::size_t first, std::size_t last, const char* what) {

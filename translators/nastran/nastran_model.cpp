@@ -14,12 +14,21 @@ namespace {
 
 std::string at_line(long line) { return " at line " + std::to_string(line) + " of Nastran_Model.blk"; }
 
-// Grid id to its position among the grid cards; a later card with the same id wins.
+// Grid id to its position among the grid cards. An id given twice would leave one of the
+// two grids without elements and still count it as a node.
 class GridPositions {
  public:
   explicit GridPositions(const std::vector<GridCard>& grids) {
     positions_.reserve(grids.size());
-    for (std::size_t h = 0; h < grids.size(); ++h) positions_[grids[h].id] = static_cast<std::int32_t>(h);
+    for (std::size_t h = 0; h < grids.size(); ++h) {
+      const auto [entry, added] = positions_.try_emplace(grids[h].id, static_cast<std::int32_t>(h));
+      if (!added) {
+        const GridCard& first = grids[static_cast<std::size_t>(entry->second)];
+        textio::stop_run(" GRID " + std::to_string(first.id) + " is defined twice, at lines " +
+                         std::to_string(first.line) + " and " + std::to_string(grids[h].line) +
+                         " of Nastran_Model.blk.");
+      }
+    }
   }
 
   std::int32_t of(const ElementCard& element, std::int64_t grid) const {

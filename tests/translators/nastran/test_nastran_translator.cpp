@@ -189,6 +189,13 @@ TEST(NastranTranslator, RefusedFilesEndWithAMessageAndLeaveTheOutputFilesAlone) 
            Outcome::Kind::failure, "GRID coordinate does not convert"},
           {"element id that does not convert", "CQUAD4  20", "CQUAD4  2O", Outcome::Kind::failure,
            "element id does not convert"},
+          // Passed over, such cards once left holes in the surface with exit 0.
+          {"shell card without a conversion", "CQUAD4  10", "CTRIA6  31      7       3       6       4\nCQUAD4  10",
+           Outcome::Kind::stop,
+           " CTRIA6 card at line 22 of Nastran_Model.blk is a shell element that the translator does not convert:"
+           " only CTRIA3 and CQUAD4 can be translated."},
+          {"repeated grid id", grid("5", "3.", "0.", "0."), grid("4", "3.", "0.", "0."), Outcome::Kind::stop,
+           " GRID 4 is defined twice, at lines 13 and 14 of Nastran_Model.blk."},
       });
 }
 
@@ -207,7 +214,7 @@ TEST(NastranTranslator, MissingModelFileStops) {
   EXPECT_EQ(outcome.text, "  Nastran bulk data file (Nastran_Model.blk) not found. Program stopped!");
 }
 
-TEST(NastranCards, RealFieldsAndThruColumns) {
+TEST(NastranCards, RealFieldsThruColumnsAndShellCards) {
   struct Case {
     const char* field;
     double expected;
@@ -222,6 +229,14 @@ TEST(NastranCards, RealFieldsAndThruColumns) {
   double value = 0.0;
   EXPECT_FALSE(convert_real("1.2.3", value));
   EXPECT_FALSE(convert_real("abc", value));
+
+  // Shell cards without a conversion are refused in every form; cards of other families pass.
+  for (const char* record : {"CTRIA6  1", "CTRIAR  1", "CQUAD8  1", "CQUADR  1", "CQUAD   1", "CSHEAR  1",
+                             "CQUAD8* 1", "CQUAD8,1,1", "cquad8  1"}) {
+    EXPECT_EQ(classify_card(record), CardKind::unconverted_shell) << record;
+  }
+  EXPECT_EQ(classify_card("CQUAD4  1"), CardKind::cquad4);
+  EXPECT_EQ(classify_card("CQUADX  1"), CardKind::other);
 
   std::string head = "PLOAD4  1       2       3.";
   head.resize(56, ' ');
