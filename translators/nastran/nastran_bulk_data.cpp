@@ -1,5 +1,6 @@
 #include "translators/nastran/nastran_bulk_data.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "textio/free_form_reader.h"
@@ -87,10 +88,20 @@ class BulkDataReader {
     return id;
   }
 
+  // Coordinates and pressures go into input.dat, where the solver could only compute
+  // with a NaN or an infinity that the translator let pass.
   double real_field(std::string_view record, std::size_t first, std::size_t last, const char* what) {
     double value = 0.0;
-    if (!convert_real(columns(record, first, last), value)) {
+    const std::string_view field = columns(record, first, last);
+    if (!convert_real(field, value)) {
       textio::fail_input(reader_.file_name(), line(), std::string(what) + " does not convert");
+    }
+    if (!std::isfinite(value)) {
+      const auto first_char = field.find_first_not_of(' ');
+      std::string text(" ");
+      text += what;
+      textio::stop_run(text + at_line(line()) + " is not a finite number: " +
+                       std::string(field.substr(first_char, field.find_last_not_of(' ') - first_char + 1)));
     }
     return value;
   }

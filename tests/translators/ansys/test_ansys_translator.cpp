@@ -290,6 +290,13 @@ TEST(AnsysTranslator, RefusedArchivesEndWithAMessageAndLeaveTheOutputFilesAlone)
            " SFE load (line 43 of ANSYS_Model.cdb) names element 4, which is not a boundary element"},
           {"SFE values that do not convert", " -1.00000000     -1.00000000", " -1.00000000     -1.0000x000",
            Outcome::Kind::failure, "SFE values do not convert"},
+          {"coordinate that is no finite number", node_line(6, 2.5, 1, 0),
+           node_line(6, 2.5, 1, 0).replace(40, 16, "             NaN"), Outcome::Kind::stop,
+           " Node 6 (line 18 of ANSYS_Model.cdb) has a coordinate that is not a finite number."},
+          {"load whose mean overflows",
+           " -1.00000000     -1.00000000     -1.00000000     -1.00000000",
+           " 1.0E+308 1.0E+308 1.0E+308 1.0E+308", Outcome::Kind::stop,
+           " SFE load (line 44 of ANSYS_Model.cdb) on element 3 is not a finite number."},
           {"no boundary element", "         4        -4\n", "         1        -4\n", Outcome::Kind::stop,
            " No boundary element found in ANSYS_Model.cdb"},
       });

@@ -189,6 +189,12 @@ TEST(NastranTranslator, RefusedFilesEndWithAMessageAndLeaveTheOutputFilesAlone) 
            Outcome::Kind::failure, "GRID coordinate does not convert"},
           {"element id that does not convert", "CQUAD4  20", "CQUAD4  2O", Outcome::Kind::failure,
            "element id does not convert"},
+          {"coordinate that is no finite number", grid("6", "2.5", "1.", "0."), grid("6", "2.5", "NaN", "0."),
+           Outcome::Kind::stop, " GRID coordinate at line 15 of Nastran_Model.blk is not a finite number: NaN"},
+          {"infinite coordinate on a GRID* continuation", "*                     0.\n", "*                    inf\n",
+           Outcome::Kind::stop, " GRID* coordinate at line 11 of Nastran_Model.blk is not a finite number: inf"},
+          {"infinite pressure", card({"PLOAD4", "1", "30", "-1.5"}), card({"PLOAD4", "1", "30", "-Inf"}),
+           Outcome::Kind::stop, " PLOAD4 pressure at line 30 of Nastran_Model.blk is not a finite number: -Inf"},
           // Passed over, such cards once left holes in the surface with exit 0.
           {"shell card without a conversion", "CQUAD4  10", "CTRIA6  31      7       3       6       4\nCQUAD4  10",
            Outcome::Kind::stop,
