@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -53,6 +54,14 @@ class ProjectFolder {
   }
   std::string read(const std::string& name) const { return read_text_file(file(name)); }
   bool exists(const std::string& name) const { return fs::exists(file(name)); }
+  // Every file of the folder by name, with its content.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::directory_iterator(path_)) {
+      found[entry.path().filename().string()] = read_text_file(entry.path());
+    }
+    return found;
+  }
 
  private:
   fs::path path_;
@@ -95,7 +104,7 @@ struct RefusedCase {
 };
 
 // Runs every case in a project folder whose input.dat and input.plt hold an older model,
-// which must stay as it was.
+// and in one without them: a refused translation leaves either folder as it was.
 inline void expect_refused(const std::function<void(std::istream&, std::string_view)>& translate,
                            const std::string& model_file_name, const std::string& sample,
                            const std::vector<RefusedCase>& cases) {
@@ -104,15 +113,19 @@ inline void expect_refused(const std::function<void(std::istream&, std::string_v
     const auto at = text.find(c.from);
     ASSERT_NE(at, std::string::npos) << c.what;
     text.replace(at, c.from.size(), c.to);
-    ProjectFolder folder;
-    folder.write(model_file_name, text);
-    folder.write("input.dat", "old model\n");
-    folder.write("input.plt", "old view\n");
-    const Outcome outcome = run_translation(translate, folder.path().string());
-    EXPECT_EQ(outcome.kind, c.kind) << c.what << ": " << outcome.text;
-    EXPECT_NE(outcome.text.find(c.message), std::string::npos) << c.what << ": " << outcome.text;
-    EXPECT_EQ(folder.read("input.dat"), "old model\n") << c.what;
-    EXPECT_EQ(folder.read("input.plt"), "old view\n") << c.what;
+    for (const bool older_model : {true, false}) {
+      ProjectFolder folder;
+      folder.write(model_file_name, text);
+      if (older_model) {
+        folder.write("input.dat", "old model\n");
+        folder.write("input.plt", "old view\n");
+      }
+      const auto before = folder.files();
+      const Outcome outcome = run_translation(translate, folder.path().string());
+      EXPECT_EQ(outcome.kind, c.kind) << c.what << ": " << outcome.text;
+      EXPECT_NE(outcome.text.find(c.message), std::string::npos) << c.what << ": " << outcome.text;
+      EXPECT_EQ(folder.files(), before) << c.what << (older_model ? ", with an older model" : ", in an empty folder");
+    }
   }
 }
 

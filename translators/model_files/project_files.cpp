@@ -1,22 +1,43 @@
 #include "translators/model_files/project_files.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <system_error>
 
 #include "textio/stop.h"
 
 namespace orvanta::translators {
 
-bool can_write_file(const std::filesystem::path& path) {
-  std::ofstream probe(path, std::ios::app);
-  return probe.is_open();
+namespace fs = std::filesystem;
+
+FileReplacement::FileReplacement(fs::path path)
+    : path_(std::move(path)), temporary_(path_.string() + "." + std::to_string(::getpid()) + ".tmp") {
+  // A file that the user keeps from being written stays so, although the folder would let
+  // the temporary file take its name.
+  std::error_code error;
+  if (fs::exists(path_, error) && !std::ofstream(path_, std::ios::app)) {
+    textio::fail_input(path_.string(), 0, "cannot be created");
+  }
+  out_.open(temporary_, std::ios::binary | std::ios::trunc);
+  if (!out_) textio::fail_input(path_.string(), 0, "cannot be created");
 }
 
-void write_text_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) textio::fail_input(path.string(), 0, "cannot be created");
-  out << text;
-  out.flush();
-  if (!out) textio::fail_input(path.string(), 0, "write error");
+FileReplacement::~FileReplacement() {
+  if (committed_) return;
+  out_.close();
+  std::error_code error;
+  fs::remove(temporary_, error);
+}
+
+void FileReplacement::commit() {
+  out_.close();
+  if (!out_) textio::fail_input(path_.string(), 0, "write error");
+  std::error_code error;
+  const fs::file_status replaced = fs::status(path_, error);
+  if (fs::exists(replaced)) fs::permissions(temporary_, replaced.permissions(), error);
+  fs::rename(temporary_, path_, error);
+  if (error) textio::fail_input(path_.string(), 0, "cannot be replaced: " + error.message());
+  committed_ = true;
 }
 
 }  // namespace orvanta::translators

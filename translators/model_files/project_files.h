@@ -1,15 +1,33 @@
 #pragma once
-// Files of the project folder a translator works in: the two files it writes.
+// A file of the project folder that a translation replaces only when it succeeds.
 #include <filesystem>
-#include <string>
+#include <fstream>
+#include <ostream>
 
 namespace orvanta::translators {
 
-// True when `path` can be opened for writing; an absent file is created empty, the
-// content of an existing one is kept.
-bool can_write_file(const std::filesystem::path& path);
+// The new text goes to a temporary file beside the file, which takes the file's name at
+// `commit`; a run that ends before then removes the temporary file and leaves the file as
+// it was, or absent.
+class FileReplacement {
+ public:
+  // Creates the temporary file. A folder where it cannot be created, or a file that exists
+  // and cannot be written, ends the run with a platform failure naming `path`.
+  explicit FileReplacement(std::filesystem::path path);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
 
-// Replaces the file's content by `text`; a failure ends the run with a platform failure.
-void write_text_file(const std::filesystem::path& path, const std::string& text);
+  // Where the new text goes.
+  std::ostream& stream() { return out_; }
+  // Gives the temporary file the file's name (and the permissions of the file it replaces).
+  void commit();
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path temporary_;
+  std::ofstream out_;
+  bool committed_ = false;
+};
 
 }  // namespace orvanta::translators

@@ -1,7 +1,6 @@
 #include "translators/model_files/project_translation.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "textio/messages.h"
 #include "textio/stop.h"
@@ -21,18 +20,15 @@ TranslatedModel translate_project_folder(std::istream& folder_input, std::string
   const auto plt_path = textio::project_file(folder, "input.plt");
   std::ifstream model_file(model_path);
   if (!model_file) textio::stop_run(profile.not_found);
-  for (const auto& path : {dat_path, plt_path}) {
-    if (!can_write_file(path)) textio::fail_input(path.string(), 0, "cannot be created");
-  }
+  FileReplacement dat(dat_path);
+  FileReplacement plt(plt_path);
 
   TranslatedModel model = build_model(model_file, model_path.string());
 
-  std::ostringstream dat;
-  write_input_dat(dat, model, profile.header, title_date);
-  std::ostringstream plt;
-  write_input_plt(plt, model);
-  write_text_file(dat_path, dat.str());
-  write_text_file(plt_path, plt.str());
+  write_input_dat(dat.stream(), model, profile.header, title_date);
+  write_input_plt(plt.stream(), model);
+  dat.commit();
+  plt.commit();
   return model;
 }
 

@@ -23,8 +23,8 @@ struct TranslatorProfile {
 using ModelBuilder = std::function<TranslatedModel(std::istream& model_file, const std::string& file_name)>;
 
 // Prompt, folder and its echo; the model file must open and both output files must be
-// writable before anything is read; then the model, and both files formed whole before
-// either is replaced, so a run that ends early leaves their old content. Returns the
+// writable before anything is read; then the model, and both files written whole before
+// either is replaced, so a run that ends early leaves the folder as it was. Returns the
 // model written, for the translator's closing lines.
 TranslatedModel translate_project_folder(std::istream& folder_input, std::string_view title_date,
                                          const TranslatorProfile& profile, const ModelBuilder& build_model);

@@ -45,7 +45,8 @@ TEST(AnsysRealArchives, UnsupportedElementBlockIsRefusedWithAMessage) {
   EXPECT_NE(result.out.find(" Element block layout (19i10) is not supported (line 125 of ANSYS_Model.cdb)"),
             std::string::npos)
       << result.out;
-  EXPECT_FALSE(folder.read("input.dat").size());
+  EXPECT_FALSE(folder.exists("input.dat"));
+  EXPECT_FALSE(folder.exists("input.plt"));
 }
 
 TEST(AnsysProgram, QuotedFolderWithBlanksMissingArchiveAndNoFolder) {

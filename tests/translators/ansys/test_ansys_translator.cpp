@@ -136,6 +136,12 @@ Outcome translate(const ProjectFolder& folder) {
   return testing::run_translation(translate_ansys_archive, folder.path().string());
 }
 
+std::vector<std::string> file_names(const ProjectFolder& folder) {
+  std::vector<std::string> names;
+  for (const auto& [name, text] : folder.files()) names.push_back(name);
+  return names;
+}
+
 TEST(AnsysTranslator, WritesTheExactModelFilesAndConsoleLines) {
   for (const bool crlf : {false, true}) {
     ProjectFolder folder;
@@ -300,6 +306,31 @@ TEST(AnsysTranslator, RefusedArchivesEndWithAMessageAndLeaveTheOutputFilesAlone)
           {"no boundary element", "         4        -4\n", "         1        -4\n", Outcome::Kind::stop,
            " No boundary element found in ANSYS_Model.cdb"},
       });
+}
+
+TEST(AnsysTranslator, OutputFilesAreReplacedWholeOrNotAtAll) {
+  namespace fs = std::filesystem;
+  ProjectFolder folder;
+  folder.write("ANSYS_Model.cdb", sample_archive());
+  folder.write("input.dat", "old model\n");
+  fs::permissions(folder.file("input.dat"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // input.plt cannot be written: input.dat keeps its old model, and no temporary file stays.
+  fs::create_directory(folder.file("input.plt"));
+  Outcome outcome = translate(folder);
+  EXPECT_EQ(outcome.kind, Outcome::Kind::failure);
+  EXPECT_EQ(outcome.text, "cannot be created");
+  EXPECT_EQ(folder.read("input.dat"), "old model\n");
+  const std::vector<std::string> names = {"ANSYS_Model.cdb", "input.dat", "input.plt"};
+  EXPECT_EQ(file_names(folder), names);
+
+  fs::remove(folder.file("input.plt"));
+  outcome = translate(folder);
+  ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
+  EXPECT_EQ(folder.read("input.dat"), kExpectedInputDat);
+  EXPECT_EQ(folder.read("input.plt"), kExpectedInputPlt);
+  EXPECT_EQ(fs::status(folder.file("input.dat")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(file_names(folder), names) << "a temporary file stayed behind";
 }
 
 TEST(AnsysTranslator, MissingArchiveStops) {

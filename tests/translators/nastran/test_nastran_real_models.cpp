@@ -120,7 +120,8 @@ TEST(NastranRealModels, FreeFieldCardsAreRefusedNamingTheLine) {
     const auto result = translate_file(folder, c.file);
     EXPECT_EQ(result.status, 1) << c.file;
     EXPECT_TRUE(result.out.ends_with(c.message)) << result.out;
-    EXPECT_TRUE(folder.read("input.dat").empty()) << c.file;
+    EXPECT_FALSE(folder.exists("input.dat")) << c.file;
+    EXPECT_FALSE(folder.exists("input.plt")) << c.file;
   }
 }
 
