@@ -204,7 +204,10 @@ class ArchiveReader {
         const std::string ends = " The element block ends" + at_line(source_.line() + (found ? 0 : 1)) + " after " +
                                  std::to_string(position - 1) + " of " + std::to_string(count) +
                                  " elements (NUMOFF,ELEM)";
-        textio::stop_run(found ? ends + ": found \"" + trimmed_copy(record) + "\"." : ends + ".");
+        if (!found) textio::stop_run(ends + ".");
+        textio::stop_run(record.find_first_not_of(' ') == std::string::npos
+                             ? ends + ": found a blank record."
+                             : ends + ": found \"" + trimmed_copy(record) + "\".");
       }
       archive_.elements.push_back({element.number, element.type, element.node_count, element.corners, source_.line()});
       // Nodes nine and up stand on a second record.
