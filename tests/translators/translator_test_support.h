@@ -70,7 +70,7 @@ class ProjectFolder {
 // How a translation run through the library ended.
 struct Outcome {
   enum class Kind { normal, stop, failure } kind = Kind::normal;
-  std::string text;     // stop text or failure cause
+  std::string text;     // stop text, or ":line: cause" of a failure as standard error ends
   std::string console;  // everything written to standard output
 };
 
@@ -87,7 +87,7 @@ inline Outcome run_translation(const std::function<void(std::istream&, std::stri
     outcome.text = stop.text;
   } catch (const textio::InputFailure& failure) {
     outcome.kind = Outcome::Kind::failure;
-    outcome.text = failure.cause;
+    outcome.text = ":" + std::to_string(failure.line) + ": " + failure.cause;
   }
   outcome.console = ::testing::internal::GetCapturedStdout();
   return outcome;

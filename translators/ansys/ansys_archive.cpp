@@ -165,8 +165,7 @@ class ArchiveReader {
                          std::to_string(position - 1) + " of " + std::to_string(count) + " nodes (NUMOFF,NODE).");
       }
       if (!std::isfinite(node.xyz[0]) || !std::isfinite(node.xyz[1]) || !std::isfinite(node.xyz[2])) {
-        textio::stop_run(" Node " + std::to_string(node.number) + at_line(source_.line()) +
-                         " has a coordinate that is not a finite number.");
+        textio::fail_input(source_.file_name(), source_.line(), "node coordinate is not a finite number");
       }
       if (node.number < 1 || node.number > count) {
         textio::stop_run(" Node number " + std::to_string(node.number) + at_line(source_.line()) + " is outside 1 to " +
@@ -262,8 +261,7 @@ class ArchiveReader {
     }
     const double mean = (((values[0] + values[1]) + values[2]) + values[3]) * 0.25;
     if (!std::isfinite(mean)) {
-      textio::stop_run(" SFE load" + at_line(source_.line()) + " on element " + std::to_string(load.element) +
-                       " is not a finite number.");
+      textio::fail_input(source_.file_name(), source_.line(), "mean of the SFE values is not a finite number");
     }
     archive_.loads.push_back({load.element, mean, line});
   }

@@ -98,10 +98,9 @@ class BulkDataReader {
     }
     if (!std::isfinite(value)) {
       const auto first_char = field.find_first_not_of(' ');
-      std::string text(" ");
-      text += what;
-      textio::stop_run(text + at_line(line()) + " is not a finite number: " +
-                       std::string(field.substr(first_char, field.find_last_not_of(' ') - first_char + 1)));
+      const std::string_view text = field.substr(first_char, field.find_last_not_of(' ') - first_char + 1);
+      textio::fail_input(reader_.file_name(), line(),
+                         std::string(what).append(" \"").append(text).append("\" is not a finite number"));
     }
     return value;
   }

@@ -297,12 +297,12 @@ TEST(AnsysTranslator, RefusedArchivesEndWithAMessageAndLeaveTheOutputFilesAlone)
           {"SFE values that do not convert", " -1.00000000     -1.00000000", " -1.00000000     -1.0000x000",
            Outcome::Kind::failure, "SFE values do not convert"},
           {"coordinate that is no finite number", node_line(6, 2.5, 1, 0),
-           node_line(6, 2.5, 1, 0).replace(40, 16, "             NaN"), Outcome::Kind::stop,
-           " Node 6 (line 18 of ANSYS_Model.cdb) has a coordinate that is not a finite number."},
+           node_line(6, 2.5, 1, 0).replace(40, 16, "             NaN"), Outcome::Kind::failure,
+           ":18: node coordinate is not a finite number"},
           {"load whose mean overflows",
            " -1.00000000     -1.00000000     -1.00000000     -1.00000000",
-           " 1.0E+308 1.0E+308 1.0E+308 1.0E+308", Outcome::Kind::stop,
-           " SFE load (line 44 of ANSYS_Model.cdb) on element 3 is not a finite number."},
+           " 1.0E+308 1.0E+308 1.0E+308 1.0E+308", Outcome::Kind::failure,
+           ":44: mean of the SFE values is not a finite number"},
           {"no boundary element", "         4        -4\n", "         1        -4\n", Outcome::Kind::stop,
            " No boundary element found in ANSYS_Model.cdb"},
       });
@@ -318,7 +318,7 @@ TEST(AnsysTranslator, OutputFilesAreReplacedWholeOrNotAtAll) {
   fs::create_directory(folder.file("input.plt"));
   Outcome outcome = translate(folder);
   EXPECT_EQ(outcome.kind, Outcome::Kind::failure);
-  EXPECT_EQ(outcome.text, "cannot be created");
+  EXPECT_EQ(outcome.text, ":0: cannot be created");
   EXPECT_EQ(folder.read("input.dat"), "old model\n");
   const std::vector<std::string> names = {"ANSYS_Model.cdb", "input.dat", "input.plt"};
   EXPECT_EQ(file_names(folder), names);
