@@ -94,17 +94,35 @@ inline void accumulate_kernel_point(const Point3& y, const Point3& n_y, const Ke
       g * ((r_x * r_y) * (k_squared * (R * R) - 3.0 * one_minus_ikr) + d * one_minus_ikr) * (inv_R * inv_R);
 }
 
+// Near-singular integration. Next to the target the integrands grow like 1/R^3 (the
+// hypersingular kernel), and a fixed rule on an element whose distance from the target is
+// comparable with its size misses them by a fraction that does not shrink when the mesh is
+// refined (the geometry seen from the target stays the same). Such an element is split
+// into four sub-triangles at its edge midpoints, recursively, until each piece lies
+// farther from the target than `near_distance_ratio` times its longest edge or
+// `near_max_depth` splits have been made; the rule in force is applied on every piece.
+// Distances are taken from the piece's centroid. The values were chosen from the errors
+// of pulsating spheres (README, Conventional BEM).
+inline constexpr double near_distance_ratio = 2.0;
+inline constexpr int near_max_depth = 5;
+
 // The rule points of one source element with their weights (area times rule weight),
-// formed once when one element is integrated for many targets.
+// formed once when one element is integrated for many targets, and the element itself for
+// the targets that come close to it.
 struct ElementRulePoints {
   std::int64_t count = 0;
   std::array<Point3, 64> y;
   std::array<double, 64> w;
+  std::array<Point3, 3> vertices{};
+  double area = 0.0;  // the weights' scale: area, times RHCoef for an image-only integral
+  Point3 centroid{};
+  double near_radius_squared = 0.0;  // a target closer to the centroid than this is near
 };
 ElementRulePoints element_rule_points(const SourceTriangle& element);
 
 // The four integrals over the element from its rule points (full space, or direct plus
-// image pass per point in a half space when `plane` is given).
+// image pass per point in a half space when `plane` is given). A target (or its image)
+// near the element is integrated over sub-triangles instead (near-singular integration).
 ElementKernelIntegrals integrate_rule_points(const KernelTarget& target, const ElementRulePoints& points,
                                              const Point3& n_y, Complex k, const SymmetryPlane* plane, bool with_hbie);
 

@@ -58,17 +58,18 @@ double pulsating_sphere_error(int level, double ka, bool hbie) {
   return worst;
 }
 
+// Both forms converge with the default rule. The hypersingular rows integrate 1/R^3 over
+// the neighbours of the collocation element; without the near-singular integration that
+// quadrature error stays the same under refinement and holds the HBIE error near 1e-2.
 TEST(CbemSphere, PulsatingSphereMatchesClosedFormAndConverges) {
   set_triangle_rule(8);
-  const double coarse = pulsating_sphere_error(2, 1.0, false);
-  const double fine = pulsating_sphere_error(3, 1.0, false);
-  EXPECT_LT(fine, 0.01);
-  EXPECT_LT(fine, 0.5 * coarse);
-  // The hypersingular rows integrate 1/R^3 over the neighbours of the collocation element,
-  // whose quadrature error does not shrink under refinement (the geometry is self-similar);
-  // the 64-point rule keeps it well below the discretisation error.
-  set_triangle_rule(16);
-  EXPECT_LT(pulsating_sphere_error(3, 1.0, true), 0.01);
+  for (const bool hbie : {false, true}) {
+    SCOPED_TRACE(hbie ? "HBIE" : "CBIE");
+    const double coarse = pulsating_sphere_error(2, 1.0, hbie);
+    const double fine = pulsating_sphere_error(3, 1.0, hbie);
+    EXPECT_LT(fine, 0.005);
+    EXPECT_LT(fine, 0.4 * coarse);
+  }
 }
 
 // Spherical Hankel functions of the first kind h_0..h_nmax at x.
@@ -122,7 +123,6 @@ double rigid_sphere_error(int level, double ka, bool hbie) {
 TEST(CbemSphere, RigidSphereScatteringMatchesSeries) {
   set_triangle_rule(8);
   EXPECT_LT(rigid_sphere_error(3, 1.0, false), 0.02);
-  set_triangle_rule(16);
   EXPECT_LT(rigid_sphere_error(3, 2.0, true), 0.02);
 }
 
@@ -130,7 +130,7 @@ TEST(CbemSphere, RigidSphereScatteringMatchesSeries) {
 // has no unique solution near there and its error does not go away under refinement; the
 // Burton-Miller combination stays accurate and converges.
 TEST(CbemSphere, IrregularFrequencyNeedsHbie) {
-  set_triangle_rule(16);
+  set_triangle_rule(8);
   const double ka = std::numbers::pi;
   const double hbie_coarse = pulsating_sphere_error(2, ka, true);
   const double hbie_fine = pulsating_sphere_error(3, ka, true);
@@ -138,7 +138,7 @@ TEST(CbemSphere, IrregularFrequencyNeedsHbie) {
   const double plain_fine = pulsating_sphere_error(3, ka, false);
   EXPECT_LT(hbie_fine, 0.03);
   EXPECT_LT(hbie_fine, 0.7 * hbie_coarse);
-  EXPECT_GT(plain_fine, 4.0 * hbie_fine);
+  EXPECT_GT(plain_fine, 3.0 * hbie_fine);
   EXPECT_GT(plain_fine, 0.9 * plain_coarse);
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "solver/bem/element_integrals.h"
 #include "solver/bem/quadrature.h"
+#include "solver/bem/self_element_integrals.h"
 
 namespace orvanta {
 namespace {
@@ -79,7 +82,7 @@ TEST(ElementIntegrals, KernelsMatchDerivativesOfG) {
   EXPECT_EQ(plain.hypersingular, Complex{});
 }
 
-TEST(ElementIntegrals, TargetInThePlaneAndOnARulePoint) {
+TEST(ElementIntegrals, TargetInThePlaneAndOnTheElement) {
   set_triangle_rule(8);
   SourceTriangle e{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0.5};
   const KernelTarget in_plane{{2.0, 1.5, 0.0}, {0, 0, 1}};
@@ -88,37 +91,115 @@ TEST(ElementIntegrals, TargetInThePlaneAndOnARulePoint) {
   EXPECT_EQ(in.adjoint, Complex{});
   EXPECT_NE(in.hypersingular, Complex{});
 
-  // The centroid under the one-point rule: R = 0 adds nothing and leaves no NaN.
+  // A target on the element itself, at the one-point rule's point: the pieces around it are
+  // split as deep as allowed, and the rule points that meet it (exactly or to rounding) add
+  // nothing. The weakly singular single layer comes out near the element's own integral
+  // instead of blowing up, and nothing is NaN.
   set_triangle_rule(1);
   const KernelTarget centroid{rule_point(current_triangle_rule(), 0, e.p1, e.p2, e.p3), {0, 0, 1}};
   const ElementKernelIntegrals at = integrate_element_kernels_full_space(centroid, e, k);
-  EXPECT_EQ(at.single_layer, Complex{});
-  EXPECT_EQ(at.hypersingular, Complex{});
+  Complex self;
+  integrate_self_element_single_layer(k, {e.p1, e.p2, e.p3, e.normal, e.area, centroid.x}, self);
+  EXPECT_LT(std::abs(at.single_layer - self), 0.2 * std::abs(self)) << at.single_layer << " vs " << self;
+  EXPECT_EQ(at.double_layer, Complex{});
+  EXPECT_EQ(at.adjoint, Complex{});
+  EXPECT_TRUE(std::isfinite(at.hypersingular.real()) && std::isfinite(at.hypersingular.imag()));
+  set_triangle_rule(8);
+}
+
+// Near targets against the static kernel (k = 0) in closed form. For a triangle in the
+// plane z = 0 with normal +z and a target x = (x0, y0, z) with the same normal, the four
+// integrals are S, -S', S' and -S'' of S(z) = (1/(4 pi)) int dA/|y - x|, whose closed form
+// is differentiated numerically in z.
+struct NearCase {
+  const char* name;
+  Point3 x;
+  double tolerance;  // relative, on each of the four integrals
+};
+
+void PrintTo(const NearCase& c, std::ostream* os) { *os << c.name; }
+
+class NearTargets : public testing::TestWithParam<NearCase> {};
+
+double static_single_layer(const std::array<Point3, 3>& v, double x0, double y0, double z) {
+  return integrate_inverse_distance_on_triangle({x0, y0, z}, v);
+}
+
+TEST_P(NearTargets, MatchTheStaticClosedForm) {
+  set_triangle_rule(8);
+  const std::array<Point3, 3> v = {Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{0.3, 0.8, 0}};
+  const SourceTriangle e{v[0], v[1], v[2], {0, 0, 1}, triangle_area(v[0], v[1], v[2])};
+  const NearCase& c = GetParam();
+  const auto s = [&](double z) { return static_single_layer(v, c.x[0], c.x[1], z); };
+  // Fourth-order central differences with a step small against the height.
+  const double z = c.x[2];
+  const double h = z / 64.0;
+  const double s0 = s(z), s1 = s(z + h), s2 = s(z + 2 * h), m1 = s(z - h), m2 = s(z - 2 * h);
+  const double ds = (m2 - 8 * m1 + 8 * s1 - s2) / (12 * h);
+  const double d2s = (-m2 + 16 * m1 - 30 * s0 + 16 * s1 - s2) / (12 * h * h);
+
+  const ElementKernelIntegrals got = integrate_element_kernels_full_space({c.x, {0, 0, 1}}, e, Complex{});
+  EXPECT_LT(std::abs(got.single_layer - s0), c.tolerance * std::abs(s0)) << got.single_layer << " vs " << s0;
+  EXPECT_LT(std::abs(got.double_layer + ds), c.tolerance * std::abs(ds)) << got.double_layer << " vs " << -ds;
+  EXPECT_LT(std::abs(got.adjoint - ds), c.tolerance * std::abs(ds)) << got.adjoint << " vs " << ds;
+  EXPECT_LT(std::abs(got.hypersingular + d2s), c.tolerance * std::abs(d2s)) << got.hypersingular << " vs " << -d2s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ElementIntegrals, NearTargets,
+    testing::Values(NearCase{"AboveTheCentroidAtATenth", {0.43, 0.27, 0.1}, 1e-3},
+                    NearCase{"AboveTheCentroidAtAThirtieth", {0.43, 0.27, 0.03}, 1e-2},
+                    NearCase{"AboveAVertex", {0.02, 0.01, 0.05}, 1e-3},
+                    NearCase{"BesideAnEdge", {0.5, -0.05, 0.02}, 1e-3},
+                    NearCase{"OneSizeAway", {0.5, 0.3, 1.0}, 1e-4}),
+    [](const testing::TestParamInfo<NearCase>& info) { return std::string(info.param.name); });
+
+// Beyond the near distance an element keeps the plain rule, term for term.
+TEST(ElementIntegrals, FarTargetsKeepThePlainRule) {
+  set_triangle_rule(8);
+  const SourceTriangle e = tilted_triangle();
+  const ElementRulePoints points = element_rule_points(e);
+  const double reach = std::sqrt(points.near_radius_squared);
+  const KernelTarget far{{points.centroid[0], points.centroid[1] + 1.01 * reach, points.centroid[2]}, {0, 1, 0}};
+  ElementKernelIntegrals plain;
+  for (std::int64_t q = 0; q < points.count; ++q) {
+    accumulate_kernel_point(points.y[q], e.normal, far, points.w[q], k, k * k, true, plain);
+  }
+  const ElementKernelIntegrals got = integrate_element_kernels_full_space(far, e, k);
+  EXPECT_EQ(got.single_layer, plain.single_layer);
+  EXPECT_EQ(got.double_layer, plain.double_layer);
+  EXPECT_EQ(got.adjoint, plain.adjoint);
+  EXPECT_EQ(got.hypersingular, plain.hypersingular);
 }
 
 TEST(ElementIntegrals, HalfSpaceAddsTheMirroredTarget) {
   set_triangle_rule(8);
   const SourceTriangle e = tilted_triangle();
-  const KernelTarget t{{0.4, 0.1, 0.9}, {0.0, 0.6, 0.8}};
+  const Point3 normal{0.0, 0.6, 0.8};
   for (int axis = 0; axis < 3; ++axis) {
-    SCOPED_TRACE(axis);
-    const ElementKernelIntegrals full = integrate_element_kernels_full_space(t, e, k);
-    const ElementKernelIntegrals none = integrate_element_kernels_half_space(t, e, k, {axis, 0.0});
-    EXPECT_EQ(none.single_layer, full.single_layer);
-    EXPECT_EQ(none.hypersingular, full.hypersingular);
+    // A target far from the element, and one whose image lies just off the element (so
+    // that the image term is integrated over pieces like a near target).
+    for (const Point3& x : {Point3{0.4, 0.1, 0.9}, mirrored({0.5, 0.25, 0.15}, axis)}) {
+      SCOPED_TRACE(testing::Message() << "axis " << axis << " target " << x[0] << " " << x[1] << " " << x[2]);
+      const KernelTarget t{x, normal};
+      const ElementKernelIntegrals full = integrate_element_kernels_full_space(t, e, k);
+      const ElementKernelIntegrals none = integrate_element_kernels_half_space(t, e, k, {axis, 0.0});
+      EXPECT_EQ(none.single_layer, full.single_layer);
+      EXPECT_EQ(none.hypersingular, full.hypersingular);
 
-    // The image term equals the direct term of the mirrored element at the real target.
-    SourceTriangle m{mirrored(e.p1, axis), mirrored(e.p2, axis), mirrored(e.p3, axis), mirrored(e.normal, axis),
-                     e.area};
-    const ElementKernelIntegrals of_mirror = integrate_element_kernels_full_space(t, m, k);
-    const double c = -0.6;
-    const ElementKernelIntegrals half = integrate_element_kernels_half_space(t, e, k, {axis, c});
-    const ElementKernelIntegrals image = integrate_element_kernels_image(t, e, k, {axis, c});
-    expect_close(half.single_layer, full.single_layer + c * of_mirror.single_layer, 1e-14);
-    expect_close(half.double_layer, full.double_layer + c * of_mirror.double_layer, 1e-14);
-    expect_close(half.adjoint, full.adjoint + c * of_mirror.adjoint, 1e-14);
-    expect_close(half.hypersingular, full.hypersingular + c * of_mirror.hypersingular, 1e-14);
-    expect_close(image.hypersingular, c * of_mirror.hypersingular, 1e-14);
+      // The image term equals the direct term of the mirrored element at the real target.
+      SourceTriangle m{mirrored(e.p1, axis), mirrored(e.p2, axis), mirrored(e.p3, axis), mirrored(e.normal, axis),
+                       e.area};
+      const ElementKernelIntegrals of_mirror = integrate_element_kernels_full_space(t, m, k);
+      const double c = -0.6;
+      const ElementKernelIntegrals half = integrate_element_kernels_half_space(t, e, k, {axis, c});
+      const ElementKernelIntegrals image = integrate_element_kernels_image(t, e, k, {axis, c});
+      expect_close(half.single_layer, full.single_layer + c * of_mirror.single_layer, 1e-14);
+      expect_close(half.double_layer, full.double_layer + c * of_mirror.double_layer, 1e-14);
+      expect_close(half.adjoint, full.adjoint + c * of_mirror.adjoint, 1e-14);
+      expect_close(half.hypersingular, full.hypersingular + c * of_mirror.hypersingular, 1e-14);
+      expect_close(image.hypersingular, c * of_mirror.hypersingular, 1e-14);
+    }
   }
 }
 

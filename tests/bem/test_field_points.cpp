@@ -167,6 +167,41 @@ TEST(FieldPoints, PulsatingSphereMatchesTheClosedForm) {
   }
 }
 
+// Points a tenth of an element size off the surface, above points spread over elements of
+// the mesh: the elements under and around them are integrated over pieces, so pressure
+// and normal velocity keep the accuracy of points farther out.
+TEST(FieldPoints, PulsatingSphereATenthOfAnElementOffTheSurface) {
+  const double a = 1.0, k = 1.0, v = 1.0;
+  auto model = test::make_boundary_model(test::make_icosphere(a, 3));
+  for (std::int64_t e = 0; e < model.nelem; e += 97) {
+    const auto& nodes = model.element_nodes[e];
+    const Point3& x1 = model.node_xyz[nodes[0]];
+    const Point3& x2 = model.node_xyz[nodes[1]];
+    const double size = length({x2[0] - x1[0], x2[1] - x1[1], x2[2] - x1[2]});
+    // Off the centroid towards the first node by a varying share, then outwards (the
+    // normals point into the body).
+    const double shift = 0.3 * static_cast<double>(e % 3);
+    Point3 x = model.centroid[e];
+    for (int d = 0; d < 3; ++d) x[d] += shift * (x1[d] - x[d]) - 0.1 * size * model.normal[e][d];
+    // A tiny cell whose normal is the radial direction, for the velocity.
+    add_cell(model, x, unit(x), 1e-4 * size);
+  }
+  const auto state = at_wave_number(k);
+  const auto p = uniform(model.nelem, pulsating_sphere_pressure(k, a, v, a));
+  const auto q = uniform(model.nelem, i_unit * state.omega * density * v);
+  set_triangle_rule(8);
+  FieldResults field;
+  evaluate_field_points_direct_full_space(model, air(), IncidentSources{}, state, {p, q}, {}, field);
+  for (std::int64_t i = 0; i < model.nfield; ++i) {
+    const double r = length(model.field_xyz[i]);
+    const Complex expected_p = pulsating_sphere_pressure(k, a, v, r);
+    const Complex expected_v = pulsating_sphere_dpdr(k, a, v, r) / (i_unit * state.omega * density);
+    SCOPED_TRACE(i);
+    EXPECT_LT(std::abs(field.field_p[i] - expected_p), 0.01 * std::abs(expected_p));
+    EXPECT_LT(std::abs(field.field_v[i] - expected_v), 0.02 * std::abs(expected_v));
+  }
+}
+
 // Spherical Hankel function of the first kind and the derivatives of j_n and h_n.
 Complex sph_hankel(int n, double x) { return {std::sph_bessel(n, x), std::sph_neumann(n, x)}; }
 
@@ -445,15 +480,16 @@ TEST(FieldPoints, IncidentFieldsAtFieldPoints) {
   EXPECT_EQ(with_user.field_v_scat[1], Complex{});
 }
 
-TEST(FieldPoints, FieldPointOnARulePointAddsNothingForThatElement) {
-  // The centroid rule's only point, computed as the integration computes it.
+TEST(FieldPoints, FieldPointOnTheBoundaryGivesFiniteValues) {
+  // The centroid rule's only point, computed as the integration computes it: the point lies
+  // on the element, where the integrals are singular; what comes out must still be finite.
   set_triangle_rule(1);
   const Point3 rule_centroid = rule_point(current_triangle_rule(), 0, {0, 0, 0}, {0, 1, 0}, {1, 0, 0});
   auto model = one_triangle({rule_centroid});
   const std::vector<Complex> p = {Complex(1.0, 0.0)}, q = {Complex(1.0, 0.0)};
   FieldResults field;
   evaluate_field_points_direct(model, air(), IncidentSources{}, at_wave_number(1.0), {p, q}, {}, field);
-  EXPECT_EQ(field.field_p[0], Complex{});
+  EXPECT_TRUE(std::isfinite(std::abs(field.field_p[0]))) << field.field_p[0];
   EXPECT_EQ(field.field_v[0], Complex{});
   set_triangle_rule(8);
 }
