@@ -21,6 +21,7 @@ std::int64_t add_cell(SolveTree& tree, std::int64_t code, std::int64_t level, st
   tree.cell_parent.push_back(parent);
   tree.cell_first_child.push_back(0);
   tree.cell_child_count.push_back(0);
+  tree.cell_leaf.push_back(-1);
   return tree.cell_count() - 1;
 }
 
@@ -30,6 +31,7 @@ void count_leaf(SolveTree& tree, std::int64_t child, std::int64_t level, const S
   const std::int64_t n = tree.cell_elem_count[child];
   if (level == 1 || !(level == limits.max_level || n <= limits.max_leaf_elements)) return;
   if (tree.leaf_count() == limits.nleafmx) textio::stop_run(" Exceed maximum leaf number (Increase value of 'nleafmx')");
+  tree.cell_leaf[child] = tree.leaf_count();
   tree.leaf_cells.push_back(child);
   tree.leaf_block_offset.push_back(tree.leaf_block_words);
   tree.leaf_block_words += n * (n + 1);

@@ -66,6 +66,7 @@ struct SolveTree {
   // leaf-block store; `leaf_block_words` = sum of n(n+1) over the leaves.
   std::vector<std::int64_t> leaf_cells;
   std::vector<std::int64_t> leaf_block_offset;
+  std::vector<std::int64_t> cell_leaf;  // a leaf cell's number j, -1 for the other cells
   std::int64_t leaf_block_words = 0;
 
   // Per level, the (code, cell) pairs of its cells in ascending code, at the positions of

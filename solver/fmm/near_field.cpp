@@ -1,0 +1,70 @@
+#include "solver/fmm/near_field.h"
+
+#include <array>
+
+namespace orvanta {
+
+
+NearFieldStore plan_near_field_store(const SolveTree& tree, const InteractionPlan& plan, std::int64_t budget) {
+  NearFieldStore store;
+  store.position.assign(plan.direct.cells.size(), -1);
+  std::int64_t running_size = 0;
+  for (std::int64_t t = 0; t < tree.cell_count(); ++t) {
+    for (std::int64_t k = plan.direct.start[t]; k < plan.direct.start[t + 1]; ++k) {
+      const std::int64_t s = plan.direct.cells[k];
+      const std::int64_t words = tree.count(t) * tree.count(s);
+      running_size += words;
+      if (s != t && running_size <= budget) {
+        store.position[k] = store.words_needed;
+        store.words_needed += words;
+      }
+    }
+  }
+  return store;
+}
+
+void fmm_apply_near_field(const FmmSystem& system, ColumnTypes column_type, const LeafBlocks* blocks,
+                          NearFieldStore* store, std::int64_t leaf, std::span<const Complex> x,
+                          std::span<Complex> y_leaf) {
+  const SolveTree& tree = system.tree;
+  const std::int64_t n_leaf = tree.count(leaf);
+  // The leaf and its ancestors down from level 2, in product order.
+  std::array<std::int64_t, 64> chain{};
+  std::int64_t depth = 0;
+  for (std::int64_t c = leaf; tree.cell_level[c] >= 2; c = tree.cell_parent[c]) chain[depth++] = c;
+  for (std::int64_t a = depth - 1; a >= 0; --a) {
+    const std::int64_t target = chain[a];
+    const std::int64_t n_target = tree.count(target);
+    const std::int64_t row = tree.first(leaf) - tree.first(target);
+    for (std::int64_t k = system.plan.direct.start[target]; k < system.plan.direct.start[target + 1]; ++k) {
+      const std::int64_t source = system.plan.direct.cells[k];
+      const std::int64_t first_source = tree.first(source);
+      if (source == target && blocks != nullptr) {
+        fmm_apply_leaf_block(system, *blocks, tree.cell_leaf[leaf], x.subspan(first_source, n_leaf), y_leaf);
+        continue;
+      }
+      const std::int64_t position = store != nullptr ? store->position[k] : -1;
+      if (position >= 0 && store->filled) {
+        for (std::int64_t i = 0; i < tree.count(source); ++i) {
+          const Complex* column = store->words.data() + position + i * n_target + row;
+          const Complex xi = x[first_source + i];
+          for (std::int64_t j = 0; j < n_leaf; ++j) y_leaf[j] += column[j] * xi;
+        }
+        continue;
+      }
+      Complex* kept = position >= 0 ? store->words.data() + position + row : nullptr;
+      for (std::int64_t i = 0; i < tree.count(source); ++i) {
+        const Complex xi = x[first_source + i];
+        if (kept == nullptr && xi == Complex{}) continue;
+        const CollocationColumn column(system, column_type, tree.element_perm[first_source + i]);
+        for (std::int64_t j = 0; j < n_leaf; ++j) {
+          const Complex entry = column.entry(tree.element_perm[tree.first(leaf) + j]);
+          if (kept != nullptr) kept[i * n_target + j] = entry;
+          y_leaf[j] += entry * xi;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace orvanta

@@ -1,0 +1,50 @@
+#pragma once
+// Models of the FMM tests: icosahedral spheres with every boundary-condition type, in the
+// full space or above a symmetry plane, and the system built on them.
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "mesh_fixtures/icosphere.h"
+#include "solver/bem/collocation_entry.h"
+#include "solver/fmm/fmm_system.h"
+
+namespace orvanta::test {
+
+struct FmmCase {
+  std::string name;
+  bool half_space = false;
+  bool hbie = false;
+  int types = 2;  // 1, 2, 3 for one type on every element, 0 for the three types mixed
+  std::int64_t max_leaf_elements = 8;
+  double tolerance = 1e-3;  // of the whole product, relative
+};
+
+struct FmmModel {
+  BoundaryModel model;
+  BurtonMillerEquation eq;
+};
+
+// A sphere of radius 1 with `level` subdivisions at ka = `ka`; in the half space it floats
+// 0.3 above the plane z = 0 (SymPlane 3, RHCoef 0.6).
+inline FmmModel sphere_model(const FmmCase& c, int level, double ka) {
+  const Point3 centre = c.half_space ? Point3{0.1, -0.2, 1.3} : Point3{0.0, 0.0, 0.0};
+  FmmModel m{make_boundary_model(make_icosphere(1.0, level, centre)), {}};
+  BoundaryModel& model = m.model;
+  for (std::int64_t e = 0; e < model.nelem; ++e) {
+    model.bc_type[e] = c.types == 0 ? 1 + e % 3 : c.types;
+    // Impedance values near rho c / (i omega rho) scale, varied so that no column repeats.
+    model.bc_value[e] = model.bc_type[e] == bc_impedance ? Complex(0.3 + 0.1 * std::sin(e), -0.8)
+                                                         : Complex(std::cos(0.3 * e), 0.5);
+  }
+  m.eq.k = Complex(ka, 0.002);
+  m.eq.cbie_weight = 1.0;
+  m.eq.hbie_coupling = c.hbie ? Complex(0.0, -2.0 * model.box_size / std::sqrt(double(model.nelem))) : Complex{};
+  m.eq.half_space = c.half_space;
+  if (c.half_space) m.eq.plane = {2, 0.6};
+  return m;
+}
+
+inline OctreeCube model_cube(const BoundaryModel& model) { return {model.box_corner, model.box_size}; }
+
+}  // namespace orvanta::test

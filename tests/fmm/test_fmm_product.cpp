@@ -1,0 +1,95 @@
+// The FMM product against the dense matrix of the same model, built by the same entry
+// routines: the direct part equal to rounding, the whole product within 1e-3 with leaves
+// of 8 elements and p = 10 (level orders 10, 7). Trees with leaves of 3 reach two levels
+// deeper, where the orders fall to 5 and 4; they check the passes through more levels
+// with the error those orders give.
+#include "solver/fmm/fmm_product.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "fmm_test_models.h"
+#include "solver/bem/dense_matrix.h"
+#include "solver/bem/quadrature.h"
+
+namespace orvanta {
+namespace {
+
+using test::FmmCase;
+
+double norm(const std::vector<Complex>& v) {
+  double s = 0.0;
+  for (const Complex c : v) s += std::norm(c);
+  return std::sqrt(s);
+}
+
+std::vector<Complex> random_vector(std::int64_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<Complex> x(n);
+  for (auto& v : x) v = {u(rng), u(rng)};
+  return x;
+}
+
+class FmmProductAgainstDense : public ::testing::TestWithParam<FmmCase> {};
+
+TEST_P(FmmProductAgainstDense, DirectPartExactAndWholeProductClose) {
+  set_triangle_rule(8);
+  const test::FmmModel m = test::sphere_model(GetParam(), 3, 2.0);
+  const BoundaryModel& model = m.model;
+  const std::int64_t n = model.nelem;
+  const FmmSystem system =
+      make_fmm_system(model, m.eq, fmm_build_solve_tree(model.centroid, test::model_cube(model), {GetParam().max_leaf_elements, 10, 100000, 100000, 100000000}), 10);
+  const SolveTree& tree = system.tree;
+  ASSERT_GE(tree.nlevels, 3);
+
+  std::vector<Complex> dense(static_cast<std::size_t>(n * n));
+  cbem_fill_matrix(model, m.eq, dense);
+  const auto A = [&](std::int64_t t, std::int64_t s) { return dense[s * n + t]; };  // element numbers
+
+  const std::vector<Complex> x = random_vector(n, 11);  // tree order
+  const ColumnTypes types(model.bc_type);
+
+  // The direct part alone, leaf by leaf, against the dense entries of the direct pairs.
+  std::vector<Complex> y_direct(n), expected_direct(n);
+  for (const std::int64_t leaf : tree.leaf_cells) {
+    fmm_apply_near_field(system, types, nullptr, nullptr, leaf, x,
+                         std::span(y_direct).subspan(tree.first(leaf), tree.count(leaf)));
+  }
+  for (std::int64_t t = 0; t < tree.cell_count(); ++t) {
+    for (const std::int64_t s : system.plan.direct.of(t)) {
+      for (std::int64_t i = tree.first(t); i < tree.first(t) + tree.count(t); ++i)
+        for (std::int64_t j = tree.first(s); j < tree.first(s) + tree.count(s); ++j)
+          expected_direct[i] += A(tree.element_perm[i], tree.element_perm[j]) * x[j];
+    }
+  }
+  for (std::int64_t i = 0; i < n; ++i) {
+    EXPECT_LE(std::abs(y_direct[i] - expected_direct[i]), 1e-12 * (1.0 + std::abs(expected_direct[i]))) << i;
+  }
+
+  // The whole product.
+  FmmExpansions expansions(system);
+  std::vector<Complex> y(n), expected(n);
+  fmm_product(system, types, nullptr, nullptr, x, y, expansions);
+  for (std::int64_t i = 0; i < n; ++i)
+    for (std::int64_t j = 0; j < n; ++j) expected[i] += A(tree.element_perm[i], tree.element_perm[j]) * x[j];
+  std::vector<Complex> difference(n);
+  for (std::int64_t i = 0; i < n; ++i) difference[i] = y[i] - expected[i];
+  EXPECT_LT(norm(difference) / norm(expected), GetParam().tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spheres, FmmProductAgainstDense,
+    ::testing::Values(FmmCase{"full_velocity", false, false, 2}, FmmCase{"full_pressure_hbie", false, true, 1},
+                      FmmCase{"full_impedance_hbie", false, true, 3}, FmmCase{"full_mixed", false, false, 0},
+                      FmmCase{"full_mixed_hbie", false, true, 0}, FmmCase{"half_mixed", true, false, 0},
+                      FmmCase{"half_mixed_hbie", true, true, 0},
+                      FmmCase{"full_mixed_hbie_deep", false, true, 0, 3, 3e-3},
+                      FmmCase{"half_mixed_deep", true, false, 0, 3, 3e-3}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace orvanta
