@@ -1,55 +1,48 @@
 #include "solver/fmm/fmm_passes.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "solver/fmm/leaf_moments.h"
 #include "solver/fmm/local_expansion_evaluation.h"
-#include "solver/fmm/translation_operators.h"
 
 namespace orvanta {
 
 namespace {
 
-SourceExpansion source_block(const FmmSystem& system, const std::vector<Complex>& data, std::int64_t c,
-                             const Point3& centre) {
+std::span<const Complex> block_of(const FmmSystem& system, const std::vector<Complex>& data, std::int64_t c) {
   const std::int64_t p = system.layout.order(system.tree, c);
-  return {p, std::span<const Complex>(data).subspan(static_cast<std::size_t>(system.layout.offset[c]),
-                                                    static_cast<std::size_t>((p + 1) * (p + 1))),
-          centre};
+  return std::span<const Complex>(data).subspan(static_cast<std::size_t>(system.layout.offset[c]),
+                                                static_cast<std::size_t>((p + 1) * (p + 1)));
 }
 
-TargetExpansion target_block(const FmmSystem& system, std::vector<Complex>& data, std::int64_t c,
-                             const Point3& centre) {
-  return {system.layout.order(system.tree, c), expansion_block(data, system.layout, system.tree, c), centre};
+std::span<Complex> block_of(const FmmSystem& system, std::vector<Complex>& data, std::int64_t c) {
+  return expansion_block(data, system.layout, system.tree, c);
 }
 
-Point3 image_of(const FmmSystem& system, const Point3& p) { return mirrored(p, system.eq.plane.axis); }
-
-// The local expansions of one cell: its parent's re-expanded (below level 2) and every
-// partner of its plan translated, into the direct block and, in a half space, the image
-// block about the mirrored centre.
-void gather_local_expansion(const FmmSystem& system, FmmExpansions& expansions, std::int64_t t) {
+// The local expansions of one cell: its parent's re-expanded (level 3 and deeper) and
+// every partner of its plan translated, into the direct block and, in a half space, the
+// image block about the mirrored centre.
+void gather_local_expansion(const FmmSystem& system, FmmExpansions& expansions, std::int64_t t,
+                            TranslationScratch& scratch) {
   const SolveTree& tree = system.tree;
+  const SolveTranslations& op = system.translations;
   const bool half_space = system.eq.half_space;
-  const Point3 centre = tree.centre(t);
-  const TargetExpansion local = target_block(system, expansions.local, t, centre);
-  TargetExpansion image_local{};
-  if (half_space) image_local = target_block(system, expansions.image_local, t, image_of(system, centre));
+  const std::span<Complex> local = block_of(system, expansions.local, t);
+  const std::span<Complex> image_local = half_space ? block_of(system, expansions.image_local, t) : std::span<Complex>{};
   if (tree.cell_level[t] >= 3) {
     const std::int64_t parent = tree.cell_parent[t];
-    const Point3 parent_centre = tree.centre(parent);
-    fmm_translate_local_to_local(local, source_block(system, expansions.local, parent, parent_centre), system.eq.k,
-                                 system.tables);
+    apply_translation(*op.from_parent[t], block_of(system, std::as_const(expansions.local), parent), local, scratch);
     if (half_space) {
-      fmm_translate_local_to_local(
-          image_local, source_block(system, expansions.image_local, parent, image_of(system, parent_centre)),
-          system.eq.k, system.tables);
+      apply_translation(*op.image_from_parent[t], block_of(system, std::as_const(expansions.image_local), parent),
+                        image_local, scratch);
     }
   }
-  for (const std::int64_t s : system.plan.translations.of(t)) {
-    const SourceExpansion multipole = source_block(system, expansions.multipole, s, tree.centre(s));
-    fmm_translate_multipole_to_local(local, multipole, system.eq.k, system.tables);
-    if (half_space) fmm_translate_multipole_to_local(image_local, multipole, system.eq.k, system.tables);
+  for (std::int64_t k = system.plan.translations.start[t]; k < system.plan.translations.start[t + 1]; ++k) {
+    const std::span<const Complex> multipole =
+        block_of(system, std::as_const(expansions.multipole), system.plan.translations.cells[k]);
+    apply_translation(*op.partner[k], multipole, local, scratch);
+    if (half_space) apply_translation(*op.image_partner[k], multipole, image_local, scratch);
   }
 }
 
@@ -68,23 +61,24 @@ void fmm_run_upward_pass(const FmmSystem& system, ColumnTypes column_type, std::
 #pragma omp parallel for schedule(dynamic, 1)
   for (std::int64_t j = 0; j < nleaf; ++j) {
     const std::int64_t leaf = tree.leaf_cells[j];
-    fmm_form_leaf_moments(system, column_type, x, leaf,
-                          expansion_block(expansions.multipole, system.layout, tree, leaf));
+    fmm_form_leaf_moments(system, column_type, x, leaf, block_of(system, expansions.multipole, leaf));
   }
   // Each parent pulls from its children, deepest level first, so a cell is complete
   // before it is translated.
   for (std::int64_t level = tree.nlevels - 1; level >= 1; --level) {
     const std::int64_t first = tree.level_start[level];
     const std::int64_t end = tree.level_start[level + 1];
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::int64_t parent = first; parent < end; ++parent) {
-      const std::int64_t n_children = tree.cell_child_count[parent];
-      if (n_children == 0) continue;
-      const TargetExpansion target = target_block(system, expansions.multipole, parent, tree.centre(parent));
-      for (std::int64_t child = tree.cell_first_child[parent]; child < tree.cell_first_child[parent] + n_children;
-           ++child) {
-        fmm_translate_multipole_to_multipole(target, source_block(system, expansions.multipole, child, tree.centre(child)),
-                                             system.eq.k, system.tables);
+#pragma omp parallel
+    {
+      TranslationScratch scratch(system.layout.max_order);
+#pragma omp for schedule(dynamic, 1)
+      for (std::int64_t parent = first; parent < end; ++parent) {
+        const std::span<Complex> target = block_of(system, expansions.multipole, parent);
+        const std::int64_t first_child = tree.cell_first_child[parent];
+        for (std::int64_t child = first_child; child < first_child + tree.cell_child_count[parent]; ++child) {
+          apply_translation(*system.translations.to_parent[child],
+                            block_of(system, std::as_const(expansions.multipole), child), target, scratch);
+        }
       }
     }
   }
@@ -97,8 +91,12 @@ void fmm_run_downward_pass(const FmmSystem& system, FmmExpansions& expansions) {
   for (std::int64_t level = 2; level <= tree.nlevels; ++level) {
     const std::int64_t first = tree.level_start[level];
     const std::int64_t end = tree.level_start[level + 1];
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::int64_t t = first; t < end; ++t) gather_local_expansion(system, expansions, t);
+#pragma omp parallel
+    {
+      TranslationScratch scratch(system.layout.max_order);
+#pragma omp for schedule(dynamic, 1)
+      for (std::int64_t t = first; t < end; ++t) gather_local_expansion(system, expansions, t, scratch);
+    }
   }
 }
 
@@ -108,11 +106,7 @@ void fmm_evaluate_leaf_expansions(const FmmSystem& system, const FmmExpansions& 
   const BurtonMillerEquation& eq = system.eq;
   const Point3 centre = tree.centre(leaf);
   const std::int64_t p = system.layout.order(tree, leaf);
-  const auto block = [&](const std::vector<Complex>& data) {
-    return LocalExpansion{p, std::span<const Complex>(data).subspan(static_cast<std::size_t>(system.layout.offset[leaf]),
-                                                                    static_cast<std::size_t>((p + 1) * (p + 1)))};
-  };
-  const LocalExpansion local = block(expansions.local);
+  const LocalExpansion local{p, block_of(system, expansions.local, leaf)};
   for (std::int64_t i = 0; i < tree.count(leaf); ++i) {
     const std::int64_t e = tree.element_perm[tree.first(leaf) + i];
     const Point3 r = difference(system.model->centroid[e], centre);
@@ -120,8 +114,9 @@ void fmm_evaluate_leaf_expansions(const FmmSystem& system, const FmmExpansions& 
     y[i] += fmm_evaluate_local_expansion(local, r, eq.k, {eq.cbie_weight, eq.hbie_coupling, normal});
     if (eq.half_space) {
       const double c = eq.plane.coefficient;
-      y[i] += fmm_evaluate_local_expansion(block(expansions.image_local), image_of(system, r), eq.k,
-                                           {c * eq.cbie_weight, c * eq.hbie_coupling, image_of(system, normal)});
+      const int axis = eq.plane.axis;
+      y[i] += fmm_evaluate_local_expansion({p, block_of(system, expansions.image_local, leaf)}, mirrored(r, axis), eq.k,
+                                           {c * eq.cbie_weight, c * eq.hbie_coupling, mirrored(normal, axis)});
     }
   }
 }

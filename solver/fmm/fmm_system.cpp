@@ -14,7 +14,7 @@ FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation
   system.tree = std::move(tree);
   system.plan = plan_interactions(system.tree, expansion_order);
   system.layout = plan_expansions(system.tree, eq.k, expansion_order);
-  system.tables = build_expansion_tables(system.layout.max_order);
+  system.translations = build_solve_translations(system.tree, system.plan, system.layout, eq);
   system.triangles = source_triangles(model);
   return system;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The collocation matrix of one frequency as the FMM applies it: the model and its
-// Burton-Miller equation, the solve tree with its pair plan and expansion layout, the
-// translation tables for the largest order, and every element as a source triangle.
+// Burton-Miller equation, the solve tree with its pair plan, expansion layout and
+// translation operators, and every element as a source triangle.
 // Built once per solve and only read by the products.
 #include <cstdint>
 #include <span>
@@ -9,9 +9,9 @@
 
 #include "solver/bem/collocation_entry.h"
 #include "solver/common/boundary_model.h"
-#include "solver/fmm/expansion_tables.h"
 #include "solver/fmm/interaction_plan.h"
 #include "solver/fmm/solve_expansions.h"
+#include "solver/fmm/solve_translations.h"
 #include "solver/fmm/solve_tree.h"
 
 namespace orvanta {
@@ -22,11 +22,11 @@ struct FmmSystem {
   SolveTree tree;
   InteractionPlan plan;
   ExpansionLayout layout;
-  ExpansionTables tables;
+  SolveTranslations translations;
   std::vector<SourceTriangle> triangles;  // element order
 };
 
-// Plan, layout, tables and triangles for a built tree; `expansion_order` is the p of
+// Plan, layout, translations and triangles for a built tree; `expansion_order` is the p of
 // input.fmm, which also sets where finer and coarser partners turn direct.
 FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation& eq, SolveTree tree,
                           std::int64_t expansion_order);
