@@ -175,9 +175,10 @@ void add_plane_waves_to_rhs(const BoundaryModel& model, const IncidentSources& s
 }
 
 void add_monopoles_to_rhs(const BoundaryModel& model, const IncidentSources& sources, const BurtonMillerEquation& eq,
-                          std::span<Complex> b) {
+                          std::span<Complex> b, MonopoleStopWording wording) {
   if (sources.nsource > 0 && add_point_sources_to_rhs(model, sources, eq, SourceAtPoint::monopole, b)) {
-    textio::stop_run(eq.half_space ? source_message : monopole_message);
+    const bool as_source = eq.half_space || wording == MonopoleStopWording::source;
+    textio::stop_run(as_source ? source_message : monopole_message);
   }
 }
 
@@ -189,9 +190,9 @@ void add_dipoles_to_rhs(const BoundaryModel& model, const IncidentSources& sourc
 }
 
 void add_incident_terms_to_rhs(const BoundaryModel& model, const IncidentSources& sources,
-                               const BurtonMillerEquation& eq, std::span<Complex> b) {
+                               const BurtonMillerEquation& eq, std::span<Complex> b, MonopoleStopWording wording) {
   add_plane_waves_to_rhs(model, sources, eq, b);
-  add_monopoles_to_rhs(model, sources, eq, b);
+  add_monopoles_to_rhs(model, sources, eq, b, wording);
   add_dipoles_to_rhs(model, sources, eq, b);
 }
 

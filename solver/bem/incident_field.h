@@ -40,19 +40,25 @@ enum class SourceAtPoint { none, monopole, dipole };
 IncidentValue incident_field_at(const IncidentSources& sources, const BurtonMillerEquation& eq, const Point3& x,
                                 const Point3& n, bool with_derivative, SourceAtPoint& hit);
 
+// How a monopole at zero distance from a collocation point is reported: the conventional
+// solve names a monopole in the full space and a source in the half space; the FMM solve
+// names a source in both.
+enum class MonopoleStopWording { by_space, source };
+
 // The terms of each kind of source, added to b at every collocation point. A monopole or
 // dipole at zero distance from a collocation point (or whose image is) stops the run after
 // the parallel region, with the message of its kind.
 void add_plane_waves_to_rhs(const BoundaryModel& model, const IncidentSources& sources, const BurtonMillerEquation& eq,
                             std::span<Complex> b);
 void add_monopoles_to_rhs(const BoundaryModel& model, const IncidentSources& sources, const BurtonMillerEquation& eq,
-                          std::span<Complex> b);
+                          std::span<Complex> b, MonopoleStopWording wording = MonopoleStopWording::by_space);
 void add_dipoles_to_rhs(const BoundaryModel& model, const IncidentSources& sources, const BurtonMillerEquation& eq,
                         std::span<Complex> b);
 
 // All three, in that order.
 void add_incident_terms_to_rhs(const BoundaryModel& model, const IncidentSources& sources,
-                               const BurtonMillerEquation& eq, std::span<Complex> b);
+                               const BurtonMillerEquation& eq, std::span<Complex> b,
+                               MonopoleStopWording wording = MonopoleStopWording::by_space);
 
 // The boundary group of input.inc (read before the solve into `sources`): b(j) += u_j + beta t_j.
 void add_user_incident_to_rhs(const IncidentSources& sources, const BurtonMillerEquation& eq, std::span<Complex> b);

@@ -1,7 +1,6 @@
 #include "solver/control/frequency_loop.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include "solver/bem/transfer_matrix/transfer_matrix_form.h"
 #include "solver/bem/transfer_matrix/transfer_matrix_job.h"
 #include "solver/common/field_results.h"
+#include "solver/fmm/fmm_solve.h"
 #include "solver/fmm/field_evaluation.h"
 #include "solver/control/boundary_condition_updates.h"
 #include "solver/control/boundary_values.h"
@@ -60,19 +60,20 @@ void solve_complete_job(RunContext& context, const FrequencyState& state, std::v
   if (context.sources.user_incident_flag != 0) {
     read_incident_boundary_group(*context.files.input_inc, context.model.nelem, context.sources);
   }
-  std::array<std::int64_t, 3> info{0, 0, 0};
+  std::int64_t status = 0;
   solution.assign(context.model.bc_value.size(), Complex{});
   if (solver_type == solver_fmm) {
     std::fill(solution.begin(), solution.end(), Complex{});
-    // nstk_work := fmm.nstk; fmm_solve(..., nstk_work, ..., context.fmm.restart, info)
-    stop_not_available("The fast multipole (FMM) solver");
+    std::int64_t nstk_work = context.fmm.nstk;
+    status = fmm_solve(context.model, context.run, context.sources, state, context.fmm, nstk_work, solution).status;
   }
-  if (solver_type == solver_aca || info[0] != 0) {
-    std::fill(solution.begin(), solution.end(), Complex{});
+  // Until the ACA solve exists, an FMM solve that does not converge hands over to the
+  // conventional solve.
+  if (solver_type == solver_aca) {
     // aca_solve(..., context.fmm.restart, info)
     stop_not_available("The ACA solver");
   }
-  if (solver_type == solver_cbem || info[0] != 0) {
+  if (solver_type == solver_cbem || status != 0) {
     cbem_solve(context.model, context.run, context.sources, state, solution);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "solver/control/element_geometry.h"
 #include "solver/control/field_fmm_check.h"
+#include "solver/control/fmm_solve_check.h"
 #include "solver/control/frequency_loop.h"
 #include "solver/control/model_blocks_reader.h"
 #include "textio/project_folder.h"
@@ -72,6 +73,7 @@ void start_run(RunContext& context) {
   textio::write_both(free_form_line());
 
   read_run_parameters(context.files, context.run, context.model, context.fmm, context.sources);
+  check_fmm_solve_parameters(context.run, context.fmm);
   check_field_fmm_parameters(context.run, context.model, context.fmm);
   read_model_blocks(*context.files.input_dat, context.model);
   compute_element_geometry(context.model, context.run);

@@ -1,6 +1,10 @@
 #include "solver/fmm/near_field.h"
 
 #include <array>
+#include <new>
+
+#include "textio/format.h"
+#include "textio/messages.h"
 
 namespace orvanta {
 
@@ -19,6 +23,23 @@ NearFieldStore plan_near_field_store(const SolveTree& tree, const InteractionPla
         store.words_needed += words;
       }
     }
+  }
+  return store;
+}
+
+NearFieldStore allocate_near_field_store(const FmmSystem& system, std::int64_t& budget, std::uint64_t available_bytes) {
+  NearFieldStore store = plan_near_field_store(system.tree, system.plan, budget);
+  const std::uint64_t bytes = static_cast<std::uint64_t>(store.words_needed) * sizeof(Complex);
+  try {
+    // Asking for more than the machine has would end with the process killed rather than
+    // with a failed allocation, so compare first.
+    if (bytes > available_bytes) throw std::bad_alloc();
+    store.words.resize(static_cast<std::size_t>(store.words_needed));
+  } catch (const std::bad_alloc&) {
+    textio::write_both(
+        textio::free_form_line({" Value of nstk too large, matrix coefficients not stored (Reduce nstk value)"}));
+    budget = 1;
+    store = plan_near_field_store(system.tree, system.plan, budget);
   }
   return store;
 }

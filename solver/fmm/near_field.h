@@ -29,6 +29,13 @@ struct NearFieldStore {
 // The store layout for a budget in complex words (at least 1).
 NearFieldStore plan_near_field_store(const SolveTree& tree, const InteractionPlan& plan, std::int64_t budget);
 
+// The store for the budget, allocated. When the blocks that fit the budget would take
+// more than `available_bytes` (the memory the machine can still give), none is kept and
+// every product integrates them again: the message " Value of nstk too large, matrix
+// coefficients not stored (Reduce nstk value)" goes to both channels and the budget
+// becomes 1.
+NearFieldStore allocate_near_field_store(const FmmSystem& system, std::int64_t& budget, std::uint64_t available_bytes);
+
 // The direct part for target leaf `leaf`, ADDED to y_leaf (its stretch of y). With no
 // blocks, own blocks are integrated like any other pair; with no store, every block is
 // integrated.

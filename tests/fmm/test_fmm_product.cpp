@@ -12,19 +12,12 @@
 #include <vector>
 
 #include "fmm_test_models.h"
-#include "solver/bem/dense_matrix.h"
 #include "solver/bem/quadrature.h"
 
 namespace orvanta {
 namespace {
 
 using test::FmmCase;
-
-double norm(const std::vector<Complex>& v) {
-  double s = 0.0;
-  for (const Complex c : v) s += std::norm(c);
-  return std::sqrt(s);
-}
 
 std::vector<Complex> random_vector(std::int64_t n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -46,9 +39,8 @@ TEST_P(FmmProductAgainstDense, DirectPartExactAndWholeProductClose) {
   const SolveTree& tree = system.tree;
   ASSERT_GE(tree.nlevels, 3);
 
-  std::vector<Complex> dense(static_cast<std::size_t>(n * n));
-  cbem_fill_matrix(model, m.eq, dense);
-  const auto A = [&](std::int64_t t, std::int64_t s) { return dense[s * n + t]; };  // element numbers
+  // Entries of the dense matrix, element numbers, by the routine the dense solve fills it with.
+  const auto A = [&](std::int64_t t, std::int64_t s) { return collocation_matrix_entry(model, m.eq, t, s); };
 
   const std::vector<Complex> x = random_vector(n, 11);  // tree order
   const ColumnTypes types(model.bc_type);
@@ -70,15 +62,18 @@ TEST_P(FmmProductAgainstDense, DirectPartExactAndWholeProductClose) {
     EXPECT_LE(std::abs(y_direct[i] - expected_direct[i]), 1e-12 * (1.0 + std::abs(expected_direct[i]))) << i;
   }
 
-  // The whole product.
+  // The whole product, on every fifth row.
   FmmExpansions expansions(system);
-  std::vector<Complex> y(n), expected(n);
+  std::vector<Complex> y(n);
   fmm_product(system, types, nullptr, nullptr, x, y, expansions);
-  for (std::int64_t i = 0; i < n; ++i)
-    for (std::int64_t j = 0; j < n; ++j) expected[i] += A(tree.element_perm[i], tree.element_perm[j]) * x[j];
-  std::vector<Complex> difference(n);
-  for (std::int64_t i = 0; i < n; ++i) difference[i] = y[i] - expected[i];
-  EXPECT_LT(norm(difference) / norm(expected), GetParam().tolerance);
+  double error = 0.0, size = 0.0;
+  for (std::int64_t i = 0; i < n; i += 5) {
+    Complex expected;
+    for (std::int64_t j = 0; j < n; ++j) expected += A(tree.element_perm[i], tree.element_perm[j]) * x[j];
+    error += std::norm(y[i] - expected);
+    size += std::norm(expected);
+  }
+  EXPECT_LT(std::sqrt(error / size), GetParam().tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,162 @@
+#include "solver/fmm/fmm_solve.h"
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "solver/bem/conventional_solve.h"
+#include "solver/bem/incident_field.h"
+#include "solver/common/cpu_time.h"
+#include "solver/fmm/fmm_product.h"
+#include "solver/gmres/gmres_workspace.h"
+#include "textio/format.h"
+#include "textio/messages.h"
+#include "textio/stop.h"
+
+namespace orvanta {
+
+namespace {
+
+void message(std::string_view text) { textio::write_both(textio::free_form_line({text})); }
+
+class Stopwatch {
+ public:
+  // Seconds since the last lap.
+  double lap() {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    return seconds;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+// The words left for the near-field store once the leaf blocks, both expansion arrays at
+// the full order p and the GMRES workspace are counted against nstk; 1 when none are.
+std::int64_t near_field_budget(std::int64_t nstk, const SolveTree& tree, std::int64_t p, std::int64_t lwork) {
+  if (nstk < 1) return 1;
+  const std::int64_t left = nstk - (tree.leaf_block_words + 2 * (p + 1) * (p + 1) * tree.cell_count() + lwork);
+  return left > 0 ? left : 1;
+}
+
+// b (tree order) := -A_known u_known + incident terms + the input.inc group: the known
+// values go through one product in which given pressures and velocities swap columns.
+void form_right_hand_side(const FmmSystem& system, const RunParameters& run, const IncidentSources& sources,
+                          FmmExpansions& expansions, std::span<Complex> b) {
+  const BoundaryModel& model = *system.model;
+  const SolveTree& tree = system.tree;
+  const std::int64_t n = model.nelem;
+  std::vector<std::int64_t> exchanged(model.bc_type);
+  std::vector<Complex> known(static_cast<std::size_t>(n)), product(static_cast<std::size_t>(n));
+  bool any_known = false;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::int64_t e = tree.element_perm[i];
+    const std::int64_t type = model.bc_type[e];
+    if (type == bc_pressure || type == bc_velocity) {
+      known[i] = model.bc_value[e];
+      exchanged[e] = type == bc_pressure ? bc_velocity : bc_pressure;
+      any_known = any_known || known[i] != Complex{};
+    }
+  }
+  if (any_known) fmm_product(system, exchanged, nullptr, nullptr, known, product, expansions);
+
+  std::vector<Complex> incident(static_cast<std::size_t>(n));
+  add_incident_terms_to_rhs(model, sources, system.eq, incident, MonopoleStopWording::source);
+  if (run.user_incident_flag != 0 || sources.user_incident_flag != 0) {
+    add_user_incident_to_rhs(sources, system.eq, incident);
+  }
+  for (std::int64_t i = 0; i < n; ++i) b[i] = incident[tree.element_perm[i]] - product[i];
+}
+
+}  // namespace
+
+GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
+                    const FrequencyState& state, FmmParameters& fmm, std::int64_t& nstk_work,
+                    std::span<Complex> solution, FmmSolveReport* report) {
+  const double cpu_start = process_cpu_seconds();
+  Stopwatch watch;
+  FmmSolveReport stages;
+  const std::int64_t n = model.nelem;
+  const std::int64_t p = fmm.expansion_order;
+  const BurtonMillerEquation eq = make_burton_miller_equation(run, state);
+
+  const SolveTreeLimits limits{fmm.max_leaf_elements, fmm.max_level, fmm.ncellmx, fmm.nleafmx,
+                               std::max<std::int64_t>(nstk_work, 100'000'000)};
+  SolveTree tree = fmm_build_solve_tree(model.centroid, {model.box_corner, model.box_size}, limits);
+  const std::optional<std::int64_t> lwork = gmres_workspace_length(n, fmm.restart);
+  std::vector<Complex> work;
+  try {
+    if (!lwork) throw std::bad_alloc();
+    work.resize(static_cast<std::size_t>(*lwork));
+  } catch (const std::bad_alloc&) {
+    textio::stop_solve_failure(" Error encountered in allocating memory for tree arrays!");
+  }
+  nstk_work = near_field_budget(nstk_work, tree, p, *lwork);
+  std::optional<FmmSystem> built;
+  std::optional<FmmExpansions> expansions;
+  try {
+    built.emplace(make_fmm_system(model, eq, std::move(tree), p));
+    expansions.emplace(*built);
+  } catch (const std::bad_alloc&) {
+    textio::stop_solve_failure(" Error encountered in allocating memory!");
+  }
+  const FmmSystem& system = *built;
+  NearFieldStore store = allocate_near_field_store(system, nstk_work, available_memory_bytes());
+  stages.tree = watch.lap();
+
+  message(" Computing right-hand-side vector b ...");
+  // b goes where the GMRES driver takes it: right after the initial guess.
+  form_right_hand_side(system, run, sources, *expansions, std::span(work).subspan(static_cast<std::size_t>(n)));
+  stages.right_hand_side = watch.lap();
+
+  const LeafBlocks blocks = fmm_factor_leaf_blocks(system);
+  if (blocks.singular_count > 0) {
+    message(" Warning: " + std::to_string(blocks.singular_count) +
+            " leaf block(s) of the preconditioner are singular; those leaves are not preconditioned.");
+  }
+  stages.preconditioner = watch.lap();
+
+  message(" Apply FMM with iterative solver ... residuals are:");
+  GmresControl control = gmres_fast_solver_control(fmm.tolerance, fmm.max_iterations);
+  GmresOperators operators;
+  operators.product = [&](std::span<const Complex> x, std::span<Complex> z) {
+    Stopwatch product_watch;
+    fmm_product(system, model.bc_type, &blocks, &store, x, z, *expansions);
+    (store.filled ? stages.later_products : stages.first_product) += product_watch.lap();
+    store.filled = true;
+    ++stages.products;
+  };
+  operators.right_preconditioner = [&](std::span<const Complex> x, std::span<Complex> z) {
+    fmm_apply_leaf_preconditioner(system, blocks, x, z);
+  };
+  run_gmres(n, fmm.restart, work, control, operators);
+  stages.gmres = watch.lap();
+
+  if (report != nullptr) {
+    stages.cells = system.tree.cell_count();
+    stages.leaves = system.tree.leaf_count();
+    stages.levels = system.tree.nlevels;
+    stages.direct_pairs = static_cast<std::int64_t>(system.plan.direct.cells.size());
+    stages.store_words = static_cast<std::int64_t>(store.words.size());
+    stages.expansion_words = system.layout.length * (system.eq.half_space ? 3 : 2);
+    stages.operator_bytes = static_cast<std::int64_t>(system.translations.set.memory_bytes());
+    *report = stages;
+  }
+  if (control.info.status != gmres_converged) {
+    message(" Warning: Solution did not converge with FMM (Will try ACA)!");
+    textio::write_both(textio::free_form_line());
+    return control.info;
+  }
+  const std::vector<std::int64_t>& perm = system.tree.element_perm;
+#pragma omp parallel for schedule(static)
+  for (std::int64_t i = 0; i < n; ++i) solution[perm[i]] = work[i];
+  textio::write_both(textio::format_record("'  CPU time used for solution =',F11.3,' (sec)'",
+                                           {process_cpu_seconds() - cpu_start}));
+  return control.info;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,48 @@
+#pragma once
+// The fast multipole solve of one frequency: the solve tree and its plan, the right-hand
+// side (the known boundary values through one FMM product, the incident fields, the
+// frequency's group of input.inc), the leaf-block preconditioner, then restarted GMRES
+// with the FMM product until it converges or gives up.
+#include <cstdint>
+#include <span>
+
+#include "solver/common/boundary_model.h"
+#include "solver/common/fmm_parameters.h"
+#include "solver/common/frequency_state.h"
+#include "solver/common/incident_sources.h"
+#include "solver/common/run_parameters.h"
+#include "solver/gmres/gmres.h"
+
+namespace orvanta {
+
+// Wall-clock seconds of the stages of one solve and the sizes behind them, for the
+// benchmark.
+struct FmmSolveReport {
+  double tree = 0.0;             // tree, lists, plan, expansion layout, translation operators
+  double right_hand_side = 0.0;
+  double preconditioner = 0.0;   // leaf blocks filled and factored
+  double first_product = 0.0;    // the first GMRES product, which fills the near-field store
+  double later_products = 0.0;   // every other GMRES product together
+  double gmres = 0.0;            // the whole iteration, products included
+  std::int64_t products = 0;     // GMRES products
+  std::int64_t cells = 0;
+  std::int64_t leaves = 0;
+  std::int64_t levels = 0;
+  std::int64_t direct_pairs = 0;
+  std::int64_t store_words = 0;  // near-field coefficients kept between products
+  std::int64_t expansion_words = 0;
+  std::int64_t operator_bytes = 0;
+};
+
+// Fills `solution` (element order) with the solved value of every element (q for a given
+// pressure or impedance, p for a given velocity) when GMRES converges, and returns the
+// driver's status (0 converged; otherwise `solution` is untouched and the warning of the
+// failed solve has been written). `nstk_work` comes in as the nstk of input.fmm and goes
+// out as the near-field budget; fmm.restart may be lowered by the GMRES driver. The
+// input.inc values are taken from `sources` when the run uses them. Stops the run on a
+// tree limit or a point source at a collocation point.
+GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
+                    const FrequencyState& state, FmmParameters& fmm, std::int64_t& nstk_work,
+                    std::span<Complex> solution, FmmSolveReport* report = nullptr);
+
+}  // namespace orvanta

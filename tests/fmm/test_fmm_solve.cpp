@@ -1,0 +1,200 @@
+// The FMM solve of one frequency against the dense solve of the same model (leaves of 4
+// elements, so that 320 elements make three levels) and against the closed form of a
+// pulsating sphere; the right-hand side with every kind of incident
+// field; the half space without reflection; the near-field budget.
+#include "solver/fmm/fmm_solve.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "fmm_test_models.h"
+#include "solver/bem/conventional_solve.h"
+#include "solver/bem/quadrature.h"
+#include "solver/fmm/near_field.h"
+
+namespace orvanta {
+namespace {
+
+using test::FmmCase;
+
+struct SolveSetup {
+  BoundaryModel model;
+  RunParameters run;
+  FrequencyState state;
+  IncidentSources sources;
+  FmmParameters fmm;
+};
+
+FmmParameters solve_parameters(std::int64_t max_leaf = 8) {
+  FmmParameters fmm;
+  fmm.max_leaf_elements = max_leaf;
+  fmm.max_level = 10;
+  fmm.expansion_order = 10;
+  fmm.tolerance = 1e-8;
+  fmm.nstk = 50'000'000;
+  fmm.max_iterations = 300;
+  fmm.ncellmx = 100000;
+  fmm.nleafmx = 100000;
+  fmm.restart = 50;
+  return fmm;
+}
+
+SolveSetup setup(const FmmCase& c, int level, double ka) {
+  const test::FmmModel m = test::sphere_model(c, level, ka);
+  SolveSetup s{m.model, {}, {}, {}, solve_parameters(c.max_leaf_elements)};
+  s.run.problem_space = c.half_space ? half_space : full_space;
+  if (c.half_space) {
+    s.run.SymPlane = m.eq.plane.axis + 1;
+    s.run.RHCoef = m.eq.plane.coefficient;
+  }
+  s.state.k = m.eq.k;
+  s.state.cbie_weight = m.eq.cbie_weight;
+  s.state.hbie_coupling = m.eq.hbie_coupling;
+  return s;
+}
+
+// Scattering: every kind of incident field at once, the input.inc group included.
+void add_incident_fields(SolveSetup& s) {
+  s.sources.nplane = 1;
+  s.sources.plane_amplitude = {Complex(1.0, 0.5)};
+  s.sources.plane_direction = {{0.6, 0.0, -0.8}};
+  s.sources.nsource = 1;
+  s.sources.monopole_strength = {Complex(0.3, -0.1)};
+  s.sources.monopole_position = {{0.2, 2.5, 1.1}};
+  s.sources.ndipole = 1;
+  s.sources.dipole_strength = {Complex(-0.2, 0.4)};
+  s.sources.dipole_position = {{-2.0, 0.3, 1.5}};
+  s.sources.dipole_direction = {{0.0, 0.6, 0.8}};
+  s.run.user_incident_flag = 1;
+  s.sources.user_incident_flag = 1;
+  for (std::int64_t e = 0; e < s.model.nelem; ++e) {
+    s.sources.user_boundary_p.push_back(Complex(0.1 * std::cos(e), 0.05));
+    s.sources.user_boundary_dpdn.push_back(Complex(0.0, 0.02 * std::sin(e)));
+  }
+}
+
+std::vector<Complex> dense_solution(const SolveSetup& s) {
+  std::vector<Complex> u(s.model.nelem);
+  testing::internal::CaptureStdout();
+  cbem_solve(s.model, s.run, s.sources, s.state, u);
+  testing::internal::GetCapturedStdout();
+  return u;
+}
+
+std::vector<Complex> fmm_solution(SolveSetup& s, std::string* console = nullptr, FmmSolveReport* report = nullptr) {
+  std::vector<Complex> u(s.model.nelem);
+  std::int64_t nstk_work = s.fmm.nstk;
+  testing::internal::CaptureStdout();
+  const GmresInfo info = fmm_solve(s.model, s.run, s.sources, s.state, s.fmm, nstk_work, u, report);
+  const std::string out = testing::internal::GetCapturedStdout();
+  if (console != nullptr) *console = out;
+  EXPECT_EQ(info.status, 0) << out;
+  return u;
+}
+
+double relative_difference(const std::vector<Complex>& a, const std::vector<Complex>& b) {
+  double d = 0.0, s = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    d += std::norm(a[i] - b[i]);
+    s += std::norm(b[i]);
+  }
+  return std::sqrt(d / s);
+}
+
+struct SolveCase {
+  FmmCase model;
+  bool scattering = false;
+};
+
+class FmmSolveAgainstDense : public ::testing::TestWithParam<SolveCase> {};
+
+TEST_P(FmmSolveAgainstDense, SolutionWithin1e3) {
+  set_triangle_rule(3);
+  SolveSetup s = setup(GetParam().model, 2, 2.0);
+  if (GetParam().scattering) add_incident_fields(s);
+  const std::vector<Complex> dense = dense_solution(s);
+  EXPECT_LT(relative_difference(fmm_solution(s), dense), 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spheres, FmmSolveAgainstDense,
+    ::testing::Values(SolveCase{{"full_velocity", false, false, 2, 4}}, SolveCase{{"full_mixed_hbie", false, true, 0, 4}},
+                      SolveCase{{"half_mixed", true, false, 0, 4}},
+                      SolveCase{{"full_scattering_hbie", false, true, 2, 4}, true},
+                      SolveCase{{"half_scattering_mixed_hbie", true, true, 0, 4}, true}),
+    [](const auto& info) { return info.param.model.name; });
+
+TEST(FmmSolve, PulsatingSphereMatchesClosedForm) {
+  set_triangle_rule(8);
+  constexpr double rho = 1.2, c = 343.0, ka = 1.0;
+  SolveSetup s = setup({"pulsating", false, false, 2}, 3, ka);
+  s.state.k = ka;
+  s.state.omega = ka * c;
+  const Complex q = Complex(0.0, 1.0) * s.state.omega * rho;  // v = 1 along the inward normals
+  s.model.bc_value.assign(s.model.nelem, q);
+  std::string console;
+  const std::vector<Complex> p = fmm_solution(s, &console);
+  const Complex ik(0.0, ka);
+  const Complex exact = rho * c * ik / (1.0 - ik);
+  double worst = 0.0;
+  for (const Complex value : p) worst = std::max(worst, std::abs(value - exact) / std::abs(exact));
+  EXPECT_LT(worst, 0.01);
+  EXPECT_NE(console.find(" Computing right-hand-side vector b ..."), std::string::npos);
+  EXPECT_NE(console.find(" Apply FMM with iterative solver ... residuals are:"), std::string::npos);
+  EXPECT_NE(console.find("  CPU time used for solution ="), std::string::npos);
+}
+
+TEST(FmmSolve, HalfSpaceWithoutReflectionIsTheFullSpace) {
+  set_triangle_rule(3);
+  SolveSetup full = setup({"full", false, true, 0}, 2, 1.5);
+  SolveSetup half = full;
+  half.run.problem_space = half_space;
+  half.run.SymPlane = 3;
+  half.run.RHCoef = 0.0;
+  add_incident_fields(full);
+  add_incident_fields(half);
+  const std::vector<Complex> a = fmm_solution(full);
+  const std::vector<Complex> b = fmm_solution(half);
+  EXPECT_LT(relative_difference(b, a), 1e-13);
+}
+
+TEST(FmmSolve, NearFieldBudgetLeftAfterTheWorkArrays) {
+  set_triangle_rule(3);
+  SolveSetup s = setup({"full", false, false, 2}, 2, 1.0);
+  std::vector<Complex> u(s.model.nelem);
+  for (const std::int64_t nstk : {std::int64_t{0}, std::int64_t{1000}, std::int64_t{50'000'000}}) {
+    std::int64_t nstk_work = nstk;
+    FmmSolveReport report;
+    testing::internal::CaptureStdout();
+    fmm_solve(s.model, s.run, s.sources, s.state, s.fmm, nstk_work, u, &report);
+    testing::internal::GetCapturedStdout();
+    if (nstk <= 1000) {
+      EXPECT_EQ(nstk_work, 1);
+      EXPECT_LE(report.store_words, 1);
+    } else {
+      EXPECT_GT(nstk_work, report.store_words);
+      EXPECT_GT(report.store_words, 0);
+    }
+  }
+}
+
+TEST(FmmSolve, StoreBeyondTheMachinesMemoryIsNotKept) {
+  set_triangle_rule(3);
+  const test::FmmModel m = test::sphere_model({"full", false, false, 2}, 2, 1.0);
+  const FmmSystem system = make_fmm_system(
+      m.model, m.eq, fmm_build_solve_tree(m.model.centroid, test::model_cube(m.model), {8, 10, 1000, 1000, 100000}), 8);
+  std::int64_t budget = 1'000'000;
+  testing::internal::CaptureStdout();
+  const NearFieldStore kept = allocate_near_field_store(system, budget, 1'000'000'000);
+  const NearFieldStore refused = allocate_near_field_store(system, budget, 1000);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_GT(kept.words.size(), 100u);
+  EXPECT_EQ(budget, 1);
+  EXPECT_LE(refused.words.size(), 1u);
+  EXPECT_EQ(out, "  Value of nstk too large, matrix coefficients not stored (Reduce nstk value)\n");
+}
+
+}  // namespace
+}  // namespace orvanta
