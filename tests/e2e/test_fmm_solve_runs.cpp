@@ -1,0 +1,168 @@
+// The FMM solve through the whole run: it agrees with the conventional solve, hands a
+// frequency over to the conventional solve when GMRES does not converge, and stops on
+// the input.fmm values, tree limits and sources it cannot work with.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "solver_run_fixture.h"
+
+namespace orvanta::e2e {
+namespace {
+
+std::string fmm_input(const std::string& solver_line, const std::string& tree_line = "100000 100000 50 0 10") {
+  return "FMM parameters\n" + solver_line + "\n" + tree_line + "\n";
+}
+
+const std::string converging = "8 10 10 1.d-8 50000000 300";
+
+Outcome run_project(const std::string& input_dat, const std::string& input_fmm, std::string* result = nullptr) {
+  SolverRun run;
+  run.write("input.dat", input_dat);
+  run.write("input.fmm", input_fmm);
+  const Outcome outcome = run.run();
+  if (result != nullptr) *result = run.read("output_result.dat");
+  return outcome;
+}
+
+std::vector<Complex> boundary_pressures(const std::string& result) {
+  std::vector<Complex> p;
+  for (const auto& row : boundary_rows(result)) p.push_back(row_pressure(row));
+  return p;
+}
+
+TEST(FmmSolveRun, AgreesWithTheConventionalSolve) {
+  std::string by_fmm, dense;
+  const Outcome fmm = run_project(sphere_input("Complete 1 2", "100 100 1 0 0", "(1.0, 0.0)", 2), fmm_input(converging), &by_fmm);
+  ASSERT_EQ(fmm.status, 0) << fmm.out << fmm.err;
+  EXPECT_NE(fmm.out.find("  Computing right-hand-side vector b ...\n  Apply FMM with iterative solver ... residuals are:\n"
+                         "   Iteration   1:"),
+            std::string::npos)
+      << fmm.out;
+  EXPECT_NE(fmm.out.find("  Solution converged!\n  CPU time used for solution ="), std::string::npos) << fmm.out;
+  ASSERT_EQ(run_project(sphere_input("Complete 3 2", "100 100 1 0 0", "(1.0, 0.0)", 2), fmm_input(converging), &dense)
+                .status,
+            0);
+  const auto a = boundary_pressures(by_fmm);
+  const auto b = boundary_pressures(dense);
+  ASSERT_EQ(a.size(), 320u);
+  ASSERT_EQ(b.size(), 320u);
+  // Within 1e-3 as a whole; a single element may deviate a little more.
+  double difference = 0.0, size = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    difference += std::norm(a[i] - b[i]);
+    size += std::norm(b[i]);
+    EXPECT_LT(std::abs(a[i] - b[i]), 3e-3 * std::abs(b[i])) << i;
+  }
+  EXPECT_LT(std::sqrt(difference / size), 1e-3);
+}
+
+TEST(FmmSolveRun, UnconvergedFrequencyGoesOnWithTheConventionalSolve) {
+  std::string chained, dense;
+  const std::string input_dat = sphere_input("Complete 1 2", "100 100 1 0 0", "(1.0, 0.0)", 2);
+  const Outcome outcome = run_project(input_dat, fmm_input("8 10 10 0.0 50000000 1"), &chained);
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_NE(outcome.out.find("   Iteration   1:"), std::string::npos);
+  EXPECT_EQ(outcome.out.find("   Iteration   2:"), std::string::npos);
+  EXPECT_NE(outcome.out.find("  Warning: Solution did not converge with FMM (Will try ACA)!\n\n"
+                             "  Computing right-hand-side vector b ...\n"
+                             "  Apply conventional BEM ... computing coefficient matrix A"),
+            std::string::npos)
+      << outcome.out;
+  ASSERT_EQ(run_project(sphere_input("Complete 3 2", "100 100 1 0 0", "(1.0, 0.0)", 2), fmm_input(converging), &dense)
+                .status,
+            0);
+  EXPECT_EQ(boundary_rows(chained), boundary_rows(dense));
+}
+
+// 64 small triangles whose centroids lie on a 4 x 4 x 4 grid, one to a cell of level 2:
+// with leaves of one element and max_level 2 the tree has 73 cells and 64 leaves.
+std::string lattice_input(const std::string& sources_line = "0 0") {
+  std::string nodes, elements;
+  int node = 0;
+  char buffer[160];
+  for (int z = 0; z < 4; ++z) {
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        const double corners[3][3] = {{x - 0.1, y - 0.1, double(z)}, {x + 0.2, y - 0.1, double(z)},
+                                      {x - 0.1, y + 0.2, double(z)}};
+        for (const auto& c : corners) {
+          std::snprintf(buffer, sizeof buffer, "%d %.17g %.17g %.17g\n", ++node, c[0], c[1], c[2]);
+          nodes += buffer;
+        }
+        const int e = node / 3;
+        elements += std::to_string(e) + " " + std::to_string(node - 2) + " " + std::to_string(node - 1) + " " +
+                    std::to_string(node) + " 2 (1.0, 0.0)\n";
+      }
+    }
+  }
+  return "Lattice\nComplete 1 1\nFull 0 0.d0\n64 192 0 0 1\n0 0\n" + sources_line +
+         "\n343.0 1.2 2.d-5 1.d-12 0.0\n100 100 1 0 0\n0 3 3 0 One\n$ Nodes:\n" + nodes +
+         "$ Elements and Boundary Conditions:\n" + elements + "$ End of the File\n";
+}
+
+// The centroid of element 1 of the level-1 sphere of sphere_input, as the solver forms it.
+std::string first_centroid() {
+  const auto mesh = test::make_icosphere(1.0, 1);
+  const auto& t = mesh.triangles[0];
+  char buffer[120];
+  double c[3];
+  for (int a = 0; a < 3; ++a)
+    c[a] = (mesh.nodes[t[0]][a] + mesh.nodes[t[1]][a] + mesh.nodes[t[2]][a]) * 0.3333333333333333;
+  std::snprintf(buffer, sizeof buffer, "%.17g %.17g %.17g", c[0], c[1], c[2]);
+  return buffer;
+}
+
+std::string sphere_with_sources(const std::string& sources) {
+  std::string text = sphere_input("Complete 1 2", "100 100 1 0 0");
+  const std::string counts = "\n0 0\n0 0\n";
+  return text.replace(text.find(counts), counts.size(), "\n0 0\n" + sources + "\n");
+}
+
+TEST(FmmSolveRun, StopsOnSettingsTreeLimitsAndSourcesAtCollocationPoints) {
+  struct Case {
+    std::string name;
+    std::string input_dat;
+    std::string input_fmm;
+    int status;
+    std::string ending;  // of the console
+  };
+  const std::string sphere = sphere_input("Complete 1 2", "100 100 1 0 0");
+  const std::string lattice_tree = "1 2 10 1.d-8 50000000 300";
+  const Case cases[] = {
+      {"expansion order", sphere, fmm_input("4 10 3 1.d-8 50000000 300"), 1,
+       " Error in expansion_order (= 3) for the FMM solver (must be at least 4); Check input.fmm file. Program "
+       "stopped!\n"},
+      {"max_level 1", sphere, fmm_input("4 1 10 1.d-8 50000000 300"), 1,
+       " Error in max_level (= 1) for the FMM solver (must be from 2 to 20); Check input.fmm file. Program stopped!\n"},
+      {"max_level 21", sphere, fmm_input("4 21 10 1.d-8 50000000 300"), 1,
+       " Error in max_level (= 21) for the FMM solver (must be from 2 to 20); Check input.fmm file. Program stopped!\n"},
+      {"ncellmx 0", sphere, fmm_input(converging, "0 100 50 0 10"), 1,
+       " Error in ncellmx (= 0) for the FMM solver (must be at least 1); Check input.fmm file. Program stopped!\n"},
+      {"nleafmx 0", sphere, fmm_input(converging, "100 0 50 0 10"), 1,
+       " Error in nleafmx (= 0) for the FMM solver (must be at least 1); Check input.fmm file. Program stopped!\n"},
+      {"conventional solve", std::string(sphere).replace(sphere.find("Complete 1"), 10, "Complete 3"),
+       fmm_input("4 1 3 1.d-8 50000000 300", "0 0 50 0 10"), 0, ""},
+      {"lattice fits", lattice_input(), fmm_input(lattice_tree, "73 64 50 0 10"), 0, ""},
+      {"lattice ncellmx", lattice_input(), fmm_input(lattice_tree, "72 64 50 0 10"), 1,
+       " Exceed maximum cell number (Increase value of 'ncellmx')\n"},
+      {"lattice nleafmx", lattice_input(), fmm_input(lattice_tree, "73 63 50 0 10"), 1,
+       " Exceed maximum leaf number (Increase value of 'nleafmx')\n"},
+      {"monopole", sphere_with_sources("1 0\n(1.0, 0.0) " + first_centroid()), fmm_input(converging), 1,
+       " A source is located at a boundary node (r=0). Program stopped!\n"},
+      {"dipole", sphere_with_sources("0 1\n(1.0, 0.0) " + first_centroid() + " 0 0 1"), fmm_input(converging), 1,
+       " A dipole source is located at a boundary node (r=0). Program stopped!\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run_project(c.input_dat, c.input_fmm);
+    EXPECT_EQ(outcome.status, c.status) << c.name << "\n" << outcome.out << outcome.err;
+    EXPECT_TRUE(outcome.out.ends_with(c.ending)) << c.name << "\n" << outcome.out;
+    if (c.ending.starts_with(" Error")) {
+      EXPECT_EQ(outcome.out.find("Freq. No."), std::string::npos) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::e2e
