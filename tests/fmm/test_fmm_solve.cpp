@@ -1,4 +1,4 @@
-// The FMM solve of one frequency against the dense solve of the same model (leaves of 4
+// The FMM solve of one frequency against the dense solve of the same model (leaves of 6
 // elements, so that 320 elements make three levels) and against the closed form of a
 // pulsating sphere; the right-hand side with every kind of incident
 // field; the half space without reflection; the near-field budget.
@@ -115,15 +115,17 @@ TEST_P(FmmSolveAgainstDense, SolutionWithin1e3) {
   SolveSetup s = setup(GetParam().model, 2, 2.0);
   if (GetParam().scattering) add_incident_fields(s);
   const std::vector<Complex> dense = dense_solution(s);
-  EXPECT_LT(relative_difference(fmm_solution(s), dense), 1e-3);
+  FmmSolveReport report;
+  EXPECT_LT(relative_difference(fmm_solution(s, nullptr, &report), dense), 1e-3);
+  EXPECT_EQ(report.levels, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Spheres, FmmSolveAgainstDense,
-    ::testing::Values(SolveCase{{"full_velocity", false, false, 2, 4}}, SolveCase{{"full_mixed_hbie", false, true, 0, 4}},
-                      SolveCase{{"half_mixed", true, false, 0, 4}},
-                      SolveCase{{"full_scattering_hbie", false, true, 2, 4}, true},
-                      SolveCase{{"half_scattering_mixed_hbie", true, true, 0, 4}, true}),
+    ::testing::Values(SolveCase{{"full_velocity", false, false, 2, 6}}, SolveCase{{"full_mixed_hbie", false, true, 0, 6}},
+                      SolveCase{{"half_mixed", true, false, 0, 6}},
+                      SolveCase{{"full_scattering_hbie", false, true, 2, 6}, true},
+                      SolveCase{{"half_scattering_mixed_hbie", true, true, 0, 6}, true}),
     [](const auto& info) { return info.param.model.name; });
 
 TEST(FmmSolve, PulsatingSphereMatchesClosedForm) {
