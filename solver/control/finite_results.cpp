@@ -17,13 +17,14 @@ constexpr double farthest_coordinate = 1e150;
 
 bool is_finite(const Complex& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
-bool all_finite(std::span<const Complex> values, std::size_t i) { return i >= values.size() || is_finite(values[i]); }
+// Entry i of `values`, where the array has one (an array of another job may be empty).
+bool finite_at(std::span<const Complex> values, std::size_t i) { return i >= values.size() || is_finite(values[i]); }
 
 }  // namespace
 
 void check_boundary_results_finite(const BoundaryModel& model, std::span<const Complex> solution) {
   for (std::size_t e = 0; e < solution.size(); ++e) {
-    if (is_finite(solution[e]) && all_finite(model.bc_value, e)) continue;
+    if (is_finite(solution[e]) && finite_at(model.bc_value, e)) continue;
     textio::stop_solve_failure(" The boundary solution is not finite (NaN or Infinity) at element " +
                                std::to_string(e + 1) +
                                ": values of the model overflow the number range. Check the coordinates, boundary "
@@ -33,8 +34,8 @@ void check_boundary_results_finite(const BoundaryModel& model, std::span<const C
 
 void check_field_results_finite(const BoundaryModel& model, const FieldResults& field) {
   for (std::size_t i = 0; i < field.field_p.size(); ++i) {
-    if (is_finite(field.field_p[i]) && all_finite(field.field_v, i) && all_finite(field.field_p_scat, i) &&
-        all_finite(field.field_v_scat, i)) {
+    if (is_finite(field.field_p[i]) && finite_at(field.field_v, i) && finite_at(field.field_p_scat, i) &&
+        finite_at(field.field_v_scat, i)) {
       continue;
     }
     std::string text = " The solution at field point " + std::to_string(i + 1) + " is not finite (NaN or Infinity)";

@@ -151,6 +151,15 @@ const RefusedCase refused_cases[] = {
                           "overflow the number range.");
      },
      1, false},
+    {"FieldValuesOverflow",
+     [](const SolverRun&, std::string& input) {
+       // k = 1.8e300 / m: the boundary values stay finite, the field kernels overflow.
+       input = sphere_input("Complete 3 1", "100 100 1 0 0", "(1.0, 0.0)", 1, 1, FieldRing{2.0, 8});
+       input = replace_line(input, "0 0", "343.0", "1e-300 1.2 2.d-5 1.d-12 0.0");
+       return std::string("  The solution at field point 1 is not finite (NaN or Infinity): values of the model "
+                          "overflow the number range.");
+     },
+     1, false},
     {"FieldPointTooFarOut",
      [](const SolverRun&, std::string& input) {
        input = sphere_input("Complete 3 1", "100 100 1 0 0", "(1.0, 0.0)", 1, 1, FieldRing{2.0, 8});
