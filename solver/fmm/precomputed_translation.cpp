@@ -16,7 +16,9 @@ void grow(std::vector<Complex>& buffer, std::int64_t size) {
 
 // The coaxial shift of Y (order pt, overwritten) from X (order ps) with precomputed blocks.
 // Multipole to local pairs degree mu of the target with degree -mu of the source.
-void shift_along_axis(const CoaxialCoefficients& coaxial, bool mirrored, const Complex* X, Complex* Y,
+// A reversed shift takes the coefficients times (-1)^(l+n): (-1)^n on the source side here,
+// (-1)^l on each result.
+void shift_along_axis(const CoaxialCoefficients& coaxial, bool mirrored, bool reversed, const Complex* X, Complex* Y,
                       Complex* paired) {
   const std::int64_t pt = coaxial.target_order;
   const std::int64_t ps = coaxial.source_order;
@@ -26,12 +28,12 @@ void shift_along_axis(const CoaxialCoefficients& coaxial, bool mirrored, const C
   Complex* minus_source = paired + ps + 1;  // X'(n, -m)
   for (std::int64_t m = 0; m <= degrees; ++m) {
     const std::int64_t columns = ps - m + 1;
-    const double sign = mirrored ? parity(m) : 1.0;
     for (std::int64_t n = m; n <= ps; ++n) {
+      const double sign = (mirrored ? parity(m) : 1.0) * (reversed ? parity(n) : 1.0);
       const Complex up = X[expansion_index(n, m)];
       const Complex down = X[expansion_index(n, -m)];
-      plus_source[n - m] = mirrored ? sign * down : up;
-      minus_source[n - m] = mirrored ? sign * up : down;
+      plus_source[n - m] = sign * (mirrored ? down : up);
+      minus_source[n - m] = sign * (mirrored ? up : down);
     }
     for (std::int64_t l = m; l <= pt; ++l, block += columns) {
       // Products written out: the library's complex product guards against infinities at
@@ -44,8 +46,9 @@ void shift_along_axis(const CoaxialCoefficients& coaxial, bool mirrored, const C
         minus_re += e_re * minus_source[j].real() - e_im * minus_source[j].imag();
         minus_im += e_re * minus_source[j].imag() + e_im * minus_source[j].real();
       }
-      Y[expansion_index(l, m)] = Complex(plus_re, plus_im);
-      if (m > 0) Y[expansion_index(l, -m)] = Complex(minus_re, minus_im);
+      const double sign = reversed ? parity(l) : 1.0;
+      Y[expansion_index(l, m)] = sign * Complex(plus_re, plus_im);
+      if (m > 0) Y[expansion_index(l, -m)] = sign * Complex(minus_re, minus_im);
     }
   }
   // Degrees beyond the source order receive nothing.
@@ -146,7 +149,7 @@ void apply_translation(const TranslationOperator& op, std::span<const Complex> s
   const bool from_multipole = op.kind != TranslationKind::local_to_local;
   const bool to_multipole = op.kind == TranslationKind::multipole_to_multipole;
   apply_signed_rotation(*op.rotation, ps, source, scratch.rotated, {from_multipole, false}, scratch.turned);
-  shift_along_axis(*op.coaxial, op.kind == TranslationKind::multipole_to_local, scratch.rotated.data(),
+  shift_along_axis(*op.coaxial, op.kind == TranslationKind::multipole_to_local, op.reversed, scratch.rotated.data(),
                    scratch.shifted.data(), scratch.paired.data());
   apply_signed_rotation(*op.rotation, pt, scratch.shifted, target, {to_multipole, true}, scratch.turned);
 }

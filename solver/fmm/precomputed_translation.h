@@ -86,14 +86,17 @@ void compute_translation_coaxial_coefficients(TranslationKind kind, std::int64_t
                                               const ExpansionTables& tables, CoaxialCoefficients& coaxial);
 
 // A ready operator: a view of coefficients that a TranslationOperatorSet or a
-// TranslationOperatorStorage owns. The rotation may be of higher order than needed (rotations
-// are shared by every vector of one direction).
+// TranslationOperatorStorage owns. The rotation may be of higher order than needed, and it
+// may turn onto the opposite direction (rotations are shared by every vector along one
+// line): the shift then runs along -z of the turned frame, which is the shift along +z
+// with its coefficients E(l, n) times (-1)^(l+n).
 struct TranslationOperator {
   TranslationKind kind = TranslationKind::multipole_to_local;
   std::int64_t target_order = 0;
   std::int64_t source_order = 0;
   const RotationCoefficients* rotation = nullptr;
   const CoaxialCoefficients* coaxial = nullptr;
+  bool reversed = false;  // the rotation's direction is opposite to the shift
 };
 
 struct TranslationOperatorStorage {

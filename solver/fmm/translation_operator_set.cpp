@@ -10,19 +10,33 @@
 namespace orvanta {
 namespace {
 
-// One representative per direction: the steps divided by their greatest common divisor. An
-// image vector is not a whole number of steps and stands for itself. M2M turns the reversed
-// vector (its shift runs from the target centre to the source centre).
-Point3 direction_of(const TranslationKey& key, const TranslationGrid& grid) {
-  const double sign = key.kind == TranslationKind::multipole_to_multipole ? -1.0 : 1.0;
+// The rotation of a key: one representative per line through the origin, and whether the
+// shift runs against it.
+struct LineOfKey {
+  Point3 direction;
+  bool reversed = false;
+};
+
+// The steps divided by their greatest common divisor, turned so that the first non-zero
+// component is positive. An image vector is not a whole number of steps and stands for itself
+// (turned the same way). M2M shifts along the reversed vector (from the target centre to the
+// source centre).
+LineOfKey line_of(const TranslationKey& key, const TranslationGrid& grid) {
+  Point3 direction{};
   if (key.image) {
-    const Point3 vector = translation_vector(key, grid);
-    return {sign * vector[0], sign * vector[1], sign * vector[2]};
+    direction = translation_vector(key, grid);
+  } else {
+    const std::int64_t divisor = std::gcd(std::gcd(key.steps[0], key.steps[1]), key.steps[2]);
+    if (divisor == 0) return {{0.0, 0.0, 1.0}, false};  // coincident centres: any axis serves
+    for (int a = 0; a < 3; ++a) direction[a] = static_cast<double>(key.steps[a] / divisor);
   }
-  const std::int64_t divisor = std::gcd(std::gcd(key.steps[0], key.steps[1]), key.steps[2]);
-  if (divisor == 0) return {0.0, 0.0, 1.0};  // coincident centres: any axis serves
-  return {sign * static_cast<double>(key.steps[0] / divisor), sign * static_cast<double>(key.steps[1] / divisor),
-          sign * static_cast<double>(key.steps[2] / divisor)};
+  bool reversed = key.kind == TranslationKind::multipole_to_multipole;
+  const double leading = direction[0] != 0.0 ? direction[0] : direction[1] != 0.0 ? direction[1] : direction[2];
+  if (leading < 0.0) {
+    reversed = !reversed;
+    for (double& x : direction) x = -x;
+  }
+  return {direction, reversed};
 }
 
 // The length of a key's vector, computed so that vectors of equal length on the grid give the
@@ -85,7 +99,7 @@ TranslationOperatorSet build_translation_operator_set(std::vector<TranslationKey
   std::int64_t table_order = 0;
   for (const auto& key : set.keys) {
     const std::int64_t order = std::max(key.target_order, key.source_order);
-    rotation_jobs.push_back({direction_of(key, grid), order});
+    rotation_jobs.push_back({line_of(key, grid).direction, order});
     coaxial_jobs.push_back(coaxial_job_of(key, grid));
     table_order = std::max(table_order, order);
   }
@@ -116,13 +130,14 @@ TranslationOperatorSet build_translation_operator_set(std::vector<TranslationKey
 
   set.operators.reserve(set.keys.size());
   for (const auto& key : set.keys) {
-    const Point3 direction = direction_of(key, grid);
-    const auto rotation = std::lower_bound(rotation_jobs.begin(), rotation_jobs.end(), direction,
+    const LineOfKey line = line_of(key, grid);
+    const auto rotation = std::lower_bound(rotation_jobs.begin(), rotation_jobs.end(), line.direction,
                                            [](const RotationJob& job, const Point3& d) { return job.direction < d; });
     const auto coaxial = std::lower_bound(coaxial_jobs.begin(), coaxial_jobs.end(), coaxial_job_of(key, grid));
     set.operators.push_back({key.kind, key.target_order, key.source_order,
                              &set.rotations[static_cast<std::size_t>(rotation - rotation_jobs.begin())],
-                             &set.coaxials[static_cast<std::size_t>(coaxial - coaxial_jobs.begin())]});
+                             &set.coaxials[static_cast<std::size_t>(coaxial - coaxial_jobs.begin())],
+                             line.reversed});
   }
   return set;
 }

@@ -5,9 +5,9 @@
 //   TranslationOperatorSet set = build_translation_operator_set(keys, grid, k);   // parallel
 //   const TranslationOperator* op = set.find(key);   // thread-safe; nullptr if key was not listed
 //
-// Operators with the same direction share one rotation, built for the largest order that
-// any of them needs; operators of one kind and orders with the same length share one set of
-// coaxial coefficients. The set owns both, so it is not copyable (moving keeps every
+// Operators along one line, in either sense, share one rotation, built for the largest order
+// that any of them needs; operators of one kind and orders with the same length share one set
+// of coaxial coefficients. The set owns both, so it is not copyable (moving keeps every
 // operator valid).
 #include <cstddef>
 #include <vector>

@@ -75,11 +75,17 @@ TEST(TranslationOperatorSet, EveryKeyAddsWhatThePerCallTranslationAdds) {
   const TreeKeys tree = tree_keys();
   for (const C k : {C(2.3, 0.0), C(1.6, 0.3)}) {
     const TranslationOperatorSet set = build_translation_operator_set(tree.keys, tree.grid, k);
-    // Sharing: the repeated offsets, the directions met at several lengths and the lengths
-    // met in several directions.
+    // Sharing: the repeated offsets, the lines met at several lengths and in both senses,
+    // and the lengths met in several directions.
     EXPECT_LT(set.keys.size(), tree.keys.size());
     EXPECT_LT(set.rotations.size(), set.keys.size());
     EXPECT_LT(set.coaxials.size(), set.keys.size() / 3);
+    // Opposite vectors turn by one rotation, one of them shifting against it.
+    TranslationKey forward = tree.keys.front(), backward = forward;
+    for (auto& step : backward.steps) step = -step;
+    ASSERT_NE(set.find(backward), nullptr);
+    EXPECT_EQ(set.find(forward)->rotation, set.find(backward)->rotation);
+    EXPECT_NE(set.find(forward)->reversed, set.find(backward)->reversed);
     const auto tables = build_expansion_tables(9);
     TranslationScratch scratch(9);
     for (std::size_t i = 0; i < tree.keys.size(); ++i) {
