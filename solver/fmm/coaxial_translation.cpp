@@ -83,13 +83,13 @@ void build_degree_block(const CoaxialShift& shift, const ExpansionTables& tables
   }
 }
 
-}  // namespace
-
 // One workspace per thread, shared by every shift the thread computes.
 CoaxialWorkspace& thread_workspace() {
   thread_local CoaxialWorkspace work;
   return work;
 }
+
+}  // namespace
 
 void apply_coaxial_translation(const CoaxialShift& shift, const ExpansionTables& tables, std::span<const Complex> X,
                                std::span<Complex> Y) {

@@ -93,7 +93,7 @@ TranslationOperatorSet build_translation_operator_set(std::vector<TranslationKey
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   set.keys = std::move(keys);
 
-  // Distinct directions, each with the largest order turned along it.
+  // Distinct lines, each with the largest order turned along it; distinct coaxial sets.
   std::vector<RotationJob> rotation_jobs;
   std::vector<CoaxialJob> coaxial_jobs;
   std::int64_t table_order = 0;
