@@ -54,6 +54,18 @@ inline Complex combine_off_diagonal(std::int64_t bc_type, Complex z, const Eleme
   }
 }
 
+// A known value that moves to the right-hand side: a given pressure (type 1) or normal
+// derivative (type 2) that is not exactly zero. Impedance elements have none.
+inline bool has_known_value(std::int64_t bc_type, Complex z) {
+  return (bc_type == bc_pressure || bc_type == bc_velocity) && !(z.real() == 0.0 && z.imag() == 0.0);
+}
+
+// The column type whose entry multiplies a known value: a given pressure takes the entry
+// of a velocity column and a given normal derivative that of a pressure column.
+inline std::int64_t known_value_entry_type(std::int64_t bc_type) {
+  return bc_type == bc_pressure ? bc_velocity : bc_pressure;
+}
+
 // A(i, j) for i != j: the integrals of source element j at the collocation point of i,
 // combined by the column's `bc_type` and value (`bc_type` passed so that the known-value
 // right-hand side can ask for the entry of the known quantity).

@@ -14,7 +14,7 @@
 
 #include "solver/bem/collocation_entry.h"
 #include "solver/bem/dense_matrix.h"
-#include "solver/bem/rhs_assembly.h"
+#include "solver/bem/incident_field.h"
 #include "solver/common/lapack.h"
 #include "textio/format.h"
 #include "textio/messages.h"
@@ -77,9 +77,12 @@ void cbem_solve(const BoundaryModel& model, const RunParameters& run, const Inci
   const double cpu_start = cpu_seconds();
   const BurtonMillerEquation eq = make_burton_miller_equation(run, state);
 
+  // The incident terms come first, so that a source on a collocation point stops the run
+  // before the matrix is allocated; the known values are added by the fill, which forms
+  // their integrals anyway.
   message(" Computing right-hand-side vector b ...");
-  const bool user_incident = run.user_incident_flag != 0 || sources.user_incident_flag != 0;
-  assemble_rhs(model, eq, sources, user_incident, solution);
+  add_incident_terms_to_rhs(model, sources, eq, solution);
+  if (run.user_incident_flag != 0 || sources.user_incident_flag != 0) add_user_incident_to_rhs(sources, eq, solution);
 
   message(" Apply conventional BEM ... computing coefficient matrix A");
   // Asking for more than the machine has would end in the kernel killing the process
@@ -95,7 +98,7 @@ void cbem_solve(const BoundaryModel& model, const RunParameters& run, const Inci
     textio::stop_solve_failure(" Insufficient memory to allocate space for matrix A!");
   }
 
-  cbem_fill_matrix(model, eq, matrix);
+  cbem_fill_matrix_and_known_values(model, eq, matrix, solution);
 
   message(" Solving Ax = b with direct solver");
   const lapack::lapack_int nrhs = 1;

@@ -1,8 +1,44 @@
 #include "solver/bem/dense_matrix.h"
 
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
 #include <cstddef>
 
 namespace orvanta {
+
+namespace {
+
+// Most rows that one thread fills of every column before taking the next block.
+constexpr std::int64_t max_rows_per_block = 64;
+
+// Rows [first, last) of column j into column[first..last). When `known_sums` is given and
+// element j has a known value, its known term at each row i is subtracted from
+// known_sums[i - first], from the same integrals as the matrix entry.
+void fill_column_rows(const BoundaryModel& model, const BurtonMillerEquation& eq, const SourceTriangle& source,
+                      std::int64_t j, std::int64_t first, std::int64_t last, Complex* column, Complex* known_sums) {
+  const std::int64_t type = model.bc_type[j];
+  const Complex z = model.bc_value[j];
+  const bool known = known_sums != nullptr && has_known_value(type, z);
+  const std::int64_t as_type = known_value_entry_type(type);
+  const ElementRulePoints points = element_rule_points(source);
+  const SymmetryPlane* plane = eq.half_space ? &eq.plane : nullptr;
+  const bool with_hbie = eq.with_hbie();
+  for (std::int64_t i = first; i < last; ++i) {
+    if (i == j) {
+      column[i] = diagonal_entry(eq, source, model.centroid[j], type, z);
+      if (known) known_sums[i - first] -= diagonal_entry(eq, source, model.centroid[j], as_type, z) * z;
+      continue;
+    }
+    const ElementKernelIntegrals in =
+        integrate_rule_points(collocation_target(model, i), points, source.normal, eq.k, plane, with_hbie);
+    column[i] = combine_off_diagonal(type, z, in, eq);
+    if (known) known_sums[i - first] -= combine_off_diagonal(as_type, z, in, eq) * z;
+  }
+}
+
+}  // namespace
 
 std::vector<SourceTriangle> source_triangles(const BoundaryModel& model) {
   std::vector<SourceTriangle> triangles(static_cast<std::size_t>(model.nelem));
@@ -12,29 +48,38 @@ std::vector<SourceTriangle> source_triangles(const BoundaryModel& model) {
 
 void fill_collocation_column(const BoundaryModel& model, const BurtonMillerEquation& eq,
                              std::span<const SourceTriangle> triangles, std::int64_t j, std::span<Complex> column) {
-  const SourceTriangle& source = triangles[j];
-  const std::int64_t type = model.bc_type[j];
-  const Complex z = model.bc_value[j];
-  const ElementRulePoints points = element_rule_points(source);
-  const SymmetryPlane* plane = eq.half_space ? &eq.plane : nullptr;
-  const bool with_hbie = eq.with_hbie();
-  for (std::int64_t i = 0; i < model.nelem; ++i) {
-    if (i == j) {
-      column[i] = diagonal_entry(eq, source, model.centroid[j], type, z);
-    } else {
-      const ElementKernelIntegrals in =
-          integrate_rule_points(collocation_target(model, i), points, source.normal, eq.k, plane, with_hbie);
-      column[i] = combine_off_diagonal(type, z, in, eq);
-    }
-  }
+  fill_column_rows(model, eq, triangles[j], j, 0, model.nelem, column.data(), nullptr);
 }
 
 void cbem_fill_matrix(const BoundaryModel& model, const BurtonMillerEquation& eq, std::span<Complex> matrix) {
+  cbem_fill_matrix_and_known_values(model, eq, matrix, {});
+}
+
+void cbem_fill_matrix_and_known_values(const BoundaryModel& model, const BurtonMillerEquation& eq,
+                                       std::span<Complex> matrix, std::span<Complex> b) {
   const std::int64_t n = model.nelem;
+  if (n <= 0) return;
   const std::vector<SourceTriangle> triangles = source_triangles(model);
+  // A thread fills a block of rows of every column in turn: each column is written in runs
+  // of contiguous entries, and each entry of b is summed by one thread over the columns in
+  // element order, so b does not depend on the thread count. Blocks are shared out
+  // dynamically, with enough of them per thread to even out a loaded machine.
+  const std::int64_t threads = omp_get_max_threads();
+  const std::int64_t rows = std::clamp<std::int64_t>(n / (16 * threads), 1, max_rows_per_block);
+  const std::int64_t blocks = (n + rows - 1) / rows;
+  const bool with_known = !b.empty();
 #pragma omp parallel for schedule(dynamic, 1)
-  for (std::int64_t j = 0; j < n; ++j) {
-    fill_collocation_column(model, eq, triangles, j, matrix.subspan(static_cast<std::size_t>(j * n), n));
+  for (std::int64_t block = 0; block < blocks; ++block) {
+    const std::int64_t first = block * rows;
+    const std::int64_t last = std::min(n, first + rows);
+    std::array<Complex, max_rows_per_block> known_sums{};
+    for (std::int64_t j = 0; j < n; ++j) {
+      fill_column_rows(model, eq, triangles[j], j, first, last, matrix.data() + j * n,
+                       with_known ? known_sums.data() : nullptr);
+    }
+    if (with_known) {
+      for (std::int64_t i = first; i < last; ++i) b[i] += known_sums[i - first];
+    }
   }
 }
 

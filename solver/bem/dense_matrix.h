@@ -15,9 +15,14 @@ std::vector<SourceTriangle> source_triangles(const BoundaryModel& model);
 void fill_collocation_column(const BoundaryModel& model, const BurtonMillerEquation& eq,
                              std::span<const SourceTriangle> triangles, std::int64_t j, std::span<Complex> column);
 
-// The whole matrix, full or half space as `eq` says: one parallel region, whole columns
-// shared out dynamically one at a time. (A region per column over its rows would give the
-// same entries, but N forks and joins cost more than the columns of a small model.)
+// The whole matrix, full or half space as `eq` says, in one parallel region.
 void cbem_fill_matrix(const BoundaryModel& model, const BurtonMillerEquation& eq, std::span<Complex> matrix);
+
+// The matrix, and in the same pass the known-value part of the right-hand side added to b
+// (nelem entries): the integrals of a source element with a given pressure or normal
+// derivative serve its matrix column and its known term alike. b receives what
+// add_known_values_to_rhs would add, summed in the same order.
+void cbem_fill_matrix_and_known_values(const BoundaryModel& model, const BurtonMillerEquation& eq,
+                                       std::span<Complex> matrix, std::span<Complex> b);
 
 }  // namespace orvanta

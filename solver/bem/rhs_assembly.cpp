@@ -9,11 +9,7 @@ namespace orvanta {
 
 void add_known_values_to_rhs(const BoundaryModel& model, const BurtonMillerEquation& eq, std::span<Complex> b) {
   const std::int64_t n = model.nelem;
-  const auto known = [&](std::int64_t j) {
-    const Complex z = model.bc_value[j];
-    const std::int64_t type = model.bc_type[j];
-    return (type == bc_pressure || type == bc_velocity) && !(z.real() == 0.0 && z.imag() == 0.0);
-  };
+  const auto known = [&](std::int64_t j) { return has_known_value(model.bc_type[j], model.bc_value[j]); };
   bool any_known = false;
   for (std::int64_t j = 0; j < n && !any_known; ++j) any_known = known(j);
   if (!any_known) return;
@@ -26,8 +22,7 @@ void add_known_values_to_rhs(const BoundaryModel& model, const BurtonMillerEquat
     for (std::int64_t j = 0; j < n; ++j) {
       if (!known(j)) continue;
       const Complex z = model.bc_value[j];
-      // A given pressure multiplies the entry of a velocity column and vice versa.
-      const std::int64_t as_type = model.bc_type[j] == bc_pressure ? bc_velocity : bc_pressure;
+      const std::int64_t as_type = known_value_entry_type(model.bc_type[j]);
       const Complex entry = i == j ? diagonal_entry(eq, triangles[j], model.centroid[j], as_type, z)
                                    : off_diagonal_entry(eq, target, triangles[j], as_type, z);
       sum -= entry * z;

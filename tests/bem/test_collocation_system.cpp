@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "mesh_fixtures/icosphere.h"
@@ -11,6 +15,7 @@
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/quadrature.h"
 #include "solver/bem/rhs_assembly.h"
+#include "solver/common/lapack.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -29,8 +34,7 @@ BoundaryModel one_triangle(std::int64_t type, Complex value) {
 SelfElement self_of(const BoundaryModel& model) { return self_element(source_triangle(model, 0), model.centroid[0]); }
 
 std::vector<Complex> run_solve(const BoundaryModel& model, const FrequencyState& state, const IncidentSources& sources,
-                               std::string* console = nullptr) {
-  RunParameters run;
+                               std::string* console = nullptr, const RunParameters& run = {}) {
   std::vector<Complex> u(model.nelem);
   testing::internal::CaptureStdout();
   cbem_solve(model, run, sources, state, u);
@@ -179,6 +183,86 @@ TEST(CollocationSystem, SameMatrixAndRightHandSideOnAnyThreadCount) {
   EXPECT_EQ(a1, a3);
   EXPECT_EQ(b1, b3);
 }
+
+// The fill forms the known-value terms from the integrals of its own entries: b must be
+// what the separate pass gives, summed in the same order, and the matrix what the column
+// fill gives, on any thread count; the solve then equals the one of the two separate
+// passes to rounding. Full and half space, with and without the hypersingular equation.
+struct FillCase {
+  const char* name;
+  bool half_space;
+  Complex beta;
+};
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
+class FillWithKnownValues : public testing::TestWithParam<FillCase> {};
+
+TEST_P(FillWithKnownValues, EqualsTheSeparatePasses) {
+  set_triangle_rule(3);
+  const FillCase& c = GetParam();
+  // Every kind of element: given pressures and velocities (some zero) and impedances.
+  BoundaryModel model = test::make_boundary_model(test::make_icosphere(0.5, 2, {0.0, 0.0, 0.6}));
+  const std::int64_t n = model.nelem;
+  for (std::int64_t e = 0; e < n; ++e) {
+    model.bc_type[e] = 1 + e % 3;
+    model.bc_value[e] = e % 7 == 0 ? Complex{} : Complex(1.0 + 0.01 * e, 0.2 - 0.003 * e);
+  }
+  BurtonMillerEquation eq;
+  eq.k = k;
+  eq.hbie_coupling = c.beta;
+  eq.half_space = c.half_space;
+  eq.plane = {2, -0.7};
+
+  std::vector<Complex> columns(n * n), known(n);
+  const std::vector<SourceTriangle> triangles = source_triangles(model);
+  for (std::int64_t j = 0; j < n; ++j) {
+    fill_collocation_column(model, eq, triangles, j, std::span<Complex>(columns).subspan(j * n, n));
+  }
+  add_known_values_to_rhs(model, eq, known);
+
+  const int threads_before = omp_get_max_threads();
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    omp_set_num_threads(threads);
+    std::vector<Complex> a(n * n), b(n);
+    cbem_fill_matrix_and_known_values(model, eq, a, b);
+    EXPECT_EQ(a, columns);
+    EXPECT_EQ(b, known);
+  }
+  omp_set_num_threads(threads_before);
+
+  // The solve with a monopole as well: incident terms and known values in one b.
+  FrequencyState state;
+  state.k = k;
+  state.hbie_coupling = c.beta;
+  RunParameters run;
+  run.problem_space = c.half_space ? half_space : full_space;
+  run.SymPlane = 3;
+  run.RHCoef = -0.7;
+  IncidentSources sources;
+  sources.nsource = 1;
+  sources.monopole_strength = {Complex(0.5, 2.0)};
+  sources.monopole_position = {{0.3, -0.2, 1.9}};
+  std::vector<Complex> expected(n);
+  assemble_rhs(model, eq, sources, false, expected);
+  std::vector<lapack::lapack_int> pivots(n);
+  const lapack::lapack_int nrhs = 1;
+  lapack::lapack_int info = 0;
+  zgesv_(&n, &nrhs, columns.data(), &n, pivots.data(), expected.data(), &n, &info);
+  ASSERT_EQ(info, 0);
+  const std::vector<Complex> solved = run_solve(model, state, sources, nullptr, run);
+  double scale = 0.0;
+  for (const Complex x : expected) scale = std::max(scale, std::abs(x));
+  for (std::int64_t i = 0; i < n; ++i) EXPECT_LT(std::abs(solved[i] - expected[i]), 1e-12 * scale) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(CollocationSystem, FillWithKnownValues,
+                         testing::Values(FillCase{"FullSpace", false, {}},
+                                         FillCase{"FullSpaceHbie", false, {0.0, -0.3}},
+                                         FillCase{"HalfSpace", true, {}},
+                                         FillCase{"HalfSpaceHbie", true, {0.1, -0.3}}),
+                         [](const testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
 
 TEST(CollocationSystem, SingularMatrixAndMissingMemoryStop) {
   set_triangle_rule(3);
