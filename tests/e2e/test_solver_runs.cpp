@@ -34,6 +34,49 @@ TEST(SolverRun, ThreadCountRule) {
   }
 }
 
+// Waiting threads sleep unless the user sets OMP_WAIT_POLICY. The OpenMP run time shows
+// the settings it started with (OMP_DISPLAY_ENV) on standard error; the last display is
+// that of the image that did the run.
+TEST(SolverRun, WaitingThreadsYieldUnlessTheUserChooses) {
+  const auto last_value = [](const std::string& err, const std::string& name) {
+    const std::size_t at = err.rfind(name + " = '");
+    if (at == std::string::npos) return std::string("(none)");
+    const std::size_t start = at + name.size() + 4;
+    return err.substr(start, err.find('\'', start) - start);
+  };
+  const auto displays = [](const std::string& err) {
+    std::size_t count = 0;
+    const std::string begin = "OPENMP DISPLAY ENVIRONMENT BEGIN";
+    for (std::size_t at = err.find(begin); at != std::string::npos; at = err.find(begin, at + 1)) ++count;
+    return count;
+  };
+  struct Case {
+    const char* environment;
+    const char* policy;
+    bool spins;  // a waiting thread spins before it sleeps (the run time's spin count is not 0)
+    std::size_t displays;
+  };
+  const Case cases[] = {
+      {"env -u OMP_WAIT_POLICY", "PASSIVE", false, 2},  // set, then the program restarted itself
+      {"env OMP_WAIT_POLICY=ACTIVE", "ACTIVE", true, 1},
+      {"env OMP_WAIT_POLICY=passive", "PASSIVE", false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.environment);
+    SolverRun run;
+    run.write("input.dat", sphere_input("Complete 3 2", "100 100 1 0 0"));
+    run.write("input.fmm", fmm_file);
+    const Outcome outcome =
+        run.run(run.project().string(), std::string(c.environment) + " OMP_DISPLAY_ENV=VERBOSE OMP_NUM_THREADS=2");
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(boundary_rows(run.read("output_result.dat")).size(), 80u);
+    EXPECT_EQ(last_value(outcome.err, "OMP_WAIT_POLICY"), c.policy) << outcome.err;
+    EXPECT_EQ(last_value(outcome.err, "GOMP_SPINCOUNT") != "0", c.spins) << outcome.err;
+    EXPECT_EQ(displays(outcome.err), c.displays) << outcome.err;
+    EXPECT_NE(outcome.out.find("  Solution is done!"), std::string::npos);
+  }
+}
+
 TEST(SolverRun, MissingInputFileStopsBeforeAnyOutputFile) {
   SolverRun run;
   run.write("input.dat", sphere_input("Complete 4 1", "100 100 1 0 0"));
