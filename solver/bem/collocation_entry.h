@@ -78,6 +78,24 @@ Complex off_diagonal_entry(const BurtonMillerEquation& eq, const KernelTarget& t
 Complex diagonal_entry(const BurtonMillerEquation& eq, const SourceTriangle& element, const Point3& centroid,
                        std::int64_t bc_type, Complex z);
 
+// Column j of the matrix ready for many rows: its source element with the rule points
+// formed once, and the boundary condition its entries are combined by (normally the
+// element's own; the known-value right-hand side asks for the other one).
+struct CollocationColumn {
+  std::int64_t j = 0;
+  SourceTriangle source;
+  ElementRulePoints points;
+  std::int64_t bc_type = 0;
+  Complex z;
+};
+
+CollocationColumn collocation_column(const BoundaryModel& model, const SourceTriangle& source, std::int64_t j,
+                                     std::int64_t bc_type);
+
+// A(i, j) of the column for collocation element i (the self terms when i == j).
+Complex collocation_column_entry(const BoundaryModel& model, const BurtonMillerEquation& eq,
+                                 const CollocationColumn& column, std::int64_t i);
+
 // A(i, j) of the model with the element's own boundary condition (row i, column j, 0-based).
 Complex collocation_matrix_entry(const BoundaryModel& model, const BurtonMillerEquation& eq, std::int64_t i,
                                  std::int64_t j);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "solver/aca/aca_solve.h"
 #include "solver/bem/conventional_solve.h"
 #include "solver/bem/field_points.h"
 #include "solver/bem/incident_file.h"
@@ -33,15 +34,6 @@ namespace orvanta {
 
 namespace {
 
-// A path whose method this version does not have yet ends the run like a failed solve.
-[[noreturn]] void stop_not_available(std::string_view what) {
-  // Appended piece by piece: g++ 12 reports a false -Wrestrict for a chain of operator+.
-  std::string text(" ");
-  text += what;
-  text += " is not yet available in this version.";
-  textio::stop_solve_failure(text);
-}
-
 void write_frequency_header(RunContext& context, const FrequencyState& state) {
   const std::string tildes(70, '~');
   write_all(context.files,
@@ -51,7 +43,7 @@ void write_frequency_header(RunContext& context, const FrequencyState& state) {
 }
 
 // The complete job: FMM, then ACA, then the conventional solve, each iterative method
-// handing over to the next one when it does not converge (info[0] != 0). `restart` of
+// handing over to the next one when it does not converge (GMRES status not 0). `restart` of
 // input.fmm goes by reference to both iterative solves, which may lower it for the run.
 void solve_complete_job(RunContext& context, const FrequencyState& state, std::vector<Complex>& solution) {
   const std::int64_t solver_type = context.run.solver_type;
@@ -67,11 +59,9 @@ void solve_complete_job(RunContext& context, const FrequencyState& state, std::v
     std::int64_t nstk_work = context.fmm.nstk;
     status = fmm_solve(context.model, context.run, context.sources, state, context.fmm, nstk_work, solution).status;
   }
-  // Until the ACA solve exists, an FMM solve that does not converge hands over to the
-  // conventional solve.
-  if (solver_type == solver_aca) {
-    // aca_solve(..., context.fmm.restart, info)
-    stop_not_available("The ACA solver");
+  if (solver_type == solver_aca || status != 0) {
+    std::fill(solution.begin(), solution.end(), Complex{});
+    status = aca_solve(context.model, context.run, context.sources, state, context.fmm, solution).status;
   }
   if (solver_type == solver_cbem || status != 0) {
     cbem_solve(context.model, context.run, context.sources, state, solution);
