@@ -139,22 +139,23 @@ void cross_approximate_block(const BlockEntrySource& source, std::span<const std
     const Complex delta = a.row[j];
     const Complex inv = delta == Complex{} ? Complex{} : 1.0 / delta;
     const double cn = std::sqrt(steps.residual_column(j));
-    if (rn * cn < 1e-32 && rn != 0.0 && cn != 0.0) {
-      a.converged = true;
-      return;
-    }
+    if (rn * cn < 1e-32 && rn != 0.0 && cn != 0.0) break;
     last_term = steps.add_term(inv);
   }
 
   // Partial pivoting. `column` holds the last residual column throughout.
   const double eps = settings.tolerance;
   const auto small = [&](double term) { return eps >= 0.0 && term <= eps * eps * steps.frobenius_squared(); };
-  if (fixed_steps == 0) std::fill_n(a.column.begin(), m1, Complex{1.0});
-  bool have_term = fixed_steps > 0;
+  bool have_term = a.rank > 0;
+  if (!have_term) std::fill_n(a.column.begin(), m1, Complex{});
   for (;;) {
     if (have_term && small(last_term)) break;
     if (a.rank >= settings.rank_cap) {
-      a.converged = a.rank >= std::min(m1, m2);
+      // Exact all the same once every row or every column has been a pivot.
+      const auto unused = [](const std::vector<char>& used, std::int64_t n) {
+        return std::find(used.begin(), used.begin() + n, 0) != used.begin() + n;
+      };
+      a.converged = !unused(a.row_used, m1) || !unused(a.column_used, m2);
       return;
     }
     const std::int64_t i = largest_unused(a.column, m1, a.row_used, -1);

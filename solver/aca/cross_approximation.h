@@ -4,12 +4,12 @@
 //
 // The first rank_limit steps take their pivot rows at evenly spaced positions of the row
 // cluster, i_k = k m1 / rank_limit (k = 0, 1, ...; rows repeat when m1 < rank_limit), and
-// end early only when the product of the residual row and column norms falls below an
-// absolute 1e-32. A rank fixed that way leaves errors of several per cent in the blocks of
-// larger wave numbers, so the approximation then goes on by partial pivoting (the next row
-// is the unused row with the largest entry of the last residual column) until the newest
-// term is small against the whole approximation, |u_k| |v_k| <= tolerance |S_k|_F, or the
-// rank reaches rank_cap.
+// end early when the product of the residual row and column norms falls below an absolute
+// 1e-32. A rank fixed that way leaves errors of several per cent in the blocks of larger
+// wave numbers (and a repeated row can end the steps before every row was seen), so the
+// approximation then goes on by partial pivoting (the next row is the unused row with the
+// largest entry of the last residual column) until the newest term is small against the
+// whole approximation, |u_k| |v_k| <= tolerance |S_k|_F, or the rank reaches rank_cap.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -21,14 +21,14 @@ namespace orvanta {
 struct CrossApproximationSettings {
   std::int64_t rank_limit = 10;  // steps taken with the evenly spaced rows (K)
   double tolerance = 1e-4;       // eps of the stopping test of the adaptive steps
-  std::int64_t rank_cap = 0;     // largest rank of the adaptive steps (at most min(m1, m2))
+  std::int64_t rank_cap = 0;     // largest rank the adaptive steps go to
 };
 
 // The factors and the scratch of one approximation; a thread reuses one of these for
 // all its blocks, so the vectors only grow.
 struct CrossApproximation {
   std::int64_t rank = 0;
-  bool converged = false;         // the stopping test held (false: rank_cap reached first)
+  bool converged = false;         // the stopping test held, or the block is exact (false: rank_cap came first)
   std::vector<Complex> u;         // m1 x rank, term l at u[l m1]: the residual columns
   std::vector<Complex> v;         // m2 x rank, term l at v[l m2]: the residual rows over their pivot
   std::vector<std::int64_t> pivot_rows;

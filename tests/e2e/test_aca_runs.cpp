@@ -1,0 +1,79 @@
+// The ACA solve through the whole run: the same results as the conventional solve of the
+// same project, and the fall back to the conventional solve when GMRES does not converge.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/solver_run_fixture.h"
+
+namespace orvanta::e2e {
+namespace {
+
+// The boundary and field tables of output_result.dat as numbers.
+std::vector<std::vector<double>> result_numbers(const SolverRun& run) {
+  std::vector<std::string> rows;
+  for (const std::string& line : lines_of(run.read("output_result.dat"))) {
+    if (line.find('(') != std::string::npos) {
+      std::string plain = line;
+      for (char& ch : plain)
+        if (ch == '(' || ch == ')' || ch == ',') ch = ' ';
+      rows.push_back(plain);
+    }
+  }
+  return numbers_of(rows);
+}
+
+// Over the pressures and velocities (the levels in dB of a velocity near zero are noise).
+double largest_difference(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {
+  double worst = 0.0, scale = 0.0;
+  for (std::size_t r = 0; r < b.size(); ++r) {
+    if (b[r].size() < 6 || a[r].size() < 6) continue;
+    for (const std::size_t c : {1, 2, 4, 5}) {
+      worst = std::max(worst, std::abs(a[r][c] - b[r][c]));
+      scale = std::max(scale, std::abs(b[r][c]));
+    }
+  }
+  return worst / scale;
+}
+
+Outcome run_project(SolverRun& run, const std::string& job_line, const std::string& fmm) {
+  run.write("input.dat", sphere_input(job_line, "54.59 54.59 1 0 0", "(1.0, 0.0)", 2, 1, FieldRing{2.0, 8}));
+  run.write("input.fmm", fmm);
+  return run.run();
+}
+
+TEST(AcaRun, CompleteJobMatchesTheConventionalSolve) {
+  SolverRun aca, dense;
+  const Outcome with_aca = run_project(aca, "Complete 2 2", "FMM parameters\n10 10 10 1.d-6 1000000 300\n10000 10000 50 0 10\n");
+  ASSERT_EQ(with_aca.status, 0) << with_aca.out << with_aca.err;
+  ASSERT_EQ(run_project(dense, "Complete 3 2", fmm_file).status, 0);
+  for (const char* line : {"  Computing right-hand-side vector b ...", "  Apply ACA with iterative solver ... residuals are:",
+                                  "  Solution converged!", "  CPU time used for solution ="}) {
+    EXPECT_NE(with_aca.out.find(line), std::string::npos) << line;
+    EXPECT_NE(aca.read("output.log").find(line), std::string::npos) << line;
+  }
+  const auto a = result_numbers(aca);
+  const auto b = result_numbers(dense);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), 80u);
+  EXPECT_LT(largest_difference(a, b), 1e-5);
+}
+
+// One iteration with tolerance 0 never converges: the ACA warning, then the conventional
+// solve of the same frequency, whose results the run writes.
+TEST(AcaRun, NoConvergenceFallsBackToTheConventionalSolve) {
+  SolverRun chain, dense;
+  const Outcome outcome = run_project(chain, "Complete 2 2", "FMM parameters\n10 10 10 0.0 1000000 1\n10000 10000 50 0 10\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  ASSERT_EQ(run_project(dense, "Complete 3 2", fmm_file).status, 0);
+  const std::size_t warning =
+      outcome.out.find("  Warning: Solution did not converge with ACA (Will try conventional BEM)!\n\n");
+  ASSERT_NE(warning, std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("  Apply conventional BEM ... computing coefficient matrix A", warning),
+            std::string::npos);
+  EXPECT_NE(chain.read("output.log").find("Will try conventional BEM"), std::string::npos);
+  EXPECT_LT(largest_difference(result_numbers(chain), result_numbers(dense)), 1e-12);
+}
+
+}  // namespace
+}  // namespace orvanta::e2e
