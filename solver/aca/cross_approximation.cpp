@@ -29,6 +29,10 @@ std::int64_t largest_unused(const std::vector<Complex>& values, std::int64_t n, 
   return at;
 }
 
+void grow_geometrically(std::vector<Complex>& v, std::int64_t n) {
+  if (static_cast<std::int64_t>(v.size()) < n) v.resize(std::max(static_cast<std::size_t>(n), 2 * v.size()));
+}
+
 class CrossSteps {
  public:
   CrossSteps(const BlockEntrySource& source, std::span<const std::int64_t> rows, std::span<const std::int64_t> columns,
@@ -64,6 +68,9 @@ class CrossSteps {
   // |S|_F^2 of the sum of all terms up to date.
   double add_term(Complex inv) {
     const std::int64_t k = a_.rank;
+    // The factors grow with the rank reached, not with the rank the block may go to.
+    grow_geometrically(a_.u, (k + 1) * m1_);
+    grow_geometrically(a_.v, (k + 1) * m2_);
     Complex* u = a_.u.data() + k * m1_;
     Complex* v = a_.v.data() + k * m2_;
     std::copy_n(a_.column.data(), m1_, u);
@@ -109,13 +116,10 @@ void cross_approximate_block(const BlockEntrySource& source, std::span<const std
   const std::int64_t m1 = steps.m1();
   const std::int64_t m2 = steps.m2();
   const std::int64_t fixed_steps = std::max<std::int64_t>(settings.rank_limit, 0);
-  const std::int64_t terms = std::max(fixed_steps, settings.rank_cap);
   a.rank = 0;
   a.converged = false;
   a.pivot_rows.clear();
   a.pivot_columns.clear();
-  grow(a.u, terms * m1);
-  grow(a.v, terms * m2);
   grow(a.row, m2);
   grow(a.column, m1);
   a.row_used.assign(static_cast<std::size_t>(m1), 0);
