@@ -80,9 +80,9 @@ int main(int argc, char** argv) {
   set_triangle_rule(8);
 
   std::vector<Complex> aca(n);
-  std::array<std::int64_t, 3> info{};
+  AcaSolveStatistics st;
   auto start = std::chrono::steady_clock::now();
-  const AcaSolveStatistics st = aca_solve(model, run, {}, state, fmm, aca, info);
+  const GmresInfo info = aca_solve(model, run, {}, state, fmm, aca, &st);
   const double aca_seconds = seconds_since(start);
   const double aca_peak = peak_rss_mib();
 
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
       "aca-total %.3f\n",
       st.tree_seconds, st.rhs_seconds, st.first_product_seconds, st.later_products_seconds,
       static_cast<long long>(st.products - 1), st.gmres_seconds, aca_seconds);
-  std::printf("bench: status %lld iterations %lld\n", static_cast<long long>(info[0]),
-              static_cast<long long>(info[1]));
+  std::printf("bench: status %lld iterations %lld\n", static_cast<long long>(info.status),
+              static_cast<long long>(info.iterations));
   std::printf(
       "bench: storage %.1f MiB (%.3f N^2; dense blocks %.1f MiB) mean rank %.1f largest %lld admissible kept dense "
       "%lld recomputed %lld\n",

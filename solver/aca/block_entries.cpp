@@ -7,9 +7,9 @@ void fill_block_entries(const BlockEntrySource& source, std::span<const std::int
   const std::size_t m = rows.size();
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const std::int64_t j = columns[c];
-    const CollocationColumn column = collocation_column(source.model, source.triangles[j], j, source.column_types[j]);
+    const CollocationColumn column(source.model, source.eq, source.triangles[j], j, source.column_types[j]);
     Complex* out = block.data() + c * m;
-    for (std::size_t r = 0; r < m; ++r) out[r] = collocation_column_entry(source.model, source.eq, column, rows[r]);
+    for (std::size_t r = 0; r < m; ++r) out[r] = column.entry(rows[r]);
   }
 }
 

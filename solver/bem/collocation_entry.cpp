@@ -55,20 +55,6 @@ Complex diagonal_entry(const BurtonMillerEquation& eq, const SourceTriangle& ele
   return entry;
 }
 
-CollocationColumn collocation_column(const BoundaryModel& model, const SourceTriangle& source, std::int64_t j,
-                                     std::int64_t bc_type) {
-  return {j, source, element_rule_points(source), bc_type, model.bc_value[j]};
-}
-
-Complex collocation_column_entry(const BoundaryModel& model, const BurtonMillerEquation& eq,
-                                 const CollocationColumn& column, std::int64_t i) {
-  if (i == column.j) return diagonal_entry(eq, column.source, model.centroid[column.j], column.bc_type, column.z);
-  const ElementKernelIntegrals in = integrate_rule_points(collocation_target(model, i), column.points,
-                                                          column.source.normal, eq.k,
-                                                          eq.half_space ? &eq.plane : nullptr, eq.with_hbie());
-  return combine_off_diagonal(column.bc_type, column.z, in, eq);
-}
-
 Complex collocation_matrix_entry(const BoundaryModel& model, const BurtonMillerEquation& eq, std::int64_t i,
                                  std::int64_t j) {
   const SourceTriangle source = source_triangle(model, j);

@@ -78,23 +78,34 @@ Complex off_diagonal_entry(const BurtonMillerEquation& eq, const KernelTarget& t
 Complex diagonal_entry(const BurtonMillerEquation& eq, const SourceTriangle& element, const Point3& centroid,
                        std::int64_t bc_type, Complex z);
 
-// Column j of the matrix ready for many rows: its source element with the rule points
-// formed once, and the boundary condition its entries are combined by (normally the
+// Column j of the matrix, entry by entry: the source's rule points are formed once for
+// all the rows asked for. The column's entries are combined by `bc_type` (normally the
 // element's own; the known-value right-hand side asks for the other one).
-struct CollocationColumn {
-  std::int64_t j = 0;
-  SourceTriangle source;
-  ElementRulePoints points;
-  std::int64_t bc_type = 0;
-  Complex z;
+class CollocationColumn {
+ public:
+  CollocationColumn(const BoundaryModel& model, const BurtonMillerEquation& eq, const SourceTriangle& source,
+                    std::int64_t j, std::int64_t bc_type)
+      : model_(model), eq_(eq), source_(source), j_(j), bc_type_(bc_type), z_(model.bc_value[j]),
+        points_(element_rule_points(source)) {}
+
+  // A(i, j): the self terms for i = j, else the integrals over j at i's collocation point.
+  Complex entry(std::int64_t i) const {
+    if (i == j_) return diagonal_entry(eq_, source_, model_.centroid[j_], bc_type_, z_);
+    const ElementKernelIntegrals in = integrate_rule_points(collocation_target(model_, i), points_, source_.normal,
+                                                            eq_.k, eq_.half_space ? &eq_.plane : nullptr,
+                                                            eq_.with_hbie());
+    return combine_off_diagonal(bc_type_, z_, in, eq_);
+  }
+
+ private:
+  const BoundaryModel& model_;
+  const BurtonMillerEquation& eq_;
+  const SourceTriangle& source_;
+  std::int64_t j_;
+  std::int64_t bc_type_;
+  Complex z_;
+  ElementRulePoints points_;
 };
-
-CollocationColumn collocation_column(const BoundaryModel& model, const SourceTriangle& source, std::int64_t j,
-                                     std::int64_t bc_type);
-
-// A(i, j) of the column for collocation element i (the self terms when i == j).
-Complex collocation_column_entry(const BoundaryModel& model, const BurtonMillerEquation& eq,
-                                 const CollocationColumn& column, std::int64_t i);
 
 // A(i, j) of the model with the element's own boundary condition (row i, column j, 0-based).
 Complex collocation_matrix_entry(const BoundaryModel& model, const BurtonMillerEquation& eq, std::int64_t i,

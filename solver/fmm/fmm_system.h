@@ -36,34 +36,9 @@ FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation
 // pressure multiplies the entries of a velocity column and the reverse.
 using ColumnTypes = std::span<const std::int64_t>;
 
-// Column s of the matrix (element numbers), entry by entry: the source's rule points are
-// formed once for all the rows asked for.
-class CollocationColumn {
- public:
-  CollocationColumn(const FmmSystem& system, ColumnTypes column_type, std::int64_t s)
-      : system_(system),
-        s_(s),
-        type_(column_type[s]),
-        z_(system.model->bc_value[s]),
-        points_(element_rule_points(system.triangles[s])) {}
-
-  // A(t, s): the self terms for t = s, else the integrals over s at t's collocation point.
-  Complex entry(std::int64_t t) const {
-    const BurtonMillerEquation& eq = system_.eq;
-    const SourceTriangle& source = system_.triangles[s_];
-    if (t == s_) return diagonal_entry(eq, source, system_.model->centroid[s_], type_, z_);
-    const ElementKernelIntegrals in =
-        integrate_rule_points(collocation_target(*system_.model, t), points_, source.normal, eq.k,
-                              eq.half_space ? &eq.plane : nullptr, eq.with_hbie());
-    return combine_off_diagonal(type_, z_, in, eq);
-  }
-
- private:
-  const FmmSystem& system_;
-  std::int64_t s_;
-  std::int64_t type_;
-  Complex z_;
-  ElementRulePoints points_;
-};
+// Column s of the matrix (element numbers), combined by the column's type.
+inline CollocationColumn system_column(const FmmSystem& system, ColumnTypes column_type, std::int64_t s) {
+  return {*system.model, system.eq, system.triangles[s], s, column_type[s]};
+}
 
 }  // namespace orvanta

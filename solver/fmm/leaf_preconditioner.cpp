@@ -32,7 +32,7 @@ LeafBlocks fmm_factor_leaf_blocks(const FmmSystem& system) {
     const std::span<const std::int64_t> elements = tree.elements_of(leaf);
     Complex* block = blocks.factors.data() + tree.leaf_block_offset[j];
     for (std::int64_t i = 0; i < n; ++i) {
-      const CollocationColumn column(system, types, elements[i]);
+      const CollocationColumn column = system_column(system, types, elements[i]);
       for (std::int64_t r = 0; r < n; ++r) block[i * n + r] = column.entry(elements[r]);
     }
     lapack::lapack_int info = 0;

@@ -77,7 +77,7 @@ void fmm_apply_near_field(const FmmSystem& system, ColumnTypes column_type, cons
       for (std::int64_t i = 0; i < tree.count(source); ++i) {
         const Complex xi = x[first_source + i];
         if (kept == nullptr && xi == Complex{}) continue;
-        const CollocationColumn column(system, column_type, tree.element_perm[first_source + i]);
+        const CollocationColumn column = system_column(system, column_type, tree.element_perm[first_source + i]);
         for (std::int64_t j = 0; j < n_leaf; ++j) {
           const Complex entry = column.entry(tree.element_perm[tree.first(leaf) + j]);
           if (kept != nullptr) kept[i * n_target + j] = entry;

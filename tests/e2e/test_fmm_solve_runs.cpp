@@ -58,7 +58,9 @@ TEST(FmmSolveRun, AgreesWithTheConventionalSolve) {
   EXPECT_LT(std::sqrt(difference / size), 1e-3);
 }
 
-TEST(FmmSolveRun, UnconvergedFrequencyGoesOnWithTheConventionalSolve) {
+// One iteration with tolerance 0 converges in neither iterative solve: the whole chain
+// runs, FMM, ACA, then the conventional solve, whose results the run writes.
+TEST(FmmSolveRun, UnconvergedFrequencyGoesOnWithAcaThenTheConventionalSolve) {
   std::string chained, dense;
   const std::string input_dat = sphere_input("Complete 1 2", "100 100 1 0 0", "(1.0, 0.0)", 2);
   const Outcome outcome = run_project(input_dat, fmm_input("8 10 10 0.0 50000000 1"), &chained);
@@ -66,6 +68,12 @@ TEST(FmmSolveRun, UnconvergedFrequencyGoesOnWithTheConventionalSolve) {
   EXPECT_NE(outcome.out.find("   Iteration   1:"), std::string::npos);
   EXPECT_EQ(outcome.out.find("   Iteration   2:"), std::string::npos);
   EXPECT_NE(outcome.out.find("  Warning: Solution did not converge with FMM (Will try ACA)!\n\n"
+                             "  Computing right-hand-side vector b ...\n"
+                             "  Apply ACA with iterative solver ... residuals are:\n"
+                             "   Iteration   1:"),
+            std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("  Warning: Solution did not converge with ACA (Will try conventional BEM)!\n\n"
                              "  Computing right-hand-side vector b ...\n"
                              "  Apply conventional BEM ... computing coefficient matrix A"),
             std::string::npos)

@@ -101,7 +101,7 @@ TEST_P(NearFieldWays, PreconditionerSolvesEachLeafBlock) {
     for (std::int64_t r = 0; r < tree.count(leaf); ++r) {
       Complex sum;
       for (std::int64_t i = 0; i < tree.count(leaf); ++i) {
-        sum += CollocationColumn(f.system, ColumnTypes(f.m.model.bc_type), elements[i]).entry(elements[r]) *
+        sum += system_column(f.system, ColumnTypes(f.m.model.bc_type), elements[i]).entry(elements[r]) *
                z[tree.first(leaf) + i];
       }
       EXPECT_LE(std::abs(sum - f.x[tree.first(leaf) + r]), 1e-10) << leaf << " " << r;
