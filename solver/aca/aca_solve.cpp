@@ -3,9 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -15,6 +13,8 @@
 #include "solver/bem/conventional_solve.h"
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/incident_field.h"
+#include "solver/common/cpu_time.h"
+#include "solver/common/stopwatch.h"
 #include "solver/gmres/gmres_workspace.h"
 #include "textio/format.h"
 #include "textio/messages.h"
@@ -29,21 +29,6 @@ void message(std::string_view text) { textio::write_both(textio::free_form_line(
   message(" Error encountered in memory allocation for temp workspace; insufficient RAM space.");
   textio::stop_run();
 }
-
-double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-
-class WallClock {
- public:
-  double lap() {
-    const auto now = std::chrono::steady_clock::now();
-    const double seconds = std::chrono::duration<double>(now - mark_).count();
-    mark_ = now;
-    return seconds;
-  }
-
- private:
-  std::chrono::steady_clock::time_point mark_ = std::chrono::steady_clock::now();
-};
 
 // The known boundary values moved to the right-hand side: b(i) -= sum_j A'(i, j) z_j, A'
 // the matrix with the given pressures taken as velocity columns and the reverse, through
@@ -116,8 +101,8 @@ AcaSizes aca_sizes(std::int64_t nelem, double box_size, Complex k, const FmmPara
 GmresInfo aca_solve(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
                     const FrequencyState& state, FmmParameters& fmm, std::span<Complex> solution,
                     AcaSolveStatistics* statistics) {
-  const double cpu_start = cpu_seconds();
-  WallClock clock;
+  const double cpu_start = process_cpu_seconds();
+  Stopwatch clock;
   AcaSolveStatistics stats;
   const std::int64_t n = model.nelem;
   const AcaSizes sizes = aca_sizes(n, model.box_size, state.k, fmm);
@@ -172,7 +157,7 @@ GmresInfo aca_solve(const BoundaryModel& model, const RunParameters& run, const 
   const std::vector<Complex> diagonal = preconditioner_diagonal(op);
   GmresOperators operators;
   operators.product = [&](std::span<const Complex> x, std::span<Complex> z) {
-    WallClock product_clock;
+    Stopwatch product_clock;
     const bool first = !stores.filled;
     std::fill(z.begin(), z.end(), Complex{});
     aca_multiply_hmatrix(op, stores, scratch, x, z);
@@ -194,7 +179,7 @@ GmresInfo aca_solve(const BoundaryModel& model, const RunParameters& run, const 
     textio::write_both("");
   } else {
     textio::write_both(
-        textio::format_record("'  CPU time used for solution =',F11.3,' (sec)'", {cpu_seconds() - cpu_start}));
+        textio::format_record("'  CPU time used for solution =',F11.3,' (sec)'", {process_cpu_seconds() - cpu_start}));
   }
   return control.info;
 }

@@ -1,7 +1,6 @@
 #include "solver/fmm/fmm_solve.h"
 
 #include <algorithm>
-#include <chrono>
 #include <new>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "solver/bem/conventional_solve.h"
 #include "solver/bem/incident_field.h"
 #include "solver/common/cpu_time.h"
+#include "solver/common/stopwatch.h"
 #include "solver/fmm/fmm_product.h"
 #include "solver/gmres/gmres_workspace.h"
 #include "textio/format.h"
@@ -20,20 +20,6 @@ namespace orvanta {
 namespace {
 
 void message(std::string_view text) { textio::write_both(textio::free_form_line({text})); }
-
-class Stopwatch {
- public:
-  // Seconds since the last lap.
-  double lap() {
-    const auto now = std::chrono::steady_clock::now();
-    const double seconds = std::chrono::duration<double>(now - last_).count();
-    last_ = now;
-    return seconds;
-  }
-
- private:
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
 
 // The words left for the near-field store once the leaf blocks, both expansion arrays at
 // the full order p and the GMRES workspace are counted against nstk; 1 when none are.
