@@ -43,11 +43,10 @@ void add_known_values(const HMatrixOperator& op, HMatrixScratch& scratch, std::s
   bool any_known = false;
   for (std::size_t p = 0; p < n; ++p) {
     const std::int64_t e = perm[p];
-    const std::int64_t type = model.bc_type[e];
-    if (type != bc_pressure && type != bc_velocity) continue;
-    swapped[e] = type == bc_pressure ? bc_velocity : bc_pressure;
+    if (!has_known_value(model.bc_type[e], model.bc_value[e])) continue;
+    swapped[e] = known_value_entry_type(model.bc_type[e]);
     x[p] = model.bc_value[e];
-    any_known = any_known || x[p] != Complex{};
+    any_known = true;
   }
   if (!any_known) return;
   const BlockEntrySource entries{model, op.entries.eq, op.entries.triangles, swapped};
