@@ -5,6 +5,7 @@
 // pressure or impedance, p_j for a given normal velocity). The dense matrix, the
 // known-value right-hand side and the fast solvers all take their entries from here.
 #include <cstdint>
+#include <utility>
 
 #include "solver/bem/element_integrals.h"
 #include "solver/bem/self_element_integrals.h"
@@ -91,13 +92,26 @@ class CollocationColumn {
   // A(i, j): the self terms for i = j, else the integrals over j at i's collocation point.
   Complex entry(std::int64_t i) const {
     if (i == j_) return diagonal_entry(eq_, source_, model_.centroid[j_], bc_type_, z_);
-    const ElementKernelIntegrals in = integrate_rule_points(collocation_target(model_, i), points_, source_.normal,
-                                                            eq_.k, eq_.half_space ? &eq_.plane : nullptr,
-                                                            eq_.with_hbie());
-    return combine_off_diagonal(bc_type_, z_, in, eq_);
+    return combine_off_diagonal(bc_type_, z_, integrals_at(i), eq_);
+  }
+
+  // A(i, j) combined by the column's bc_type and by `other_type`, from the same integrals:
+  // the FMM solve takes the system's entries and the known values' ones in one pass.
+  std::pair<Complex, Complex> entries(std::int64_t i, std::int64_t other_type) const {
+    if (i == j_) {
+      const Complex own = entry(i);
+      return {own, other_type == bc_type_ ? own : diagonal_entry(eq_, source_, model_.centroid[j_], other_type, z_)};
+    }
+    const ElementKernelIntegrals in = integrals_at(i);
+    return {combine_off_diagonal(bc_type_, z_, in, eq_), combine_off_diagonal(other_type, z_, in, eq_)};
   }
 
  private:
+  ElementKernelIntegrals integrals_at(std::int64_t i) const {
+    return integrate_rule_points(collocation_target(model_, i), points_, source_.normal, eq_.k,
+                                 eq_.half_space ? &eq_.plane : nullptr, eq_.with_hbie());
+  }
+
   const BoundaryModel& model_;
   const BurtonMillerEquation& eq_;
   const SourceTriangle& source_;

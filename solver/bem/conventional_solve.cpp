@@ -16,6 +16,7 @@
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/incident_field.h"
 #include "solver/common/lapack.h"
+#include "solver/common/uninitialized_allocator.h"
 #include "textio/format.h"
 #include "textio/messages.h"
 #include "textio/stop.h"
@@ -26,26 +27,6 @@ namespace {
 void message(std::string_view text) { textio::write_both(textio::free_form_line({text})); }
 
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-
-// Leaves new elements unset: every matrix entry is written once by the parallel fill, so
-// zeroing 16 N^2 bytes first would only cost a serial pass over the whole matrix.
-template <typename T>
-struct UninitializedAllocator : std::allocator<T> {
-  using value_type = T;
-  template <typename U>
-  struct rebind {
-    using other = UninitializedAllocator<U>;
-  };
-  UninitializedAllocator() = default;
-  template <typename U>
-  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-  template <typename U>
-  void construct(U*) noexcept {}
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
 
 }  // namespace
 

@@ -4,8 +4,13 @@
 
 namespace orvanta {
 
-void fmm_product(const FmmSystem& system, ColumnTypes column_type, const LeafBlocks* blocks, NearFieldStore* store,
-                 std::span<const Complex> x, std::span<Complex> y, FmmExpansions& expansions) {
+namespace {
+
+// y := the far field of x; then, per leaf, its expansions at its collocation points and
+// `near(leaf, y_leaf)`.
+template <typename Near>
+void product_by_leaves(const FmmSystem& system, ColumnTypes column_type, std::span<const Complex> x,
+                       std::span<Complex> y, FmmExpansions& expansions, Near&& near) {
   const SolveTree& tree = system.tree;
   std::fill(y.begin(), y.end(), Complex{});
   fmm_run_upward_pass(system, column_type, x, expansions);
@@ -14,11 +19,26 @@ void fmm_product(const FmmSystem& system, ColumnTypes column_type, const LeafBlo
 #pragma omp parallel for schedule(dynamic, 1)
   for (std::int64_t j = 0; j < nleaf; ++j) {
     const std::int64_t leaf = tree.leaf_cells[j];
-    const std::span<Complex> y_leaf = y.subspan(static_cast<std::size_t>(tree.first(leaf)),
-                                                static_cast<std::size_t>(tree.count(leaf)));
+    const std::span<Complex> y_leaf =
+        y.subspan(static_cast<std::size_t>(tree.first(leaf)), static_cast<std::size_t>(tree.count(leaf)));
     fmm_evaluate_leaf_expansions(system, expansions, leaf, y_leaf);
-    fmm_apply_near_field(system, column_type, blocks, store, leaf, x, y_leaf);
+    near(leaf, y_leaf);
   }
+}
+
+}  // namespace
+
+void fmm_product(const FmmSystem& system, const LeafBlocks& blocks, const NearFieldStore& store,
+                 std::span<const Complex> x, std::span<Complex> y, FmmExpansions& expansions) {
+  product_by_leaves(system, system.model->bc_type, x, y, expansions,
+                    [&](std::int64_t leaf, std::span<Complex> y_leaf) {
+                      fmm_apply_near_field(system, blocks, store, leaf, x, y_leaf);
+                    });
+}
+
+void fmm_far_field_product(const FmmSystem& system, ColumnTypes column_type, std::span<const Complex> x,
+                           std::span<Complex> y, FmmExpansions& expansions) {
+  product_by_leaves(system, column_type, x, y, expansions, [](std::int64_t, std::span<Complex>) {});
 }
 
 }  // namespace orvanta

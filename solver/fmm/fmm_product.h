@@ -1,7 +1,8 @@
 #pragma once
-// The FMM product y = A x of one frequency, x and y in tree order: the far field by the
-// upward and downward passes, then for every leaf, in parallel, its local expansions
-// evaluated at its collocation points and the direct blocks of its near field.
+// The FMM products of one frequency, x and y in tree order: the far field by the upward
+// and downward passes, then for every leaf, in parallel, its local expansions evaluated
+// at its collocation points and the direct blocks of its near field. A tree without
+// leaves gives y = 0.
 #include <span>
 
 #include "solver/fmm/fmm_passes.h"
@@ -11,8 +12,13 @@
 
 namespace orvanta {
 
-// `blocks` and `store` as fmm_apply_near_field takes them. A tree without leaves gives y = 0.
-void fmm_product(const FmmSystem& system, ColumnTypes column_type, const LeafBlocks* blocks, NearFieldStore* store,
+// y = A x: the product GMRES asks for, with the factored leaf blocks and the filled store.
+void fmm_product(const FmmSystem& system, const LeafBlocks& blocks, const NearFieldStore& store,
                  std::span<const Complex> x, std::span<Complex> y, FmmExpansions& expansions);
+
+// y := the far part of the product of x with the columns taking `column_type` (the known
+// values of the right-hand side), without the direct pairs.
+void fmm_far_field_product(const FmmSystem& system, ColumnTypes column_type, std::span<const Complex> x,
+                           std::span<Complex> y, FmmExpansions& expansions);
 
 }  // namespace orvanta

@@ -29,10 +29,13 @@ std::int64_t near_field_budget(std::int64_t nstk, const SolveTree& tree, std::in
   return left > 0 ? left : 1;
 }
 
-// b (tree order) := -A_known u_known + incident terms + the input.inc group: the known
-// values go through one product in which given pressures and velocities swap columns.
+// b (tree order) := -A_known u_known + incident terms + the input.inc group. The known
+// values go through one product in which given pressures and velocities swap columns;
+// its direct part integrates the near field of the solve, which fills the store and the
+// leaf blocks on the way (also when no value is known).
 void form_right_hand_side(const FmmSystem& system, const RunParameters& run, const IncidentSources& sources,
-                          FmmExpansions& expansions, std::span<Complex> b) {
+                          FmmExpansions& expansions, NearFieldStore& store, LeafBlocks& blocks, std::span<Complex> b,
+                          FmmSolveReport& stages, Stopwatch& watch) {
   const BoundaryModel& model = *system.model;
   const SolveTree& tree = system.tree;
   const std::int64_t n = model.nelem;
@@ -48,13 +51,16 @@ void form_right_hand_side(const FmmSystem& system, const RunParameters& run, con
       any_known = any_known || known[i] != Complex{};
     }
   }
-  if (any_known) fmm_product(system, exchanged, nullptr, nullptr, known, product, expansions);
+  if (any_known) fmm_far_field_product(system, exchanged, known, product, expansions);
 
   std::vector<Complex> incident(static_cast<std::size_t>(n));
   add_incident_terms_to_rhs(model, sources, system.eq, incident, MonopoleStopWording::source);
   if (run.user_incident_flag != 0 || sources.user_incident_flag != 0) {
     add_user_incident_to_rhs(sources, system.eq, incident);
   }
+  stages.right_hand_side = watch.lap();
+  fmm_integrate_near_field(system, exchanged, any_known, known, product, store, blocks);
+  stages.near_field = watch.lap();
   for (std::int64_t i = 0; i < n; ++i) b[i] = incident[tree.element_perm[i]] - product[i];
 }
 
@@ -92,14 +98,20 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
   }
   const FmmSystem& system = *built;
   NearFieldStore store = allocate_near_field_store(system, nstk_work, available_memory_bytes());
+  LeafBlocks blocks;
+  try {
+    blocks = make_leaf_blocks(system.tree);
+  } catch (const std::bad_alloc&) {
+    textio::stop_solve_failure(" Error encountered in allocating memory for tree arrays!");
+  }
   stages.tree = watch.lap();
 
   message(" Computing right-hand-side vector b ...");
   // b goes where the GMRES driver takes it: right after the initial guess.
-  form_right_hand_side(system, run, sources, *expansions, std::span(work).subspan(static_cast<std::size_t>(n)));
-  stages.right_hand_side = watch.lap();
+  form_right_hand_side(system, run, sources, *expansions, store, blocks,
+                       std::span(work).subspan(static_cast<std::size_t>(n)), stages, watch);
 
-  const LeafBlocks blocks = fmm_factor_leaf_blocks(system);
+  fmm_factor_leaf_blocks(system, blocks);
   if (blocks.singular_count > 0) {
     message(" Warning: " + std::to_string(blocks.singular_count) +
             " leaf block(s) of the preconditioner are singular; those leaves are not preconditioned.");
@@ -111,9 +123,8 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
   GmresOperators operators;
   operators.product = [&](std::span<const Complex> x, std::span<Complex> z) {
     Stopwatch product_watch;
-    fmm_product(system, model.bc_type, &blocks, &store, x, z, *expansions);
-    (store.filled ? stages.later_products : stages.first_product) += product_watch.lap();
-    store.filled = true;
+    fmm_product(system, blocks, store, x, z, *expansions);
+    stages.product_time += product_watch.lap();
     ++stages.products;
   };
   operators.right_preconditioner = [&](std::span<const Complex> x, std::span<Complex> z) {

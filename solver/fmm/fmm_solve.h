@@ -18,11 +18,11 @@ namespace orvanta {
 // Wall-clock seconds of the stages of one solve and the sizes behind them, for the
 // benchmark.
 struct FmmSolveReport {
-  double tree = 0.0;             // tree, lists, plan, expansion layout, translation operators
-  double right_hand_side = 0.0;
-  double preconditioner = 0.0;   // leaf blocks filled and factored
-  double first_product = 0.0;    // the first GMRES product, which fills the near-field store
-  double later_products = 0.0;   // every other GMRES product together
+  double tree = 0.0;             // tree, lists, plan, expansion layout, translation operators, arrays
+  double right_hand_side = 0.0;  // the far part of the known values' product, the incident fields
+  double near_field = 0.0;       // the near field integrated: its part of that product, the store, the leaf blocks
+  double preconditioner = 0.0;   // the leaf blocks factored
+  double product_time = 0.0;     // every GMRES product together
   double gmres = 0.0;            // the whole iteration, products included
   std::int64_t products = 0;     // GMRES products
   std::int64_t cells = 0;

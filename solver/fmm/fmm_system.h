@@ -36,9 +36,10 @@ FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation
 // pressure multiplies the entries of a velocity column and the reverse.
 using ColumnTypes = std::span<const std::int64_t>;
 
-// Column s of the matrix (element numbers), combined by the column's type.
-inline CollocationColumn system_column(const FmmSystem& system, ColumnTypes column_type, std::int64_t s) {
-  return {*system.model, system.eq, system.triangles[s], s, column_type[s]};
+// Column s of the matrix (element numbers), its entries combined by the model's own
+// bc_type (and, asked for, by another from the same integrals).
+inline CollocationColumn system_column(const FmmSystem& system, std::int64_t s) {
+  return {*system.model, system.eq, system.triangles[s], s, system.model->bc_type[s]};
 }
 
 }  // namespace orvanta

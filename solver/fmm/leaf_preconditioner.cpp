@@ -17,30 +17,27 @@ std::span<const Complex> factors_of(const FmmSystem& system, const LeafBlocks& b
 
 }  // namespace
 
-LeafBlocks fmm_factor_leaf_blocks(const FmmSystem& system) {
-  const SolveTree& tree = system.tree;
+LeafBlocks make_leaf_blocks(const SolveTree& tree) {
   LeafBlocks blocks;
   blocks.factors.resize(static_cast<std::size_t>(tree.leaf_block_words));
   blocks.pivots.resize(tree.element_perm.size());
   blocks.singular.assign(static_cast<std::size_t>(tree.leaf_count()), 0);
-  const ColumnTypes types(system.model->bc_type);
+  return blocks;
+}
+
+void fmm_factor_leaf_blocks(const FmmSystem& system, LeafBlocks& blocks) {
+  const SolveTree& tree = system.tree;
   const std::int64_t nleaf = tree.leaf_count();
 #pragma omp parallel for schedule(dynamic, 1)
   for (std::int64_t j = 0; j < nleaf; ++j) {
     const std::int64_t leaf = tree.leaf_cells[j];
     const std::int64_t n = tree.count(leaf);
-    const std::span<const std::int64_t> elements = tree.elements_of(leaf);
-    Complex* block = blocks.factors.data() + tree.leaf_block_offset[j];
-    for (std::int64_t i = 0; i < n; ++i) {
-      const CollocationColumn column = system_column(system, types, elements[i]);
-      for (std::int64_t r = 0; r < n; ++r) block[i * n + r] = column.entry(elements[r]);
-    }
     lapack::lapack_int info = 0;
-    zgetrf_(&n, &n, block, &n, blocks.pivots.data() + tree.first(leaf), &info);
+    zgetrf_(&n, &n, blocks.factors.data() + tree.leaf_block_offset[j], &n, blocks.pivots.data() + tree.first(leaf),
+            &info);
     blocks.singular[j] = info > 0;
   }
   blocks.singular_count = std::count(blocks.singular.begin(), blocks.singular.end(), 1);
-  return blocks;
 }
 
 void fmm_apply_leaf_preconditioner(const FmmSystem& system, const LeafBlocks& blocks, std::span<const Complex> x,

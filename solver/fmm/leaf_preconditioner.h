@@ -1,8 +1,9 @@
 #pragma once
 // The block preconditioner of the FMM solve: the self block of every leaf (its elements
-// against one another, the collocation entries of the matrix) LU-factored once per
-// frequency. The right preconditioner solves with each leaf's factors; the near field of
-// the product applies each leaf's own block from the same factors.
+// against one another, the collocation entries of the matrix, filled by the near-field
+// integration) LU-factored once per frequency. The right preconditioner solves with each
+// leaf's factors; the near field of the product applies each leaf's own block from the
+// same factors.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -13,14 +14,18 @@
 namespace orvanta {
 
 struct LeafBlocks {
-  std::vector<Complex> factors;              // leaf j's n x n factors from tree.leaf_block_offset[j]
+  std::vector<Complex> factors;              // leaf j's n x n block, then its factors, from tree.leaf_block_offset[j]
   std::vector<lapack::lapack_int> pivots;    // per tree position, 1-based within its leaf
   std::vector<char> singular;                // per leaf: a zero pivot; that leaf is not preconditioned
   std::int64_t singular_count = 0;
 };
 
-// Fills and factors every leaf's block, the leaves in parallel.
-LeafBlocks fmm_factor_leaf_blocks(const FmmSystem& system);
+// Room for every leaf's block (leaf j's n x n block column-major from
+// tree.leaf_block_offset[j]) and its pivots.
+LeafBlocks make_leaf_blocks(const SolveTree& tree);
+
+// Factors every leaf's block in place, the leaves in parallel.
+void fmm_factor_leaf_blocks(const FmmSystem& system, LeafBlocks& blocks);
 
 // z := M^-1 x (tree order): each leaf's stretch solved with its factors, a singular
 // leaf's copied.

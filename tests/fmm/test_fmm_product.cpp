@@ -43,14 +43,14 @@ TEST_P(FmmProductAgainstDense, DirectPartExactAndWholeProductClose) {
   const auto A = [&](std::int64_t t, std::int64_t s) { return collocation_matrix_entry(model, m.eq, t, s); };
 
   const std::vector<Complex> x = random_vector(n, 11);  // tree order
-  const ColumnTypes types(model.bc_type);
 
-  // The direct part alone, leaf by leaf, against the dense entries of the direct pairs.
+  // The near field integrated once with the matrix's own column types: its direct part of
+  // the product against the dense entries of the direct pairs.
+  std::int64_t budget = 1'000'000'000;
+  NearFieldStore store = allocate_near_field_store(system, budget, 1'000'000'000);
+  LeafBlocks blocks = make_leaf_blocks(tree);
   std::vector<Complex> y_direct(n), expected_direct(n);
-  for (const std::int64_t leaf : tree.leaf_cells) {
-    fmm_apply_near_field(system, types, nullptr, nullptr, leaf, x,
-                         std::span(y_direct).subspan(tree.first(leaf), tree.count(leaf)));
-  }
+  fmm_integrate_near_field(system, model.bc_type, true, x, y_direct, store, blocks);
   for (std::int64_t t = 0; t < tree.cell_count(); ++t) {
     for (const std::int64_t s : system.plan.direct.of(t)) {
       for (std::int64_t i = tree.first(t); i < tree.first(t) + tree.count(t); ++i)
@@ -62,10 +62,11 @@ TEST_P(FmmProductAgainstDense, DirectPartExactAndWholeProductClose) {
     EXPECT_LE(std::abs(y_direct[i] - expected_direct[i]), 1e-12 * (1.0 + std::abs(expected_direct[i]))) << i;
   }
 
-  // The whole product, on every fifth row.
+  // The whole product as GMRES asks for it, on every fifth row.
+  fmm_factor_leaf_blocks(system, blocks);
   FmmExpansions expansions(system);
   std::vector<Complex> y(n);
-  fmm_product(system, types, nullptr, nullptr, x, y, expansions);
+  fmm_product(system, blocks, store, x, y, expansions);
   double error = 0.0, size = 0.0;
   for (std::int64_t i = 0; i < n; i += 5) {
     Complex expected;
