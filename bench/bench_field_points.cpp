@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh_fixtures/field_point_cube.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/field_point_normal.h"
 #include "solver/bem/quadrature.h"
@@ -77,18 +78,7 @@ void add_shells(BoundaryModel& model, int shells, int nlat, int nlon) {
       }
     }
   }
-  Point3 low = model.node_xyz.front();
-  Point3 high = low;
-  for (const auto* points : {&model.node_xyz, &model.field_xyz}) {
-    for (const auto& x : *points) {
-      for (int d = 0; d < 3; ++d) {
-        low[d] = std::min(low[d], x[d]);
-        high[d] = std::max(high[d], x[d]);
-      }
-    }
-  }
-  model.field_box_corner = low;
-  model.field_box_size = 1.05 * std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
+  test::set_field_point_cube(model);
 }
 
 double closed_form_error(const BoundaryModel& model, const FieldResults& field) {

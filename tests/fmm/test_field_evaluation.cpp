@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh_fixtures/field_point_cube.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/quadrature.h"
 #include "solver/fmm/field_evaluation.h"
@@ -42,21 +43,6 @@ void add_grid(BoundaryModel& model, const Point3& origin, const Point3& u, const
   }
 }
 
-void set_field_box(BoundaryModel& model) {
-  Point3 low = model.node_xyz.front();
-  Point3 high = low;
-  for (const auto* points : {&model.node_xyz, &model.field_xyz}) {
-    for (const auto& x : *points) {
-      for (int d = 0; d < 3; ++d) {
-        low[d] = std::min(low[d], x[d]);
-        high[d] = std::max(high[d], x[d]);
-      }
-    }
-  }
-  model.field_box_corner = low;
-  model.field_box_size = 1.05 * std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
-}
-
 // A sphere of radius 1 (320 elements) centred at `centre`, with two grids of field points
 // through and around it, and smooth but uneven boundary values.
 struct Scene {
@@ -69,7 +55,7 @@ Scene make_scene(const Point3& centre) {
   s.model = test::make_boundary_model(test::make_icosphere(1.0, 2, centre));
   add_grid(s.model, {centre[0] - 2.0, centre[1] - 2.0, centre[2] + 1.1}, {1, 0, 0}, {0, 1, 0}, 21, 0.2);
   add_grid(s.model, {centre[0] - 1.9, centre[1] + 1.2, centre[2] - 1.5}, {1, 0, 0}, {0, 0.6, 0.8}, 16, 0.25);
-  set_field_box(s.model);
+  test::set_field_point_cube(s.model);
   for (std::int64_t e = 0; e < s.model.nelem; ++e) {
     const Point3& c = s.model.centroid[e];
     const double x = c[0] - centre[0], y = c[1] - centre[1], z = c[2] - centre[2];
