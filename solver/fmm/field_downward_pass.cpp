@@ -1,5 +1,6 @@
 #include "solver/fmm/field_downward_pass.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -51,12 +52,12 @@ struct DownwardPass {
                       expansions.of(expansions.image_local, target), scratch);
   }
 
-  // The elements of `source` integrated directly at every point of `target`.
-  void sum_near_cell(std::int64_t source, std::int64_t target) {
+  // The elements of `source` integrated directly at `points` (of the target).
+  void sum_near_cell(std::int64_t source, std::span<const std::int64_t> points) {
     for (const std::int64_t e : tree.elements_of(source)) {
       const Complex p_e = boundary.p[e];
       const Complex q_e = boundary.q[e];
-      for (const std::int64_t i : tree.points_of(target)) {
+      for (const std::int64_t i : points) {
         const bool with_normal = !is_zero(normals[i]);
         const ElementKernelIntegrals in =
             field_point_element_integrals(eq, {model.field_xyz[i], normals[i]}, elements[e], with_normal);
@@ -66,11 +67,12 @@ struct DownwardPass {
     }
   }
 
-  void evaluate_at_points(std::int64_t target) {
+  // The target's local expansion (and its image) at `points`.
+  void evaluate_at_points(std::int64_t target, std::span<const std::int64_t> points) {
     const Point3 centre = tree.centre_of(target);
     const std::int64_t p = expansions.order;
     const LocalExpansion local{p, expansions.of(std::as_const(expansions.local), target)};
-    for (const std::int64_t i : tree.points_of(target)) {
+    for (const std::int64_t i : points) {
       const Point3 r = difference(model.field_xyz[i], centre);
       const Point3& n = normals[i];
       const bool with_normal = !is_zero(n);
@@ -88,14 +90,29 @@ struct DownwardPass {
     }
   }
 
-  void visit_target(std::int64_t target, ThreadWork& work) {
+  // The target's local expansion: from the parent and from the far cells. Returns the
+  // near cells in `work.interactions`.
+  void gather_local_expansion(std::int64_t target, ThreadWork& work) {
     if (tree.cell_level[target] >= 3) shift_from_parent(target, work.scratch);
     collect_field_interactions(tree, max_leaf_elements, target, work.interactions);
     for (const std::int64_t source : work.interactions.far) translate_far_cell(source, target, work.scratch);
-    for (const std::int64_t source : work.interactions.near) sum_near_cell(source, target);
-    if (tree.is_leaf(target)) evaluate_at_points(target);
+  }
+
+  void sum_at_points(std::int64_t target, std::span<const std::int64_t> near, std::span<const std::int64_t> points) {
+    for (const std::int64_t source : near) sum_near_cell(source, points);
+    if (tree.is_leaf(target)) evaluate_at_points(target, points);
   }
 };
+
+// A run of at most `points_per_chunk` points of one target cell: the near sums and the
+// evaluations of a level are shared out by chunks, so that a target with many points (or
+// many near elements) does not keep one thread busy while the others wait.
+struct PointChunk {
+  std::int64_t target = 0;
+  std::int64_t first = 0;  // position in the target's points
+  std::int64_t count = 0;
+};
+constexpr std::int64_t points_per_chunk = 16;
 
 }  // namespace
 
@@ -110,13 +127,29 @@ void fmm_run_downward_pass_field(const BoundaryModel& model, const BoundarySolut
   for (std::int64_t l = 2; l <= tree.nlevels; ++l) {
     const std::int64_t first = tree.level_start[l];
     const std::int64_t last = tree.level_start[l + 1];
+    std::vector<std::vector<std::int64_t>> near_cells(static_cast<std::size_t>(last - first));
 #pragma omp parallel
     {
       ThreadWork work{{}, TranslationScratch(expansions.order)};
 #pragma omp for schedule(dynamic, 1)
       for (std::int64_t target = first; target < last; ++target) {
-        if (tree.cell_point_count[target] > 0) pass.visit_target(target, work);
+        if (tree.cell_point_count[target] == 0) continue;
+        pass.gather_local_expansion(target, work);
+        near_cells[target - first] = work.interactions.near;
       }
+    }
+    std::vector<PointChunk> chunks;
+    for (std::int64_t target = first; target < last; ++target) {
+      for (std::int64_t start = 0; start < tree.cell_point_count[target]; start += points_per_chunk) {
+        chunks.push_back({target, start, std::min(points_per_chunk, tree.cell_point_count[target] - start)});
+      }
+    }
+    const auto nchunks = static_cast<std::int64_t>(chunks.size());
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::int64_t c = 0; c < nchunks; ++c) {
+      const PointChunk& chunk = chunks[c];
+      pass.sum_at_points(chunk.target, near_cells[chunk.target - first],
+                         tree.points_of(chunk.target).subspan(chunk.first, chunk.count));
     }
   }
 }

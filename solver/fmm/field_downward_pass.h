@@ -22,8 +22,10 @@ struct FieldPointSums {
   std::span<Complex> dpdn;  // its derivative along the point's normal, added to
 };
 
-// The cells of one level are shared out among the threads; their field points are
-// disjoint, and each point's sums run in a fixed order whatever the thread count.
+// Per level, the targets' local expansions are gathered in parallel over the targets, then
+// the near sums and evaluations in parallel over runs of each target's points (the points
+// of a level's cells are disjoint); each point's sums run in a fixed order whatever the
+// thread count.
 void fmm_run_downward_pass_field(const BoundaryModel& model, const BoundarySolution& boundary,
                                  const BurtonMillerEquation& eq, std::span<const Point3> normals,
                                  const FieldTree& tree, std::int64_t max_leaf_elements,
