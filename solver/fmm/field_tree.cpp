@@ -89,7 +89,6 @@ FieldTree fmm_build_field_tree(std::span<const Point3> centroids, std::span<cons
                                const Point3& corner, double size, const FieldTreeLimits& limits) {
   FieldTree tree;
   tree.cube = {corner, size};
-  tree.max_level = limits.max_level;
   const auto nelem = static_cast<std::int64_t>(centroids.size());
   const auto nfield = static_cast<std::int64_t>(field_points.size());
   tree.element_perm.resize(static_cast<std::size_t>(nelem));

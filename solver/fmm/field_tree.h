@@ -24,7 +24,6 @@ struct FieldTreeLimits {
 
 struct FieldTree {
   OctreeCube cube;
-  std::int64_t max_level = 0;
   std::int64_t nlevels = 1;  // deepest level that holds cells, at least 1
 
   std::vector<std::int64_t> element_perm;  // element numbers (0-based) in tree order
@@ -46,6 +45,7 @@ struct FieldTree {
   std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> codes_by_level;
 
   std::int64_t cell_count() const { return static_cast<std::int64_t>(cell_code.size()); }
+  // A cell the build did not split (every cell of the deepest level among them).
   bool is_leaf(std::int64_t c) const { return cell_child_count[c] == 0; }
   CellCoordinates index_of(std::int64_t c) const { return cell_coordinates(cell_code[c], cell_level[c]); }
   Point3 centre_of(std::int64_t c) const { return cube.centre(cell_code[c], cell_level[c]); }
