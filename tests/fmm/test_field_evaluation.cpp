@@ -226,6 +226,24 @@ TEST(FieldFmm, ResultsDoNotDependOnTheThreadCount) {
   EXPECT_EQ(results[0].field_v, results[1].field_v);
 }
 
+TEST(FieldFmm, WithoutFieldCellsTheVelocityIsTheUserFieldAlone) {
+  Scene s = make_scene({0, 0, 0});
+  s.model.cell_nodes.clear();
+  s.model.ncell = 0;
+  IncidentSources sources = every_source({0, 0, 0});
+  const auto user = user_field_of(s.model);
+  set_triangle_rule(3);
+  FieldResults field;
+  fmm_evaluate_field_points(s.model, medium(full_space, 0, 0.0), fmm_settings(6), sources, frequency(), {s.p, s.q},
+                            user, field);
+  const Complex i_omega_rou = i_unit * frequency().omega * density;
+  for (std::int64_t i = 0; i < s.model.nfield; ++i) {
+    EXPECT_EQ(field.field_v[i], user[i].dpdn / i_omega_rou) << i;
+    EXPECT_EQ(field.field_v_scat[i], Complex{}) << i;
+    EXPECT_NE(field.field_p[i], Complex{}) << i;
+  }
+}
+
 TEST(FieldFmm, MonopoleOnAFieldPointStopsTheRun) {
   const Scene s = make_scene({0, 0, 0});
   IncidentSources sources;
