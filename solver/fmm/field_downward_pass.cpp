@@ -76,16 +76,26 @@ struct DownwardPass {
       const Point3 r = difference(model.field_xyz[i], centre);
       const Point3& n = normals[i];
       const bool with_normal = !is_zero(n);
-      sums.p[i] += fmm_evaluate_local_expansion(local, r, eq.k, {1.0, 0.0, {}});
-      if (with_normal) sums.dpdn[i] += fmm_evaluate_local_expansion(local, r, eq.k, {0.0, 1.0, n});
-      if (!translations.with_images()) continue;
-      // The image sources at the point are the real ones at its mirror image.
+      if (with_normal) {
+        const LocalExpansionValue at_point = fmm_evaluate_local_expansion_and_derivative(local, r, eq.k, n);
+        sums.p[i] += at_point.value;
+        sums.dpdn[i] += at_point.derivative;
+      } else {
+        sums.p[i] += fmm_evaluate_local_expansion(local, r, eq.k, {1.0, 0.0, {}});
+      }
+      // The image sources at the point are the real ones at its mirror image; they weigh
+      // RHCoef, so a zero coefficient adds nothing.
+      if (!translations.with_images() || eq.plane.coefficient == 0.0) continue;
       const LocalExpansion image{p, expansions.of(std::as_const(expansions.image_local), target)};
       const double weight = eq.plane.coefficient;
       const Point3 r_image = translations.image_of(r);
-      sums.p[i] += fmm_evaluate_local_expansion(image, r_image, eq.k, {weight, 0.0, {}});
       if (with_normal) {
-        sums.dpdn[i] += fmm_evaluate_local_expansion(image, r_image, eq.k, {0.0, weight, translations.image_of(n)});
+        const LocalExpansionValue at_image =
+            fmm_evaluate_local_expansion_and_derivative(image, r_image, eq.k, translations.image_of(n));
+        sums.p[i] += weight * at_image.value;
+        sums.dpdn[i] += weight * at_image.derivative;
+      } else {
+        sums.p[i] += fmm_evaluate_local_expansion(image, r_image, eq.k, {weight, 0.0, {}});
       }
     }
   }

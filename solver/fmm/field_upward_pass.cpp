@@ -1,12 +1,10 @@
 #include "solver/fmm/field_upward_pass.h"
 
 #include <utility>
-#include <vector>
 
 #include "solver/bem/quadrature.h"
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/regular_wave_functions.h"
-#include "solver/fmm/scratch_buffer.h"
 
 namespace orvanta {
 
@@ -16,10 +14,6 @@ constexpr double one_over_four_pi = 0.07957747154594767;
 
 void form_leaf_moments(const BoundaryModel& model, const BoundarySolution& boundary, const FieldTree& tree,
                        std::int64_t u, Complex k, std::int64_t p, std::span<Complex> M) {
-  thread_local std::vector<Complex> value_buffer;
-  thread_local std::vector<Complex> derivative_buffer;
-  const auto R = scratch(value_buffer, expansion_size(p));
-  const auto dR = scratch(derivative_buffer, expansion_size(p));
   const TriangleRule& rule = current_triangle_rule();
   const Point3 centre = tree.centre_of(u);
   const Complex ik_over_four_pi = Complex(0.0, 1.0) * k * one_over_four_pi;
@@ -31,9 +25,8 @@ void form_leaf_moments(const BoundaryModel& model, const BoundarySolution& bound
     for (std::int64_t j = 0; j < rule.npoints; ++j) {
       const Point3 r = difference(rule_point(rule, j, x1, x2, x3), centre);
       const Complex factor = ik_over_four_pi * (area * rule.weight[j]);
-      compute_regular_wave_functions(p, r, R, k, factor * boundary.q[e]);
-      compute_regular_wave_function_derivatives(p, r, dR, k, factor * boundary.p[e], model.normal[e]);
-      for (std::size_t i = 0; i < M.size(); ++i) M[i] += R[i] - dR[i];
+      add_regular_wave_functions_and_derivatives(p, r, M, k, factor * boundary.q[e], -factor * boundary.p[e],
+                                                 model.normal[e]);
     }
   }
 }
