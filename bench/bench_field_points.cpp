@@ -41,6 +41,15 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// User and system CPU seconds of the process: on a loaded machine a steadier measure of the
+// work than the wall clock.
+double process_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 double peak_memory_mb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -155,9 +164,11 @@ int main(int argc, char** argv) {
   FieldResults field;
   const BoundarySolution boundary{p, q};
   const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = process_cpu_seconds();
   if (!fmm) {
     evaluate_field_points_direct(model, run, IncidentSources{}, state, boundary, {}, field);
     std::printf("direct evaluation      %9.3f s\n", seconds_since(start));
+    std::printf("direct CPU time        %9.3f s\n", process_cpu_seconds() - cpu_start);
     if (!result_file.empty()) write_results(result_file, field);
   } else {
     // The stages of fmm_evaluate_field_points, each timed.
@@ -189,6 +200,7 @@ int main(int argc, char** argv) {
     complete_field_points(model, run, IncidentSources{}, state, eq, normals, {}, dpdn, field);
     std::printf("completion             %9.3f s\n", seconds_since(mark));
     std::printf("FMM evaluation         %9.3f s\n", seconds_since(start));
+    std::printf("FMM CPU time           %9.3f s\n", process_cpu_seconds() - cpu_start);
     std::vector<Complex> direct_p, direct_v;
     if (!result_file.empty() && read_results(result_file, model.nfield, direct_p, direct_v)) {
       std::printf("difference p           %9.2e\n", relative_difference(field.field_p, direct_p));

@@ -5,7 +5,8 @@ Runs bench_field_points (configure with -DORVANTA_BUILD_BENCH=ON) for spheres of
 and 20,480 elements (icosphere levels 4 and 5) with 10,000 and 100,000 field points on
 concentric shells around them, every run under the machine-wide benchmark lock. The direct
 evaluation runs once per case and keeps its result in --cache, which the FMM runs compare
-against; the FMM runs are repeated and their medians reported.
+against; the FMM runs are repeated and their medians reported. Wall-clock and process CPU
+seconds are both given: on a shared machine the CPU figures are the steadier ones.
 
 Example:
   bench/field_fmm_bench.py --bench-exe build-bench/bench_field_points --threads 8 --repeat 3
@@ -25,6 +26,8 @@ CASES = {  # name: (icosphere level, shells, latitudes, longitudes)
 
 FIGURES = {
     "direct": r"direct evaluation\s+([\d.]+) s",
+    "direct_cpu": r"direct CPU time\s+([\d.]+) s",
+    "fmm_cpu": r"FMM CPU time\s+([\d.]+) s",
     "tree": r"tree\s+([\d.]+) s",
     "upward": r"upward pass\s+([\d.]+) s",
     "downward": r"downward pass\s+([\d.]+) s",
@@ -57,8 +60,8 @@ def main():
     os.makedirs(args.cache, exist_ok=True)
 
     print(f"threads {args.threads}, order {args.order}, leaf {args.leaf}, max_level {args.max_level}")
-    print("case        direct_s  fmm_s  speedup  tree_s  upward_s  downward_s  diff_p   diff_v   "
-          "closed_form  mem_direct_MB  mem_fmm_MB")
+    print("case        direct_s  fmm_s  speedup  direct_cpu_s  fmm_cpu_s  cpu_ratio  tree_s  upward_s  downward_s  "
+          "diff_p   diff_v   closed_form  mem_direct_MB  mem_fmm_MB")
     for name in args.cases:
         level, shells, nlat, nlon = CASES[name]
         geometry = [str(level), str(shells), str(nlat), str(nlon)]
@@ -67,13 +70,14 @@ def main():
         if not os.path.exists(cached):
             direct = run([args.bench_exe, "direct"] + geometry + [cached], args.threads)
             with open(times, "w") as f:
-                f.write(f"{direct['direct']} {direct['memory']}\n")
-        direct_s, direct_mem = (float(x) for x in open(times).read().split())
+                f.write(f"{direct['direct']} {direct['direct_cpu']} {direct['memory']}\n")
+        direct_s, direct_cpu, direct_mem = (float(x) for x in open(times).read().split())
         fmm_runs = [run([args.bench_exe, "fmm"] + geometry +
                         [str(args.order), str(args.leaf), str(args.max_level), cached], args.threads)
                     for _ in range(args.repeat)]
         med = {k: statistics.median(r[k] for r in fmm_runs) for k in fmm_runs[0]}
-        print(f"{name:11s} {direct_s:8.2f} {med['fmm']:6.2f} {direct_s / med['fmm']:8.1f} {med['tree']:7.3f} "
+        print(f"{name:11s} {direct_s:8.2f} {med['fmm']:6.2f} {direct_s / med['fmm']:8.1f} {direct_cpu:13.1f} "
+              f"{med['fmm_cpu']:10.2f} {direct_cpu / med['fmm_cpu']:10.1f} {med['tree']:7.3f} "
               f"{med['upward']:9.2f} {med['downward']:11.2f}  {med['diff_p']:.1e}  {med['diff_v']:.1e}  "
               f"{med['closed_form']:.1e}      {direct_mem:10.0f}  {med['memory']:10.0f}")
 
