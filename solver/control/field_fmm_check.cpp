@@ -1,8 +1,6 @@
 #include "solver/control/field_fmm_check.h"
 
-#include <string>
-
-#include "textio/stop.h"
+#include "solver/control/fmm_solve_check.h"
 
 namespace orvanta {
 
@@ -14,13 +12,12 @@ bool field_points_by_fmm(const RunParameters& run, const BoundaryModel& model, c
 
 void check_field_fmm_parameters(const RunParameters& run, const BoundaryModel& model, const FmmParameters& fmm) {
   if (!field_points_by_fmm(run, model, fmm)) return;
+  const char* method = "field-point FMM";
   if (fmm.max_level < 2 || fmm.max_level > 20) {
-    textio::stop_run(" Error in max_level (= " + std::to_string(fmm.max_level) +
-                     ") for the field-point FMM (must be from 2 to 20); Check input.fmm file. Program stopped!");
+    stop_bad_fmm_value("max_level", fmm.max_level, method, "must be from 2 to 20");
   }
   if (fmm.field_expansion_order < 1) {
-    textio::stop_run(" Error in field_expansion_order (= " + std::to_string(fmm.field_expansion_order) +
-                     ") for the field-point FMM (must be at least 1); Check input.fmm file. Program stopped!");
+    stop_bad_fmm_value("field_expansion_order", fmm.field_expansion_order, method, "must be at least 1");
   }
 }
 
