@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
   const int file_argument = fmm ? 9 : 6;
   const std::string result_file = argc > file_argument ? argv[file_argument] : "";
   set_triangle_rule(8);
-  std::printf("%s: %lld elements, %lld field points, %d threads\n", method.c_str(),
-              static_cast<long long>(model.nelem), static_cast<long long>(model.nfield), omp_get_max_threads());
+  std::printf("%s: %lld elements, %lld field points, %d threads\n", method.c_str(), static_cast<long long>(model.nelem),
+              static_cast<long long>(model.nfield), omp_get_max_threads());
 
   FieldResults field;
   const BoundarySolution boundary{p, q};
@@ -176,10 +176,9 @@ int main(int argc, char** argv) {
     BurtonMillerEquation eq = make_burton_miller_equation(run, state);
     auto mark = std::chrono::steady_clock::now();
     const std::vector<Point3> normals = field_point_normal(model);
-    const FieldTree tree = fmm_build_field_tree(model.centroid, model.field_xyz, model.field_box_corner,
-                                                model.field_box_size,
-                                                {settings.max_level, settings.max_leaf_elements, settings.ncellmx,
-                                                 settings.nleafmx});
+    const FieldTree tree =
+        fmm_build_field_tree(model.centroid, model.field_xyz, model.field_box_corner, model.field_box_size,
+                             {settings.max_level, settings.max_leaf_elements, settings.ncellmx, settings.nleafmx});
     std::printf("tree                   %9.3f s  (%lld cells, %lld levels)\n", seconds_since(mark),
                 static_cast<long long>(tree.cell_count()), static_cast<long long>(tree.nlevels));
     mark = std::chrono::steady_clock::now();

@@ -35,8 +35,9 @@ struct DownwardPass {
   // The parent's local expansion (and its image) into the target's.
   void shift_from_parent(std::int64_t target, TranslationScratch& scratch) {
     const std::int64_t parent = tree.cell_parent[target];
-    apply_translation(translations.local_to_local(target, false), expansions.of(std::as_const(expansions.local), parent),
-                      expansions.of(expansions.local, target), scratch);
+    apply_translation(translations.local_to_local(target, false),
+                      expansions.of(std::as_const(expansions.local), parent), expansions.of(expansions.local, target),
+                      scratch);
     if (!translations.with_images()) return;
     apply_translation(translations.local_to_local(target, true),
                       expansions.of(std::as_const(expansions.image_local), parent),
@@ -127,13 +128,12 @@ constexpr std::int64_t points_per_chunk = 16;
 }  // namespace
 
 void fmm_run_downward_pass_field(const BoundaryModel& model, const BoundarySolution& boundary,
-                                 const BurtonMillerEquation& eq, std::span<const Point3> normals,
-                                 const FieldTree& tree, std::int64_t max_leaf_elements,
-                                 const FieldTranslations& translations, FieldExpansions& expansions,
-                                 FieldPointSums sums) {
+                                 const BurtonMillerEquation& eq, std::span<const Point3> normals, const FieldTree& tree,
+                                 std::int64_t max_leaf_elements, const FieldTranslations& translations,
+                                 FieldExpansions& expansions, FieldPointSums sums) {
   if (tree.nlevels < 2) return;
-  DownwardPass pass{model, boundary,    eq,   normals, tree, max_leaf_elements, translations, expansions,
-                    sums,  source_triangles(model)};
+  DownwardPass pass{
+      model, boundary, eq, normals, tree, max_leaf_elements, translations, expansions, sums, source_triangles(model)};
   for (std::int64_t l = 2; l <= tree.nlevels; ++l) {
     const std::int64_t first = tree.level_start[l];
     const std::int64_t last = tree.level_start[l + 1];

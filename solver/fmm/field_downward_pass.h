@@ -27,9 +27,8 @@ struct FieldPointSums {
 // of a level's cells are disjoint); each point's sums run in a fixed order whatever the
 // thread count.
 void fmm_run_downward_pass_field(const BoundaryModel& model, const BoundarySolution& boundary,
-                                 const BurtonMillerEquation& eq, std::span<const Point3> normals,
-                                 const FieldTree& tree, std::int64_t max_leaf_elements,
-                                 const FieldTranslations& translations, FieldExpansions& expansions,
-                                 FieldPointSums sums);
+                                 const BurtonMillerEquation& eq, std::span<const Point3> normals, const FieldTree& tree,
+                                 std::int64_t max_leaf_elements, const FieldTranslations& translations,
+                                 FieldExpansions& expansions, FieldPointSums sums);
 
 }  // namespace orvanta

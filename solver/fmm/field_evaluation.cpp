@@ -12,9 +12,9 @@ namespace orvanta {
 namespace {
 
 void evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
-                           const IncidentSources& sources, const FrequencyState& state,
-                           const BurtonMillerEquation& eq, const BoundarySolution& boundary,
-                           std::span<const IncidentValue> user_field, FieldResults& field) {
+                           const IncidentSources& sources, const FrequencyState& state, const BurtonMillerEquation& eq,
+                           const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
+                           FieldResults& field) {
   field.reset(model.nfield, model.npanels);
   if (field.nfield == 0) return;
   const std::vector<Point3> normals = field_point_normal(model);

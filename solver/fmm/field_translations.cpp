@@ -18,8 +18,8 @@ FieldTranslations::FieldTranslations(const FieldTree& tree, std::int64_t max_lea
   set_ = build_translation_operator_set(keys_of_passes(max_leaf_elements), grid_, eq.k);
 }
 
-TranslationKey FieldTranslations::key(TranslationKind kind, const Point3& target_centre,
-                                      const Point3& source_centre, bool image) const {
+TranslationKey FieldTranslations::key(TranslationKind kind, const Point3& target_centre, const Point3& source_centre,
+                                      bool image) const {
   return make_translation_key(kind, order_, order_, target_centre, source_centre, grid_, image);
 }
 
@@ -31,8 +31,8 @@ const TranslationOperator& FieldTranslations::find(const TranslationKey& key) co
 }
 
 const TranslationOperator& FieldTranslations::multipole_to_multipole(std::int64_t c) const {
-  return find(key(TranslationKind::multipole_to_multipole, tree_.centre_of(tree_.cell_parent[c]), tree_.centre_of(c),
-                  false));
+  return find(
+      key(TranslationKind::multipole_to_multipole, tree_.centre_of(tree_.cell_parent[c]), tree_.centre_of(c), false));
 }
 
 const TranslationOperator& FieldTranslations::local_to_local(std::int64_t target, bool image) const {

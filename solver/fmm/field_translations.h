@@ -34,8 +34,7 @@ class FieldTranslations {
   std::size_t memory_bytes() const { return set_.memory_bytes(); }
 
  private:
-  TranslationKey key(TranslationKind kind, const Point3& target_centre, const Point3& source_centre,
-                     bool image) const;
+  TranslationKey key(TranslationKind kind, const Point3& target_centre, const Point3& source_centre, bool image) const;
   std::vector<TranslationKey> keys_of_passes(std::int64_t max_leaf_elements) const;
   const TranslationOperator& find(const TranslationKey& key) const;
 

@@ -48,7 +48,8 @@ void split_cell(FieldTree& tree, std::int64_t u, std::int64_t l, std::span<const
     const std::int64_t np = point_counts[o];
     if (ne == 0 && np == 0) continue;
     if (tree.cell_count() + 1 > limits.ncellmx) textio::stop_run("exceed maximum cell number");
-    append_cell(tree, l + 1, orvanta::cell_code(child_coordinates(index, o), l + 1), u, elem_start, ne, point_start, np);
+    append_cell(tree, l + 1, orvanta::cell_code(child_coordinates(index, o), l + 1), u, elem_start, ne, point_start,
+                np);
     elem_start += ne;
     point_start += np;
     tree.nlevels = std::max(tree.nlevels, l + 1);
@@ -66,7 +67,8 @@ void index_codes(FieldTree& tree) {
   tree.codes_by_level.assign(static_cast<std::size_t>(nlevel_slots), {});
   for (std::int64_t l = 0; l < nlevel_slots; ++l) {
     auto& codes = tree.codes_by_level[l];
-    for (std::int64_t c = tree.level_start[l]; c < tree.level_start[l + 1]; ++c) codes.emplace_back(tree.cell_code[c], c);
+    for (std::int64_t c = tree.level_start[l]; c < tree.level_start[l + 1]; ++c)
+      codes.emplace_back(tree.cell_code[c], c);
     std::sort(codes.begin(), codes.end());
   }
 }

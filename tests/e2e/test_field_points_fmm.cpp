@@ -73,9 +73,9 @@ TEST(FieldPointsByFmm, RefusedSettingsStopBeforeTheFrequencyLoop) {
       {fmm_input(4, 1, 0), 1, 1,
        " Error in field_expansion_order (= 0) for the field-point FMM (must be at least 1); Check input.fmm file. "
        "Program stopped!\n"},
-      {fmm_input(1, 1, 0), 2, 0, ""},     // two panels: the direct evaluation, nothing to check
-      {fmm_input(1, 2, 0), 1, 0, ""},     // flag 2: direct evaluation
-      {fmm_input(2, 1, 4), 1, 0, ""},     // the smallest depth that works
+      {fmm_input(1, 1, 0), 2, 0, ""},  // two panels: the direct evaluation, nothing to check
+      {fmm_input(1, 2, 0), 1, 0, ""},  // flag 2: direct evaluation
+      {fmm_input(2, 1, 4), 1, 0, ""},  // the smallest depth that works
       {fmm_input(4, 1, 8, 20), 1, 1, "exceed maximum cell number\n"},  // a tree stop during the run
   };
   for (const auto& c : cases) {

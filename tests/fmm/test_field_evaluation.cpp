@@ -181,14 +181,13 @@ TEST_P(FieldFmmAgainstDirect, AgreesAtOrderTwelveAndImprovesWithTheOrder) {
   EXPECT_LT(high.worst(), 0.1 * low.worst()) << low.worst() << " " << high.worst();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spaces, FieldFmmAgainstDirect,
-    ::testing::Values(SpaceCase{"full_space", full_space, 0, 0.0, false},
-                      SpaceCase{"full_space_with_sources", full_space, 0, 0.0, true},
-                      SpaceCase{"half_space_z_rigid", half_space, 3, 1.0, true},
-                      SpaceCase{"half_space_x_soft", half_space, 1, -1.0, false},
-                      SpaceCase{"half_space_y_partly", half_space, 2, 0.6, true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Spaces, FieldFmmAgainstDirect,
+                         ::testing::Values(SpaceCase{"full_space", full_space, 0, 0.0, false},
+                                           SpaceCase{"full_space_with_sources", full_space, 0, 0.0, true},
+                                           SpaceCase{"half_space_z_rigid", half_space, 3, 1.0, true},
+                                           SpaceCase{"half_space_x_soft", half_space, 1, -1.0, false},
+                                           SpaceCase{"half_space_y_partly", half_space, 2, 0.6, true}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(FieldFmm, HalfSpaceWithoutReflectionEqualsFullSpace) {
   const Point3 centre{0.0, 0.0, 2.2};
@@ -253,8 +252,8 @@ TEST(FieldFmm, MonopoleOnAFieldPointStopsTheRun) {
   set_triangle_rule(3);
   FieldResults field;
   try {
-    fmm_evaluate_field_points(s.model, medium(full_space, 0, 0.0), fmm_settings(4), sources, frequency(),
-                              {s.p, s.q}, {}, field);
+    fmm_evaluate_field_points(s.model, medium(full_space, 0, 0.0), fmm_settings(4), sources, frequency(), {s.p, s.q},
+                              {}, field);
     ADD_FAILURE() << "no stop";
   } catch (const textio::RunStop& stop) {
     EXPECT_EQ(stop.text, " A source is located at one field point (r=0). Program stopped!");

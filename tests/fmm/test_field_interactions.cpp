@@ -39,8 +39,8 @@ TEST_P(FieldInteractionCoverage, EveryElementReachesEveryPointOnce) {
   const auto centroids = test::make_cloud(c.elements, 250, 11);
   const auto points = test::make_cloud(c.points, 300, 12);
   const auto cube = test::cube_around(centroids, points);
-  const FieldTree tree =
-      fmm_build_field_tree(centroids, points, cube.corner, cube.size, {c.max_level, c.max_leaf_elements, 100000, 100000});
+  const FieldTree tree = fmm_build_field_tree(centroids, points, cube.corner, cube.size,
+                                              {c.max_level, c.max_leaf_elements, 100000, 100000});
   ASSERT_GE(tree.nlevels, 2);
 
   // reached[e][i]: how often element e reaches point i.
@@ -66,25 +66,26 @@ TEST_P(FieldInteractionCoverage, EveryElementReachesEveryPointOnce) {
   int wrong = 0;
   for (std::size_t e = 0; e < centroids.size(); ++e) {
     for (std::size_t i = 0; i < points.size(); ++i) {
-      if (reached[e][i] != 1 && wrong++ < 5) ADD_FAILURE() << "element " << e << " point " << i << ": " << reached[e][i];
+      if (reached[e][i] != 1 && wrong++ < 5)
+        ADD_FAILURE() << "element " << e << " point " << i << ": " << reached[e][i];
     }
   }
   EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Trees, FieldInteractionCoverage,
-    ::testing::Values(CoverageCase{test::CloudShape::random, test::CloudShape::random, 6, 6},
-                      CoverageCase{test::CloudShape::random, test::CloudShape::random, 2, 6},
-                      CoverageCase{test::CloudShape::clustered, test::CloudShape::random, 8, 5},
-                      CoverageCase{test::CloudShape::random, test::CloudShape::clustered, 8, 5},
-                      CoverageCase{test::CloudShape::planar, test::CloudShape::random, 6, 4},
-                      CoverageCase{test::CloudShape::planar, test::CloudShape::planar, 7, 3},
-                      CoverageCase{test::CloudShape::clustered, test::CloudShape::planar, 4, 40}),
-    [](const auto& info) {
-      return test::name_of(info.param.elements) + "_elements_" + test::name_of(info.param.points) + "_points_level" +
-             std::to_string(info.param.max_level) + "_leaf" + std::to_string(info.param.max_leaf_elements);
-    });
+INSTANTIATE_TEST_SUITE_P(Trees, FieldInteractionCoverage,
+                         ::testing::Values(CoverageCase{test::CloudShape::random, test::CloudShape::random, 6, 6},
+                                           CoverageCase{test::CloudShape::random, test::CloudShape::random, 2, 6},
+                                           CoverageCase{test::CloudShape::clustered, test::CloudShape::random, 8, 5},
+                                           CoverageCase{test::CloudShape::random, test::CloudShape::clustered, 8, 5},
+                                           CoverageCase{test::CloudShape::planar, test::CloudShape::random, 6, 4},
+                                           CoverageCase{test::CloudShape::planar, test::CloudShape::planar, 7, 3},
+                                           CoverageCase{test::CloudShape::clustered, test::CloudShape::planar, 4, 40}),
+                         [](const auto& info) {
+                           return test::name_of(info.param.elements) + "_elements_" + test::name_of(info.param.points) +
+                                  "_points_level" + std::to_string(info.param.max_level) + "_leaf" +
+                                  std::to_string(info.param.max_leaf_elements);
+                         });
 
 }  // namespace
 }  // namespace orvanta

@@ -18,8 +18,8 @@ constexpr FieldTreeLimits generous{5, 8, 1'000'000, 1'000'000};
 // Every run of a cell is the union of its children's runs, each item on the side of every
 // dividing plane that its octant says (lower side when on the plane), and a cell is a leaf
 // exactly when the build rule leaves it unsplit.
-void expect_consistent(const FieldTree& tree, const std::vector<Point3>& centroids,
-                       const std::vector<Point3>& points, const FieldTreeLimits& limits) {
+void expect_consistent(const FieldTree& tree, const std::vector<Point3>& centroids, const std::vector<Point3>& points,
+                       const FieldTreeLimits& limits) {
   ASSERT_EQ(tree.cell_level[0], 0);
   EXPECT_EQ(tree.cell_elem_count[0], static_cast<std::int64_t>(centroids.size()));
   EXPECT_EQ(tree.cell_point_count[0], static_cast<std::int64_t>(points.size()));
@@ -31,8 +31,8 @@ void expect_consistent(const FieldTree& tree, const std::vector<Point3>& centroi
     EXPECT_EQ(tree.find_cell(l, tree.index_of(c)), c);
     EXPECT_GT(tree.cell_elem_count[c] + tree.cell_point_count[c], 0);
     deepest = std::max(deepest, l);
-    const bool over = tree.cell_elem_count[c] > limits.max_leaf_elements ||
-                      tree.cell_point_count[c] > limits.max_leaf_elements;
+    const bool over =
+        tree.cell_elem_count[c] > limits.max_leaf_elements || tree.cell_point_count[c] > limits.max_leaf_elements;
     EXPECT_EQ(tree.is_leaf(c), l == limits.max_level || (l >= 2 && !over)) << "cell " << c;
     if (tree.is_leaf(c)) continue;
 
@@ -87,16 +87,15 @@ TEST_P(FieldTreeOnClouds, IsConsistent) {
   expect_consistent(tree, centroids, points, limits);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, FieldTreeOnClouds,
-    ::testing::Values(CloudCase{test::CloudShape::random, test::CloudShape::random, 5, 8},
-                      CloudCase{test::CloudShape::clustered, test::CloudShape::random, 8, 4},
-                      CloudCase{test::CloudShape::planar, test::CloudShape::clustered, 6, 10},
-                      CloudCase{test::CloudShape::random, test::CloudShape::planar, 2, 3}),
-    [](const auto& info) {
-      return test::name_of(info.param.elements) + "_elements_" + test::name_of(info.param.points) + "_points_level" +
-             std::to_string(info.param.max_level);
-    });
+INSTANTIATE_TEST_SUITE_P(Shapes, FieldTreeOnClouds,
+                         ::testing::Values(CloudCase{test::CloudShape::random, test::CloudShape::random, 5, 8},
+                                           CloudCase{test::CloudShape::clustered, test::CloudShape::random, 8, 4},
+                                           CloudCase{test::CloudShape::planar, test::CloudShape::clustered, 6, 10},
+                                           CloudCase{test::CloudShape::random, test::CloudShape::planar, 2, 3}),
+                         [](const auto& info) {
+                           return test::name_of(info.param.elements) + "_elements_" + test::name_of(info.param.points) +
+                                  "_points_level" + std::to_string(info.param.max_level);
+                         });
 
 // The cube [0, 8]^3: dividing planes at 4 (level 1), 2 and 6 (level 2), odd numbers (level 3).
 TEST(FieldTree, ItemsOnDividingPlanesGoToTheLowerSideAtEveryLevel) {
@@ -105,9 +104,9 @@ TEST(FieldTree, ItemsOnDividingPlanesGoToTheLowerSideAtEveryLevel) {
     CellCoordinates leaf;  // on level 3
   };
   const Case cases[] = {
-      {{4, 4, 4}, {3, 3, 3}},  // on the root's three planes: the upper corner of its lower cells
-      {{2, 2, 2}, {1, 1, 1}},  // on the planes of level 1
-      {{6, 1, 3}, {5, 0, 2}},  // on planes of levels 2 and 3 and of level 3
+      {{4, 4, 4}, {3, 3, 3}},    // on the root's three planes: the upper corner of its lower cells
+      {{2, 2, 2}, {1, 1, 1}},    // on the planes of level 1
+      {{6, 1, 3}, {5, 0, 2}},    // on planes of levels 2 and 3 and of level 3
       {{0, 8, 4.5}, {0, 7, 4}},  // on the faces of the cube
   };
   std::vector<Point3> points;
