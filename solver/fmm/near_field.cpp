@@ -28,6 +28,34 @@ void for_each_direct_pair(const FmmSystem& system, std::int64_t leaf, Visit&& vi
   }
 }
 
+void integrate_leaf_near_field(const FmmSystem& system, ColumnTypes known_type, bool with_product,
+                               std::span<const Complex> x, std::int64_t leaf, std::span<Complex> y_leaf,
+                               NearFieldStore& store, LeafBlocks& blocks) {
+  const SolveTree& tree = system.tree;
+  const std::int64_t n_leaf = tree.count(leaf);
+  const std::span<const std::int64_t> rows = tree.elements_of(leaf);
+  for_each_direct_pair(system, leaf, [&](std::int64_t k, std::int64_t target, std::int64_t source, std::int64_t row) {
+    const std::int64_t n_target = tree.count(target);
+    const std::int64_t position = store.position[k];
+    Complex* kept = position >= 0 ? store.words.data() + position + row : nullptr;
+    Complex* own = source == target ? blocks.factors.data() + tree.leaf_block_offset[tree.cell_leaf[leaf]] : nullptr;
+    const std::span<const std::int64_t> columns = tree.elements_of(source);
+    for (std::int64_t i = 0; i < tree.count(source); ++i) {
+      const Complex xi = with_product ? x[tree.first(source) + i] : Complex{};
+      if (kept == nullptr && own == nullptr && xi == Complex{}) continue;
+      const std::int64_t s = columns[i];
+      const CollocationColumn column = system_column(system, s);
+      for (std::int64_t j = 0; j < n_leaf; ++j) {
+        const auto [entry, known_entry] = column.entries(rows[j], known_type[s]);
+        if (kept != nullptr) kept[i * n_target + j] = entry;
+        if (own != nullptr) own[i * n_leaf + j] = entry;
+        y_leaf[j] += known_entry * xi;
+      }
+    }
+  });
+}
+
+
 }  // namespace
 
 NearFieldStore plan_near_field_store(const SolveTree& tree, const InteractionPlan& plan, std::int64_t budget) {
@@ -66,36 +94,6 @@ NearFieldStore allocate_near_field_store(const FmmSystem& system, std::int64_t& 
   return store;
 }
 
-namespace {
-
-void integrate_leaf_near_field(const FmmSystem& system, ColumnTypes known_type, bool with_product,
-                               std::span<const Complex> x, std::int64_t leaf, std::span<Complex> y_leaf,
-                               NearFieldStore& store, LeafBlocks& blocks) {
-  const SolveTree& tree = system.tree;
-  const std::int64_t n_leaf = tree.count(leaf);
-  const std::span<const std::int64_t> rows = tree.elements_of(leaf);
-  for_each_direct_pair(system, leaf, [&](std::int64_t k, std::int64_t target, std::int64_t source, std::int64_t row) {
-    const std::int64_t n_target = tree.count(target);
-    const std::int64_t position = store.position[k];
-    Complex* kept = position >= 0 ? store.words.data() + position + row : nullptr;
-    Complex* own = source == target ? blocks.factors.data() + tree.leaf_block_offset[tree.cell_leaf[leaf]] : nullptr;
-    const std::span<const std::int64_t> columns = tree.elements_of(source);
-    for (std::int64_t i = 0; i < tree.count(source); ++i) {
-      const Complex xi = with_product ? x[tree.first(source) + i] : Complex{};
-      if (kept == nullptr && own == nullptr && xi == Complex{}) continue;
-      const std::int64_t s = columns[i];
-      const CollocationColumn column = system_column(system, s);
-      for (std::int64_t j = 0; j < n_leaf; ++j) {
-        const auto [entry, known_entry] = column.entries(rows[j], known_type[s]);
-        if (kept != nullptr) kept[i * n_target + j] = entry;
-        if (own != nullptr) own[i * n_leaf + j] = entry;
-        y_leaf[j] += known_entry * xi;
-      }
-    }
-  });
-}
-
-}  // namespace
 
 void fmm_integrate_near_field(const FmmSystem& system, ColumnTypes known_type, bool with_product,
                               std::span<const Complex> x, std::span<Complex> y, NearFieldStore& store,
