@@ -170,7 +170,7 @@ TEST(AcaSolve, UserIncidentFieldActsLikeTheBuiltInWave) {
 // Thread counts change sums by rounding only.
 TEST(AcaSolve, AnyThreadCountGivesTheSameSolution) {
   set_triangle_rule(3);
-  SolveCase s = test::pulsating_sphere_case(3, 4.0, true);
+  SolveCase s = test::pulsating_sphere_case(2, 4.0, true);
   const int before = omp_get_max_threads();
   omp_set_num_threads(1);
   const test::AcaRun one = test::run_aca(s);
@@ -179,6 +179,7 @@ TEST(AcaSolve, AnyThreadCountGivesTheSameSolution) {
   omp_set_num_threads(before);
   EXPECT_LT(test::relative_difference(three.solution, one.solution), 1e-10);
   EXPECT_EQ(three.info.iterations, one.info.iterations);
+  EXPECT_GT(one.stats.low_rank_blocks, 0);
 }
 
 }  // namespace
