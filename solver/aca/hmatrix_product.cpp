@@ -68,17 +68,16 @@ class ProductRun {
     const std::span<Complex> y = std::span<Complex>(pt.y).subspan(s.s1, s.m1);
     StoredLowRankBlock* stored = stores_ != nullptr ? &stores_->low_rank[b] : nullptr;
     if (stored != nullptr && stored->kept) {
-      apply(s, stored->dense, stored->rank, stored->words.data(), x, y, pt);
+      const Complex* words = stored->words.data();
+      apply(s, stored->dense, stored->rank, words, words + stored->rank * s.m1, x, y, pt);
       return;
     }
     if (!filling_ && all_zero(x)) return;
     const bool dense = approximate(block, s, pt);
-    const std::int64_t rank = dense ? 0 : pt.approximation.rank;
     if (dense) {
-      apply_dense(pt.block.data(), s.m1, s.m2, x, y);
+      apply(s, true, 0, pt.block.data(), nullptr, x, y, pt);
     } else {
-      grow(pt.t, rank);
-      apply_low_rank(s.m1, s.m2, rank, pt.approximation.u.data(), pt.approximation.v.data(), x, y, pt.t);
+      apply(s, false, pt.approximation.rank, pt.approximation.u.data(), pt.approximation.v.data(), x, y, pt);
     }
     if (filling_) keep(*stored, s, dense, pt);
   }
@@ -103,13 +102,14 @@ class ProductRun {
     return true;
   }
 
-  static void apply(const BlockShape& s, bool dense, std::int64_t rank, const Complex* words,
+  // y += block x, the block given by its entries (u) or by its factors u and v.
+  static void apply(const BlockShape& s, bool dense, std::int64_t rank, const Complex* u, const Complex* v,
                     std::span<const Complex> x, std::span<Complex> y, HMatrixScratch::PerThread& pt) {
     if (dense) {
-      apply_dense(words, s.m1, s.m2, x, y);
+      apply_dense(u, s.m1, s.m2, x, y);
     } else {
       grow(pt.t, rank);
-      apply_low_rank(s.m1, s.m2, rank, words, words + rank * s.m1, x, y, pt.t);
+      apply_low_rank(s.m1, s.m2, rank, u, v, x, y, pt.t);
     }
   }
 
