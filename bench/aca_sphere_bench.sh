@@ -21,10 +21,13 @@ for level in 4 5 6; do
     done
   done
 done
-# The conventional solve of the same models (about 0.4 GB and 7 GB of matrix), once each.
+# The conventional solve of the same models (about 0.4 GB and 7 GB of matrix), once each,
+# and the ranks and accuracy at kd 49 (5,120 elements, ka 23.5).
 for level in 4 5; do
   for ka in 1.8 7.3; do
     echo "== level $level ka $ka with the dense solve"
     run "$level" "$ka" --dense
   done
 done
+echo "== level 4 ka 23.5 with the dense solve"
+run 4 23.5 --dense
