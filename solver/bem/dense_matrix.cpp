@@ -68,6 +68,13 @@ void cbem_fill_matrix_and_known_values(const BoundaryModel& model, const BurtonM
   const std::int64_t rows = std::clamp<std::int64_t>(n / (16 * threads), 1, max_rows_per_block);
   const std::int64_t blocks = (n + rows - 1) / rows;
   const bool with_known = !b.empty();
+  // A page of a fresh matrix is shared by the row blocks of several threads, whose first
+  // writes would fault it in concurrently; one write per page first makes each page one
+  // thread's fault.
+  const auto size = static_cast<std::int64_t>(matrix.size());
+  constexpr std::int64_t entries_per_page = 4096 / sizeof(Complex);
+#pragma omp parallel for schedule(static)
+  for (std::int64_t at = 0; at < size; at += entries_per_page) matrix[at] = Complex{};
 #pragma omp parallel for schedule(dynamic, 1)
   for (std::int64_t block = 0; block < blocks; ++block) {
     const std::int64_t first = block * rows;
