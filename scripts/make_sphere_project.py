@@ -81,12 +81,15 @@ def main():
     parser.add_argument("--freq", type=float, nargs=3, default=[50.0, 250.0, 5], metavar=("FREQ1", "FREQ2", "NFREQ"))
     parser.add_argument("--field-rings", type=int, default=0, help="rings of field points (0: none)")
     parser.add_argument("--field-sectors", type=int, default=24)
+    parser.add_argument("--field-inner", type=float, default=1.5, help="radius of the inner ring, in sphere radii")
+    parser.add_argument("--field-outer", type=float, default=5.0, help="radius of the outer ring, in sphere radii")
     args = parser.parse_args()
 
     nodes, faces = icosphere(args.radius, args.level)
     points, cells = ([], [])
     if args.field_rings >= 2:
-        points, cells = polar_grid(1.5 * args.radius, 5.0 * args.radius, args.field_rings, args.field_sectors)
+        points, cells = polar_grid(args.field_inner * args.radius, args.field_outer * args.radius, args.field_rings,
+                                   args.field_sectors)
 
     os.makedirs(args.folder, exist_ok=True)
     freq1, freq2, nfreq = args.freq
