@@ -119,7 +119,7 @@ def main():
         f.write("$ End of the File\n")
     with open(os.path.join(args.folder, "input.fmm"), "w") as f:
         f.write("Leaf size, max level, expansion order, tolerance, nstk, max iterations / ncellmx, nleafmx, restart, field FMM, field order\n")
-        f.write("150 10 10 1.d-4 150000000 300\n")
+        f.write("300 10 16 1.d-4 150000000 300\n")
         f.write("100000 50000 50 0 10\n")
 
 
