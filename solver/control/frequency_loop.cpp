@@ -19,6 +19,7 @@
 #include "solver/fmm/field_evaluation.h"
 #include "solver/control/boundary_condition_updates.h"
 #include "solver/control/boundary_values.h"
+#include "solver/control/field_fmm_check.h"
 #include "solver/control/finite_results.h"
 #include "solver/control/high_frequency_solve.h"
 #include "textio/project_folder.h"
@@ -111,7 +112,8 @@ void evaluate_field_points(RunContext& context, const FrequencyState& state, std
                            FieldResults& field) {
   const BoundaryModel& model = context.model;
   set_triangle_rule(context.run.nrulef);
-  const bool by_fmm = context.fmm.field_fmm_flag == 1 && model.npanels == 1;
+  // The same rule that checked the settings of input.fmm before the frequency loop.
+  const bool by_fmm = field_points_by_fmm(context.run, model, context.fmm);
   textio::write_both(textio::free_form_line({by_fmm ? " Computing solution at field points in domain with FMM"
                                                     : " Computing solution at field points in domain with direct method"}));
   const std::vector<IncidentValue> user_field = read_user_field_group(context);
