@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/bem/collocation_entry.h"
 #include "solver/bem/conventional_solve.h"
 #include "solver/bem/incident_field.h"
 #include "solver/common/cpu_time.h"
@@ -44,12 +45,10 @@ void form_right_hand_side(const FmmSystem& system, const RunParameters& run, con
   bool any_known = false;
   for (std::int64_t i = 0; i < n; ++i) {
     const std::int64_t e = tree.element_perm[i];
-    const std::int64_t type = model.bc_type[e];
-    if (type == bc_pressure || type == bc_velocity) {
-      known[i] = model.bc_value[e];
-      exchanged[e] = type == bc_pressure ? bc_velocity : bc_pressure;
-      any_known = any_known || known[i] != Complex{};
-    }
+    if (!has_known_value(model.bc_type[e], model.bc_value[e])) continue;
+    known[i] = model.bc_value[e];
+    exchanged[e] = known_value_entry_type(model.bc_type[e]);
+    any_known = true;
   }
   if (any_known) fmm_far_field_product(system, exchanged, known, product, expansions);
 
