@@ -65,26 +65,30 @@ class ListBuilder {
   }
 
  private:
-  // Offsets of candidate c against the target, in units of the finer of the two levels.
-  CellCoordinates offsets(std::int64_t c, std::int64_t& o) const {
-    const std::int64_t d = tree_.cell_level[c];
+  // Offsets of the position x of level d against the target, in units of the finer of
+  // the two levels; o is the coarser one's side in those units.
+  CellCoordinates offsets(const CellCoordinates& x, std::int64_t d, std::int64_t& o) const {
     o = std::int64_t{1} << std::abs(d - m_);
-    const CellCoordinates x = tree_.coordinates(c);
     if (d > m_) return {x[0] - o * t_[0], x[1] - o * t_[1], x[2] - o * t_[2]};
     return {t_[0] - o * x[0], t_[1] - o * x[1], t_[2] - o * x[2]};
   }
 
+  // Offsets of a position that neither touches nor overlaps the target.
+  static bool apart(const CellCoordinates& v, std::int64_t o) {
+    return std::ranges::any_of(v, [o](std::int64_t x) { return x < -1 || x > o; });
+  }
+
   bool is_separated(std::int64_t c) const {
     std::int64_t o = 0;
-    const CellCoordinates v = offsets(c, o);
-    return std::ranges::any_of(v, [o](std::int64_t x) { return x < -1 || x > o; });
+    const CellCoordinates v = offsets(tree_.coordinates(c), tree_.cell_level[c], o);
+    return apart(v, o);
   }
 
   void classify(std::int64_t c) {
     const std::int64_t d = tree_.cell_level[c];
     std::int64_t o = 0;
-    const CellCoordinates v = offsets(c, o);
-    const bool separated = std::ranges::any_of(v, [o](std::int64_t x) { return x < -1 || x > o; });
+    const CellCoordinates v = offsets(tree_.coordinates(c), d, o);
+    const bool separated = apart(v, o);
     const bool big = tree_.is_big(c);
     if (big && d == m_ - 1 && separated) {
       lists_.directional[0].push_back(c);
@@ -116,9 +120,9 @@ class ListBuilder {
   // holds its elements. That ancestor stands in for it only when it is a leaf of level 2
   // or deeper; a coarser cell's elements are reached through its existing children.
   void visit_empty_position(const CellCoordinates& q) {
-    const bool touching = std::ranges::all_of(std::array<std::int64_t, 3>{t_[0] - 2 * q[0], t_[1] - 2 * q[1],
-                                                                         t_[2] - 2 * q[2]},
-                                              [](std::int64_t x) { return x >= -1 && x <= 2; });
+    std::int64_t o = 0;
+    const CellCoordinates v = offsets(q, m_ - 1, o);
+    const bool touching = !apart(v, o);
     if (touching && !leaf_target_) return;
     std::vector<std::int64_t>& list = touching ? lists_.near : lists_.ancestors;
     CellCoordinates at = q;
