@@ -1,9 +1,11 @@
 #pragma once
 // Models of the FMM tests: icosahedral spheres with every boundary-condition type, in the
-// full space or above a symmetry plane, and the system built on them.
+// full space or above a symmetry plane, the system built on them, and random vectors.
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/collocation_entry.h"
@@ -45,6 +47,21 @@ inline FmmModel sphere_model(const FmmCase& c, int level, double ka) {
   return m;
 }
 
-inline OctreeCube model_cube(const BoundaryModel& model) { return {model.box_corner, model.box_size}; }
+// The system of a model over leaves of `max_leaf_elements` at order `expansion_order`, the
+// other tree limits out of reach. It refers to m.model, which must outlive it.
+inline FmmSystem sphere_system(const FmmModel& m, std::int64_t max_leaf_elements, std::int64_t expansion_order) {
+  const SolveTreeLimits limits{max_leaf_elements, 10, 100000, 100000, 100000000};
+  return make_fmm_system(m.model, m.eq,
+                         fmm_build_solve_tree(m.model.centroid, {m.model.box_corner, m.model.box_size}, limits),
+                         expansion_order);
+}
+
+inline std::vector<Complex> random_vector(std::int64_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<Complex> x(static_cast<std::size_t>(n));
+  for (auto& v : x) v = {u(rng), u(rng)};
+  return x;
+}
 
 }  // namespace orvanta::test

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "fmm_test_models.h"
@@ -19,14 +18,6 @@ namespace {
 
 using test::FmmCase;
 
-std::vector<Complex> random_vector(std::int64_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<Complex> x(n);
-  for (auto& v : x) v = {u(rng), u(rng)};
-  return x;
-}
-
 class FmmProductAgainstDense : public ::testing::TestWithParam<FmmCase> {};
 
 TEST_P(FmmProductAgainstDense, DirectPartExactAndWholeProductClose) {
@@ -34,15 +25,14 @@ TEST_P(FmmProductAgainstDense, DirectPartExactAndWholeProductClose) {
   const test::FmmModel m = test::sphere_model(GetParam(), 3, 2.0);
   const BoundaryModel& model = m.model;
   const std::int64_t n = model.nelem;
-  const FmmSystem system =
-      make_fmm_system(model, m.eq, fmm_build_solve_tree(model.centroid, test::model_cube(model), {GetParam().max_leaf_elements, 10, 100000, 100000, 100000000}), 10);
+  const FmmSystem system = test::sphere_system(m, GetParam().max_leaf_elements, 10);
   const SolveTree& tree = system.tree;
   ASSERT_GE(tree.nlevels, 3);
 
   // Entries of the dense matrix, element numbers, by the routine the dense solve fills it with.
   const auto A = [&](std::int64_t t, std::int64_t s) { return collocation_matrix_entry(model, m.eq, t, s); };
 
-  const std::vector<Complex> x = random_vector(n, 11);  // tree order
+  const std::vector<Complex> x = test::random_vector(n, 11);  // tree order
 
   // The near field integrated once with the matrix's own column types: its direct part of
   // the product against the dense entries of the direct pairs.

@@ -185,8 +185,7 @@ TEST(FmmSolve, NearFieldBudgetLeftAfterTheWorkArrays) {
 TEST(FmmSolve, StoreBeyondTheMachinesMemoryIsNotKept) {
   set_triangle_rule(3);
   const test::FmmModel m = test::sphere_model({"full", false, false, 2}, 2, 1.0);
-  const FmmSystem system = make_fmm_system(
-      m.model, m.eq, fmm_build_solve_tree(m.model.centroid, test::model_cube(m.model), {8, 10, 1000, 1000, 100000}), 8);
+  const FmmSystem system = test::sphere_system(m, 8, 8);
   std::int64_t budget = 1'000'000;
   testing::internal::CaptureStdout();
   const NearFieldStore kept = allocate_near_field_store(system, budget, 1'000'000'000);

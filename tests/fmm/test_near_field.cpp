@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 #include "fmm_test_models.h"
@@ -23,15 +22,8 @@ struct NearFieldFixture {
 
   explicit NearFieldFixture(const test::FmmCase& c)
       : m(test::sphere_model(c, 2, 1.5)),
-        system(make_fmm_system(m.model, m.eq,
-                               fmm_build_solve_tree(m.model.centroid, test::model_cube(m.model),
-                                                    {6, 10, 100000, 100000, 100000000}),
-                               8)),
-        x(static_cast<std::size_t>(m.model.nelem)) {
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    for (auto& v : x) v = {u(rng), u(rng)};
-  }
+        system(test::sphere_system(m, 6, 8)),
+        x(test::random_vector(m.model.nelem, 3)) {}
 
   // The direct part of the whole vector, entry by entry, with the columns taking `types`.
   std::vector<Complex> direct_part(ColumnTypes types) const {
@@ -171,8 +163,7 @@ TEST(LeafPreconditioner, SingularLeafIsLeftUnpreconditioned) {
   test::FmmModel m = test::sphere_model({"full", false, false, 2}, 2, 1.0);
   // A type outside 1..3 gives its element a zero column, so its leaf's block is singular.
   m.model.bc_type[17] = 4;
-  const FmmSystem system = make_fmm_system(
-      m.model, m.eq, fmm_build_solve_tree(m.model.centroid, test::model_cube(m.model), {6, 10, 100000, 100000, 1000000}), 8);
+  const FmmSystem system = test::sphere_system(m, 6, 8);
   NearFieldStore store = plan_near_field_store(system.tree, system.plan, 1);
   store.words.resize(static_cast<std::size_t>(store.words_needed));
   LeafBlocks blocks = make_leaf_blocks(system.tree);
