@@ -87,8 +87,6 @@ std::size_t TranslationOperatorSet::memory_bytes() const {
 TranslationOperatorSet build_translation_operator_set(std::vector<TranslationKey> keys, const TranslationGrid& grid,
                                                       Complex k) {
   TranslationOperatorSet set;
-  set.grid = grid;
-  set.k = k;
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   set.keys = std::move(keys);

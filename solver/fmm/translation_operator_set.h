@@ -17,8 +17,6 @@
 namespace orvanta {
 
 struct TranslationOperatorSet {
-  TranslationGrid grid;
-  Complex k = 0.0;
   std::vector<TranslationKey> keys;            // sorted, without repeats
   std::vector<TranslationOperator> operators;  // operators[i] belongs to keys[i]
   std::vector<RotationCoefficients> rotations;
