@@ -20,7 +20,6 @@ class FieldTranslations {
   FieldTranslations(const FieldTree& tree, std::int64_t max_leaf_elements, std::int64_t p,
                     const BurtonMillerEquation& eq);
 
-  std::int64_t order() const { return order_; }
   bool with_images() const { return with_images_; }
   Point3 image_of(const Point3& x) const { return mirrored(x, axis_); }
 
