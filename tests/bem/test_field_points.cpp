@@ -102,17 +102,24 @@ Complex pulsating_sphere_dpdr(double k, double a, double v, double r) {
   return pulsating_sphere_pressure(k, a, v, r) * (i_unit * k * r - 1.0) / r;
 }
 
-// Largest relative pressure error of the pulsating sphere over the field points.
-double pulsating_sphere_error(int level, const std::vector<double>& radii) {
-  const double a = 1.0, k = 1.0, v = 1.0;
-  auto model = test::make_boundary_model(test::make_icosphere(a, level));
-  add_radial_cells(model, {0, 0, 0}, radii);
+// The direct evaluation at the model's field points from the closed form's surface values:
+// p on the sphere and q = i omega rho v.
+FieldResults pulsating_sphere_field(const BoundaryModel& model, double k, double a, double v) {
   const auto state = at_wave_number(k);
   const auto p = uniform(model.nelem, pulsating_sphere_pressure(k, a, v, a));
   const auto q = uniform(model.nelem, i_unit * state.omega * density * v);
   set_triangle_rule(8);
   FieldResults field;
   evaluate_field_points_direct_full_space(model, air(), IncidentSources{}, state, {p, q}, {}, field);
+  return field;
+}
+
+// Largest relative pressure error of the pulsating sphere over the field points.
+double pulsating_sphere_error(int level, const std::vector<double>& radii) {
+  const double a = 1.0, k = 1.0, v = 1.0;
+  auto model = test::make_boundary_model(test::make_icosphere(a, level));
+  add_radial_cells(model, {0, 0, 0}, radii);
+  const FieldResults field = pulsating_sphere_field(model, k, a, v);
   double worst = 0.0;
   for (std::int64_t i = 0; i < model.nfield; ++i) {
     const Complex expected = pulsating_sphere_pressure(k, a, v, length(model.field_xyz[i]));
@@ -133,13 +140,7 @@ TEST(FieldPoints, PulsatingSphereMatchesTheClosedForm) {
   auto model = test::make_boundary_model(test::make_icosphere(a, 3));
   add_radial_cells(model, {0, 0, 0}, {1.5, 2.0, 4.0});
   const auto state = at_wave_number(k);
-  // The surface values of the closed form: p on the sphere and q = i omega rho v.
-  const auto p = uniform(model.nelem, pulsating_sphere_pressure(k, a, v, a));
-  const auto q = uniform(model.nelem, i_unit * state.omega * density * v);
-
-  set_triangle_rule(8);
-  FieldResults field;
-  evaluate_field_points_direct_full_space(model, air(), IncidentSources{}, state, {p, q}, {}, field);
+  const FieldResults field = pulsating_sphere_field(model, k, a, v);
 
   ASSERT_EQ(field.nfield, model.nfield);
   for (std::int64_t i = 0; i < model.nfield; ++i) {
@@ -187,11 +188,7 @@ TEST(FieldPoints, PulsatingSphereATenthOfAnElementOffTheSurface) {
     add_cell(model, x, unit(x), 1e-4 * size);
   }
   const auto state = at_wave_number(k);
-  const auto p = uniform(model.nelem, pulsating_sphere_pressure(k, a, v, a));
-  const auto q = uniform(model.nelem, i_unit * state.omega * density * v);
-  set_triangle_rule(8);
-  FieldResults field;
-  evaluate_field_points_direct_full_space(model, air(), IncidentSources{}, state, {p, q}, {}, field);
+  const FieldResults field = pulsating_sphere_field(model, k, a, v);
   for (std::int64_t i = 0; i < model.nfield; ++i) {
     const double r = length(model.field_xyz[i]);
     const Complex expected_p = pulsating_sphere_pressure(k, a, v, r);
