@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fmm/max_relative_difference.h"
 #include "mesh_fixtures/field_point_cube.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/field_point_normal.h"
@@ -98,16 +99,6 @@ double closed_form_error(const BoundaryModel& model, const FieldResults& field) 
     const Complex exact = pulsating_pressure(std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]));
     difference = std::max(difference, std::abs(field.field_p[i] - exact));
     scale = std::max(scale, std::abs(exact));
-  }
-  return difference / scale;
-}
-
-double relative_difference(const std::vector<Complex>& a, const std::vector<Complex>& b) {
-  double difference = 0.0;
-  double scale = 0.0;
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    difference = std::max(difference, std::abs(a[i] - b[i]));
-    scale = std::max(scale, std::abs(b[i]));
   }
   return difference / scale;
 }
@@ -202,8 +193,8 @@ int main(int argc, char** argv) {
     std::printf("FMM CPU time           %9.3f s\n", process_cpu_seconds() - cpu_start);
     std::vector<Complex> direct_p, direct_v;
     if (!result_file.empty() && read_results(result_file, model.nfield, direct_p, direct_v)) {
-      std::printf("difference p           %9.2e\n", relative_difference(field.field_p, direct_p));
-      std::printf("difference v           %9.2e\n", relative_difference(field.field_v, direct_v));
+      std::printf("difference p           %9.2e\n", max_relative_difference(field.field_p, direct_p));
+      std::printf("difference v           %9.2e\n", max_relative_difference(field.field_v, direct_v));
     }
   }
   std::printf("error vs closed form   %9.2e\n", closed_form_error(model, field));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fmm/max_relative_difference.h"
 #include "mesh_fixtures/field_point_cube.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/quadrature.h"
@@ -116,17 +117,6 @@ std::vector<IncidentValue> user_field_of(const BoundaryModel& model) {
   return values;
 }
 
-// Largest difference over the largest direct value.
-double relative_difference(const std::vector<Complex>& fmm, const std::vector<Complex>& direct) {
-  double difference = 0.0;
-  double scale = 0.0;
-  for (std::size_t i = 0; i < direct.size(); ++i) {
-    difference = std::max(difference, std::abs(fmm[i] - direct[i]));
-    scale = std::max(scale, std::abs(direct[i]));
-  }
-  return difference / scale;
-}
-
 struct Comparison {
   double p = 0.0, v = 0.0, p_scat = 0.0, v_scat = 0.0;
   double worst() const { return std::max({p, v, p_scat, v_scat}); }
@@ -160,11 +150,11 @@ Comparison compare_with_direct(const SpaceCase& c, std::int64_t order) {
   evaluate_field_points_direct(s.model, run, sources, state, {s.p, s.q}, user, direct);
   fmm_evaluate_field_points(s.model, run, fmm_settings(order), sources, state, {s.p, s.q}, user, fmm);
   Comparison r;
-  r.p = relative_difference(fmm.field_p, direct.field_p);
-  r.v = relative_difference(fmm.field_v, direct.field_v);
+  r.p = max_relative_difference(fmm.field_p, direct.field_p);
+  r.v = max_relative_difference(fmm.field_v, direct.field_v);
   if (c.with_sources) {
-    r.p_scat = relative_difference(fmm.field_p_scat, direct.field_p_scat);
-    r.v_scat = relative_difference(fmm.field_v_scat, direct.field_v_scat);
+    r.p_scat = max_relative_difference(fmm.field_p_scat, direct.field_p_scat);
+    r.v_scat = max_relative_difference(fmm.field_v_scat, direct.field_v_scat);
   } else {
     EXPECT_TRUE(std::all_of(fmm.field_p_scat.begin(), fmm.field_p_scat.end(), [](Complex z) { return z == 0.0; }));
     EXPECT_TRUE(std::all_of(fmm.field_v_scat.begin(), fmm.field_v_scat.end(), [](Complex z) { return z == 0.0; }));
@@ -202,8 +192,8 @@ TEST(FieldFmm, HalfSpaceWithoutReflectionEqualsFullSpace) {
                             user, full);
   fmm_evaluate_field_points(s.model, medium(half_space, 3, 0.0), fmm_settings(6), sources, frequency(), {s.p, s.q},
                             user, half);
-  EXPECT_LT(relative_difference(half.field_p, full.field_p), 1e-13);
-  EXPECT_LT(relative_difference(half.field_v, full.field_v), 1e-13);
+  EXPECT_LT(max_relative_difference(half.field_p, full.field_p), 1e-13);
+  EXPECT_LT(max_relative_difference(half.field_v, full.field_v), 1e-13);
 }
 
 TEST(FieldFmm, ResultsDoNotDependOnTheThreadCount) {

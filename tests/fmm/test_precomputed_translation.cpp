@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fmm/max_relative_difference.h"
 #include "fmm/random_expansion.h"
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/expansion_tables.h"
@@ -27,16 +28,6 @@ PerCallTranslation per_call(TranslationKind kind) {
     case TranslationKind::local_to_local: return fmm_translate_local_to_local;
   }
   return nullptr;
-}
-
-// Largest difference relative to the largest entry of the reference.
-double relative_difference(const std::vector<C>& value, const std::vector<C>& reference) {
-  double difference = 0.0, size = 0.0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    difference = std::max(difference, std::abs(value[i] - reference[i]));
-    size = std::max(size, std::abs(reference[i]));
-  }
-  return difference / size;
 }
 
 struct Case {
@@ -61,7 +52,7 @@ void expect_same_as_per_call(const Case& c, const TranslationGrid& grid, bool im
   TranslationScratch scratch;
   std::vector<C> target = start;
   apply_translation(op, source, target, scratch);
-  EXPECT_LE(relative_difference(target, expected), 1e-12) << c.name;
+  EXPECT_LE(max_relative_difference(target, expected), 1e-12) << c.name;
 }
 
 TEST(PrecomputedTranslation, AddsWhatThePerCallTranslationAdds) {
