@@ -14,8 +14,6 @@ namespace orvanta {
 
 namespace {
 
-bool is_zero(const Point3& v) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; }
-
 // Each point sums over the elements in element order, one point per thread at a time: the
 // sums are the serial ones whatever the thread count, and no thread needs private copies
 // of the whole result (nfield x npanels values). The element data are prepared once.
@@ -34,7 +32,7 @@ void integrate_field_points(const BoundaryModel& model, const BurtonMillerEquati
     for (std::int64_t i = 0; i < nfield; ++i) {
       const KernelTarget target{model.field_xyz[i], normals[i]};
       // Without a normal the derivative integrals are zero: leave them out.
-      const bool with_normal = !is_zero(normals[i]);
+      const bool with_normal = has_normal(normals[i]);
       std::fill(panel_sums.begin(), panel_sums.end(), Complex{});
       Complex p_sum;
       Complex dpdn_sum;

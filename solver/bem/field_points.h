@@ -42,6 +42,10 @@ void evaluate_field_points_direct_half_space(const BoundaryModel& model, const R
                                              const BoundarySolution& boundary,
                                              std::span<const IncidentValue> user_field, FieldResults& field);
 
+// Whether a field point has a normal: field_point_normal gives the zero vector where it has
+// none, and there the derivative integrals are left out.
+inline bool has_normal(const Point3& n) { return !(n[0] == 0.0 && n[1] == 0.0 && n[2] == 0.0); }
+
 // The four integrals of one element at one field point (target normal n_x = the point's
 // normal), as both field evaluations take them: the free-space kernels, or in a half space
 // (eq.half_space) the direct plus the image target. Without a normal (`with_normal` false)

@@ -12,8 +12,6 @@ namespace orvanta {
 
 namespace {
 
-bool is_zero(const Point3& v) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; }
-
 // What one thread needs while it works on the targets of a level.
 struct ThreadWork {
   FieldInteractions interactions;
@@ -59,7 +57,7 @@ struct DownwardPass {
       const Complex p_e = boundary.p[e];
       const Complex q_e = boundary.q[e];
       for (const std::int64_t i : points) {
-        const bool with_normal = !is_zero(normals[i]);
+        const bool with_normal = has_normal(normals[i]);
         const ElementKernelIntegrals in =
             field_point_element_integrals(eq, {model.field_xyz[i], normals[i]}, elements[e], with_normal);
         sums.p[i] += q_e * in.single_layer - p_e * in.double_layer;
@@ -76,7 +74,7 @@ struct DownwardPass {
     for (const std::int64_t i : points) {
       const Point3 r = difference(model.field_xyz[i], centre);
       const Point3& n = normals[i];
-      const bool with_normal = !is_zero(n);
+      const bool with_normal = has_normal(n);
       if (with_normal) {
         const LocalExpansionValue at_point = fmm_evaluate_local_expansion_and_derivative(local, r, eq.k, n);
         sums.p[i] += at_point.value;
