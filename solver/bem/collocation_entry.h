@@ -96,7 +96,8 @@ class CollocationColumn {
   }
 
   // A(i, j) combined by the column's bc_type and by `other_type`, from the same integrals:
-  // the FMM solve takes the system's entries and the known values' ones in one pass.
+  // the dense fill and the FMM solve take the system's entries and the known values' ones
+  // in one pass.
   std::pair<Complex, Complex> entries(std::int64_t i, std::int64_t other_type) const {
     if (i == j_) {
       const Complex own = entry(i);

@@ -20,21 +20,16 @@ void fill_column_rows(const BoundaryModel& model, const BurtonMillerEquation& eq
                       std::int64_t j, std::int64_t first, std::int64_t last, Complex* column, Complex* known_sums) {
   const std::int64_t type = model.bc_type[j];
   const Complex z = model.bc_value[j];
-  const bool known = known_sums != nullptr && has_known_value(type, z);
+  const CollocationColumn entries(model, eq, source, j, type);
+  if (known_sums == nullptr || !has_known_value(type, z)) {
+    for (std::int64_t i = first; i < last; ++i) column[i] = entries.entry(i);
+    return;
+  }
   const std::int64_t as_type = known_value_entry_type(type);
-  const ElementRulePoints points = element_rule_points(source);
-  const SymmetryPlane* plane = eq.half_space ? &eq.plane : nullptr;
-  const bool with_hbie = eq.with_hbie();
   for (std::int64_t i = first; i < last; ++i) {
-    if (i == j) {
-      column[i] = diagonal_entry(eq, source, model.centroid[j], type, z);
-      if (known) known_sums[i - first] -= diagonal_entry(eq, source, model.centroid[j], as_type, z) * z;
-      continue;
-    }
-    const ElementKernelIntegrals in =
-        integrate_rule_points(collocation_target(model, i), points, source.normal, eq.k, plane, with_hbie);
-    column[i] = combine_off_diagonal(type, z, in, eq);
-    if (known) known_sums[i - first] -= combine_off_diagonal(as_type, z, in, eq) * z;
+    const auto [entry, known_entry] = entries.entries(i, as_type);
+    column[i] = entry;
+    known_sums[i - first] -= known_entry * z;
   }
 }
 
