@@ -44,7 +44,8 @@ bool is_near(const Point3& x, const Point3& centroid, double near_radius_squared
 void integrate_near_triangle(const KernelTarget& target, const Point3& a, const Point3& b, const Point3& c,
                              double scale, int depth, const Point3& n_y, Complex k, Complex k_squared,
                              bool with_hbie, ElementKernelIntegrals& sums) {
-  if (depth < near_max_depth && is_near(target.x, triangle_centroid(a, b, c), near_radius_squared(a, b, c))) {
+  const double radius_squared = near_radius_squared(a, b, c);
+  if (depth < near_max_depth && is_near(target.x, triangle_centroid(a, b, c), radius_squared)) {
     const Point3 ab = midpoint(a, b);
     const Point3 bc = midpoint(b, c);
     const Point3 ca = midpoint(c, a);
@@ -58,7 +59,7 @@ void integrate_near_triangle(const KernelTarget& target, const Point3& a, const 
   // A target on the element itself (a field point on the boundary) can meet the rule point
   // of a piece up to rounding instead of exactly; such a point adds nothing, as one at
   // R = 0 does, instead of a weight divided by a rounding error.
-  const double coincident_squared = 1e-24 * near_radius_squared(a, b, c);
+  const double coincident_squared = 1e-24 * radius_squared;
   const TriangleRule& rule = current_triangle_rule();
   for (std::int64_t q = 0; q < rule.npoints; ++q) {
     const Point3 y = rule_point(rule, q, a, b, c);
