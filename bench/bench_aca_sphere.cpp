@@ -19,6 +19,7 @@
 #include "solver/aca/aca_solve.h"
 #include "solver/bem/conventional_solve.h"
 #include "solver/bem/quadrature.h"
+#include "support/relative_difference.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ double peak_rss_mib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-double relative_difference(const std::vector<Complex>& a, const std::vector<Complex>& b) {
-  double d = 0.0, s = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    d += std::norm(a[i] - b[i]);
-    s += std::norm(b[i]);
-  }
-  return std::sqrt(d / s);
 }
 
 }  // namespace
@@ -119,7 +111,7 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     cbem_solve(model, run, {}, state, u);
     std::printf("bench: dense seconds %.3f peak-rss %.0f MiB difference %.2e\n", seconds_since(start), peak_rss_mib(),
-                relative_difference(aca, u));
+                test::relative_difference(aca, u));
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "mesh_fixtures/icosphere.h"
 #include "solver/aca/hmatrix_product.h"
 #include "solver/bem/dense_matrix.h"
+#include "support/relative_difference.h"
 
 namespace orvanta::test {
 
@@ -39,15 +40,6 @@ inline std::vector<Complex> random_vector(std::int64_t n, unsigned seed) {
   std::vector<Complex> x(n);
   for (auto& v : x) v = {uniform(generator), uniform(generator)};
   return x;
-}
-
-inline double relative_difference(const std::vector<Complex>& a, const std::vector<Complex>& b) {
-  double d = 0.0, s = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    d += std::norm(a[i] - b[i]);
-    s += std::norm(b[i]);
-  }
-  return std::sqrt(d / s);
 }
 
 // A sphere model with its tree, partition and operator, all alive together.

@@ -14,12 +14,14 @@
 #include "solver/common/lapack.h"
 #include "solver/gmres/gmres.h"
 #include "solver/gmres/gmres_workspace.h"
+#include "support/relative_difference.h"
 #include "textio/messages.h"
 
 namespace orvanta {
 namespace {
 
 using Vector = std::vector<Complex>;
+using test::relative_difference;
 
 // A dense system with optional diagonal preconditioners (empty: not offered).
 struct DenseSystem {
@@ -60,15 +62,6 @@ Vector direct_solution(const DenseSystem& s) {
   zgesv_(&s.n, &one, a.data(), &s.n, pivots.data(), x.data(), &s.n, &status);
   EXPECT_EQ(status, 0);
   return x;
-}
-
-double relative_difference(const Vector& x, const Vector& reference) {
-  double difference = 0.0, size = 0.0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    difference += std::norm(x[i] - reference[i]);
-    size += std::norm(reference[i]);
-  }
-  return std::sqrt(difference / size);
 }
 
 // Serves requests on the workspace and records them.
