@@ -169,20 +169,12 @@ struct GmresState {
 void gmres_solve_revcom(std::int64_t n, std::int64_t nloc, std::int64_t& restart, std::span<Complex> work,
                         GmresControl& control, GmresState& state);
 
-// The answer to a dot-product request that both fast solves give: one conjugate-transposed
-// matrix-vector product on the workspace.
-void serve_gmres_dot_products(std::span<Complex> work, std::int64_t nloc, const GmresRequest& request);
-
 // The operators a caller serves requests with. x is the operand, z the result, both nloc long.
 using GmresVectorMap = std::function<void(std::span<const Complex> x, std::span<Complex> z)>;
 struct GmresOperators {
   GmresVectorMap product;
   GmresVectorMap left_preconditioner;   // empty: a request for it ends the loop
   GmresVectorMap right_preconditioner;  // empty: a request for it ends the loop
-  // block: nloc x count, column-major; z(i) := sum conj(block(l, i)) * y(l). Empty: ZGEMV.
-  std::function<void(std::span<const Complex> block, std::span<const Complex> y,
-                     std::span<Complex> z)>
-      dot_products;
 };
 
 // Drives one solve to its end with nloc = n, answering every request through `operators`.

@@ -5,12 +5,17 @@
 
 namespace orvanta {
 
+namespace {
+
+// The dot products as one conjugate-transposed matrix-vector product on the workspace.
 void serve_gmres_dot_products(std::span<Complex> work, std::int64_t nloc, const GmresRequest& request) {
   const std::int64_t unit_stride = 1;
   const Complex one = 1.0, zero = 0.0;
   zgemv_("C", &nloc, &request.count, &one, work.data() + request.operand, &nloc, work.data() + request.second_operand,
          &unit_stride, &zero, work.data() + request.result, &unit_stride, 1);
 }
+
+}  // namespace
 
 void run_gmres(std::int64_t n, std::int64_t& restart, std::span<Complex> work, GmresControl& control,
                const GmresOperators& operators) {
@@ -30,11 +35,7 @@ void run_gmres(std::int64_t n, std::int64_t& restart, std::span<Complex> work, G
     } else if (r.code == gmres_right_preconditioner && operators.right_preconditioner) {
       apply(operators.right_preconditioner);
     } else if (r.code == gmres_dot_products) {
-      if (operators.dot_products)
-        operators.dot_products(work.subspan(r.operand, n * r.count), vector(r.second_operand),
-                               work.subspan(r.result, r.count));
-      else
-        serve_gmres_dot_products(work, n, r);
+      serve_gmres_dot_products(work, n, r);
     } else {
       if (r.code != gmres_done) control.info.status = gmres_not_converged;
       return;
