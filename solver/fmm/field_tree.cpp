@@ -62,29 +62,15 @@ void split_cell(FieldTree& tree, std::int64_t u, std::int64_t l, std::span<const
   tree.cell_child_count[u] = tree.cell_count() - tree.cell_child_start[u];
 }
 
-void index_codes(FieldTree& tree) {
-  const auto nlevel_slots = static_cast<std::int64_t>(tree.level_start.size()) - 1;
-  tree.codes_by_level.assign(static_cast<std::size_t>(nlevel_slots), {});
-  for (std::int64_t l = 0; l < nlevel_slots; ++l) {
-    auto& codes = tree.codes_by_level[l];
-    for (std::int64_t c = tree.level_start[l]; c < tree.level_start[l + 1]; ++c)
-      codes.emplace_back(tree.cell_code[c], c);
-    std::sort(codes.begin(), codes.end());
-  }
-}
-
 }  // namespace
 
 std::int64_t FieldTree::find_cell(std::int64_t level, const CellCoordinates& i) const {
-  if (level < 0 || level >= static_cast<std::int64_t>(codes_by_level.size())) return -1;
+  if (level < 0 || level + 1 >= static_cast<std::int64_t>(level_start.size())) return -1;
   const std::int64_t L = cells_per_side(level);
   for (std::int64_t a : i) {
     if (a < 0 || a >= L) return -1;
   }
-  const std::int64_t code = orvanta::cell_code(i, level);
-  const auto& codes = codes_by_level[level];
-  const auto it = std::lower_bound(codes.begin(), codes.end(), std::pair<std::int64_t, std::int64_t>{code, -1});
-  return (it != codes.end() && it->first == code) ? it->second : -1;
+  return code_index.find(level, orvanta::cell_code(i, level));
 }
 
 FieldTree fmm_build_field_tree(std::span<const Point3> centroids, std::span<const Point3> field_points,
@@ -115,7 +101,7 @@ FieldTree fmm_build_field_tree(std::span<const Point3> centroids, std::span<cons
   for (std::size_t l = 1; l < tree.level_start.size(); ++l) {
     tree.level_start[l] = std::max(tree.level_start[l], tree.level_start[l - 1]);
   }
-  index_codes(tree);
+  tree.code_index = CellCodeIndex(tree.cell_code, tree.level_start);
   return tree;
 }
 

@@ -7,10 +7,10 @@
 // elements and the points of a cell are contiguous runs of the two permutations.
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "solver/common/geometry_types.h"
+#include "solver/fmm/cell_code_index.h"
 #include "solver/fmm/octree_cell.h"
 
 namespace orvanta {
@@ -41,8 +41,7 @@ struct FieldTree {
   std::vector<std::int64_t> cell_child_start;  // first child; children run on in cell order
   std::vector<std::int64_t> cell_child_count;  // 0 for a leaf
 
-  // Per level, (code, cell) in ascending code, for finding a cell by its position.
-  std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> codes_by_level;
+  CellCodeIndex code_index;
 
   std::int64_t cell_count() const { return static_cast<std::int64_t>(cell_code.size()); }
   // A cell the build did not split (every cell of the deepest level among them).

@@ -66,23 +66,7 @@ void split_level(SolveTree& tree, std::span<const Point3> centroid, std::int64_t
   }
 }
 
-void build_sorted_codes(SolveTree& tree) {
-  tree.sorted_codes.resize(static_cast<std::size_t>(tree.cell_count()));
-  for (std::int64_t c = 0; c < tree.cell_count(); ++c) tree.sorted_codes[c] = {tree.cell_code[c], c};
-  for (std::int64_t l = 0; l <= tree.nlevels; ++l) {
-    std::sort(tree.sorted_codes.begin() + tree.level_start[l], tree.sorted_codes.begin() + tree.level_start[l + 1]);
-  }
-}
-
 }  // namespace
-
-std::int64_t SolveTree::find_cell(std::int64_t level, std::int64_t code) const {
-  if (level < 0 || level > nlevels) return -1;
-  const auto begin = sorted_codes.begin() + level_start[level];
-  const auto end = sorted_codes.begin() + level_start[level + 1];
-  const auto it = std::lower_bound(begin, end, std::array<std::int64_t, 2>{code, -1});
-  return it != end && (*it)[0] == code ? (*it)[1] : -1;
-}
 
 SolveTree fmm_build_solve_tree(std::span<const Point3> centroid, const OctreeCube& cube,
                                const SolveTreeLimits& limits) {
@@ -101,7 +85,7 @@ SolveTree fmm_build_solve_tree(std::span<const Point3> centroid, const OctreeCub
   }
   // Only the levels that hold cells are kept.
   tree.level_start.resize(static_cast<std::size_t>(tree.nlevels + 2));
-  build_sorted_codes(tree);
+  tree.code_index = CellCodeIndex(tree.cell_code, tree.level_start);
   build_interaction_lists(tree);
   return tree;
 }

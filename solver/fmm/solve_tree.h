@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "solver/common/geometry_types.h"
+#include "solver/fmm/cell_code_index.h"
 #include "solver/fmm/octree_cell.h"
 
 namespace orvanta {
@@ -69,9 +70,7 @@ struct SolveTree {
   std::vector<std::int64_t> cell_leaf;  // a leaf cell's number j, -1 for the other cells
   std::int64_t leaf_block_words = 0;
 
-  // Per level, the (code, cell) pairs of its cells in ascending code, at the positions of
-  // the level's cells.
-  std::vector<std::array<std::int64_t, 2>> sorted_codes;
+  CellCodeIndex code_index;
 
   InteractionLists lists;
 
@@ -97,7 +96,7 @@ struct SolveTree {
   Point3 centre(std::int64_t c) const { return cube.centre(cell_code[c], cell_level[c]); }
 
   // The cell of `level` with `code`, or -1 when there is none.
-  std::int64_t find_cell(std::int64_t level, std::int64_t code) const;
+  std::int64_t find_cell(std::int64_t level, std::int64_t code) const { return code_index.find(level, code); }
 };
 
 // Builds the tree over the centroids, with its lists. Stops the run when the tree needs
