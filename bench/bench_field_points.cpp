@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "fmm/max_relative_difference.h"
+#include "support/relative_difference.h"
 #include "mesh_fixtures/field_point_cube.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/field_point_normal.h"
@@ -32,6 +32,7 @@
 namespace {
 
 using namespace orvanta;
+using test::max_relative_difference;
 
 constexpr double sound_speed = 343.0;
 constexpr double density = 1.21;

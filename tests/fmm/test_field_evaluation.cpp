@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fmm/max_relative_difference.h"
+#include "support/relative_difference.h"
 #include "mesh_fixtures/field_point_cube.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/quadrature.h"
@@ -17,6 +17,8 @@
 
 namespace orvanta {
 namespace {
+
+using test::max_relative_difference;
 
 constexpr Complex i_unit(0.0, 1.0);
 constexpr double sound_speed = 343.0;

@@ -13,11 +13,13 @@
 #include "solver/bem/conventional_solve.h"
 #include "solver/bem/quadrature.h"
 #include "solver/fmm/near_field.h"
+#include "support/relative_difference.h"
 
 namespace orvanta {
 namespace {
 
 using test::FmmCase;
+using test::relative_difference;
 
 struct SolveSetup {
   BoundaryModel model;
@@ -92,15 +94,6 @@ std::vector<Complex> fmm_solution(SolveSetup& s, std::string* console = nullptr,
   if (console != nullptr) *console = out;
   EXPECT_EQ(info.status, 0) << out;
   return u;
-}
-
-double relative_difference(const std::vector<Complex>& a, const std::vector<Complex>& b) {
-  double d = 0.0, s = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    d += std::norm(a[i] - b[i]);
-    s += std::norm(b[i]);
-  }
-  return std::sqrt(d / s);
 }
 
 struct SolveCase {

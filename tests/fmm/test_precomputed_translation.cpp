@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fmm/max_relative_difference.h"
+#include "support/relative_difference.h"
 #include "fmm/random_expansion.h"
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/expansion_tables.h"
@@ -16,6 +16,8 @@
 
 namespace orvanta {
 namespace {
+
+using test::max_relative_difference;
 
 using C = std::complex<double>;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mesh_fixtures/icosphere.h"
+#include "support/relative_difference.h"
 #include "solver/bem/conventional_solve.h"
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/field_points.h"
@@ -120,16 +121,6 @@ FieldResults complete_job(AtmProblem problem) {
   evaluate_field_points_direct(model, problem.run, problem.sources, problem.state,
                                BoundarySolution{solution, model.bc_value}, {}, field);
   return field;
-}
-
-double max_relative_difference(std::span<const Complex> a, std::span<const Complex> b) {
-  double scale = 0.0;
-  double diff = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    scale = std::max(scale, std::abs(b[i]));
-    diff = std::max(diff, std::abs(a[i] - b[i]));
-  }
-  return diff / scale;
 }
 
 class TransferMatrixTest : public ::testing::Test {
