@@ -2,32 +2,20 @@
 
 #include <utility>
 
-#include "solver/bem/quadrature.h"
+#include "solver/bem/element_integrals.h"
 #include "solver/fmm/expansion_layout.h"
-#include "solver/fmm/regular_wave_functions.h"
+#include "solver/fmm/leaf_moments.h"
 
 namespace orvanta {
 
 namespace {
 
-constexpr double one_over_four_pi = 0.07957747154594767;
-
+// The far field of the boundary solution: q times the single layer, -p times the double layer.
 void form_leaf_moments(const BoundaryModel& model, const BoundarySolution& boundary, const FieldTree& tree,
                        std::int64_t u, Complex k, std::int64_t p, std::span<Complex> M) {
-  const TriangleRule& rule = current_triangle_rule();
   const Point3 centre = tree.centre_of(u);
-  const Complex ik_over_four_pi = Complex(0.0, 1.0) * k * one_over_four_pi;
   for (const std::int64_t e : tree.elements_of(u)) {
-    const Point3& x1 = model.node_xyz[model.element_nodes[e][0]];
-    const Point3& x2 = model.node_xyz[model.element_nodes[e][1]];
-    const Point3& x3 = model.node_xyz[model.element_nodes[e][2]];
-    const double area = triangle_area(x1, x2, x3);
-    for (std::int64_t j = 0; j < rule.npoints; ++j) {
-      const Point3 r = difference(rule_point(rule, j, x1, x2, x3), centre);
-      const Complex factor = ik_over_four_pi * (area * rule.weight[j]);
-      add_regular_wave_functions_and_derivatives(p, r, M, k, factor * boundary.q[e], -factor * boundary.p[e],
-                                                 model.normal[e]);
-    }
+    fmm_add_element_moments(source_triangle(model, e), centre, k, p, boundary.q[e], -boundary.p[e], M);
   }
 }
 

@@ -12,6 +12,11 @@
 
 namespace orvanta {
 
+// ADDS the moments of one element about `centre`, of order p: each rule point y adds
+// (ik/4pi) A w (single_weight R_nm(y - c) + double_weight dR_nm(y - c)/dn).
+void fmm_add_element_moments(const SourceTriangle& t, const Point3& centre, Complex k, std::int64_t p,
+                             Complex single_weight, Complex double_weight, std::span<Complex> block);
+
 // ADDS the moments of leaf cell `leaf` (x in tree order) to `block`, of the leaf level's
 // order. Columns of a type outside 1..3 add nothing.
 void fmm_form_leaf_moments(const FmmSystem& system, ColumnTypes column_type, std::span<const Complex> x,
