@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <random>
 #include <vector>
 
+#include "fmm/random_expansion.h"
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/expansion_tables.h"
 #include "solver/fmm/local_expansion_evaluation.h"
@@ -52,14 +52,6 @@ double microseconds_per_call(const std::function<void()>& call) {
   return figures[figures.size() / 2];
 }
 
-std::vector<Complex> random_expansion(std::int64_t p) {
-  std::mt19937 random(7);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<Complex> values(expansion_size(p));
-  for (auto& v : values) v = Complex(uniform(random), uniform(random));
-  return values;
-}
-
 const char* name_of(TranslationKind kind) {
   switch (kind) {
     case TranslationKind::multipole_to_multipole: return "M2M";
@@ -75,7 +67,7 @@ void time_translations(Complex k) {
   const TranslationGrid grid{0.125, {}};  // cells of side 0.25 at the deepest level
   for (const std::int64_t p : {5, 10, 20}) {
     const auto tables = build_expansion_tables(p);
-    const auto source = random_expansion(p);
+    const auto source = random_expansion(p, 7);
     std::vector<Complex> target(expansion_size(p));
     for (const TranslationKind kind :
          {TranslationKind::multipole_to_multipole, TranslationKind::multipole_to_local, TranslationKind::local_to_local}) {
@@ -144,7 +136,7 @@ void time_point_kernels(Complex k) {
   const Point3 r{0.06, -0.08, 0.05};
   for (const std::int64_t p : {5, 10, 20}) {
     std::vector<Complex> M(expansion_size(p)), R(expansion_size(p)), dR(expansion_size(p));
-    const auto L = random_expansion(p);
+    const auto L = random_expansion(p, 7);
     const Complex a(0.3, 0.1), b(-0.2, 0.4);
     const double values = microseconds_per_call([&] { compute_regular_wave_functions(p, r, R, k, a); });
     const double derivatives =
