@@ -14,11 +14,7 @@ BurtonMillerEquation make_burton_miller_equation(const RunParameters& run, const
 
 Complex off_diagonal_entry(const BurtonMillerEquation& eq, const KernelTarget& target, const SourceTriangle& source,
                            std::int64_t bc_type, Complex z) {
-  const bool with_hbie = eq.with_hbie();
-  const ElementKernelIntegrals in =
-      eq.half_space ? integrate_element_kernels_half_space(target, source, eq.k, eq.plane, with_hbie)
-                    : integrate_element_kernels_full_space(target, source, eq.k, with_hbie);
-  return combine_off_diagonal(bc_type, z, in, eq);
+  return combine_off_diagonal(bc_type, z, element_kernel_integrals(eq, target, source, eq.with_hbie()), eq);
 }
 
 Complex diagonal_entry(const BurtonMillerEquation& eq, const SourceTriangle& element, const Point3& centroid,

@@ -24,9 +24,19 @@ struct BurtonMillerEquation {
 
   // beta counts as zero only when both parts compare equal to 0 (a NaN part is nonzero).
   bool with_hbie() const { return !(hbie_coupling.real() == 0.0 && hbie_coupling.imag() == 0.0); }
+  // The plane whose images the integrals add, none in the full space.
+  const SymmetryPlane* image_plane() const { return half_space ? &plane : nullptr; }
 };
 
 BurtonMillerEquation make_burton_miller_equation(const RunParameters& run, const FrequencyState& state);
+
+// The four integrals of one element at a target (a collocation or a field point), with the
+// image target in a half space; the adjoint and hypersingular ones only `with_derivatives`.
+inline ElementKernelIntegrals element_kernel_integrals(const BurtonMillerEquation& eq, const KernelTarget& target,
+                                                       const SourceTriangle& element, bool with_derivatives) {
+  return integrate_rule_points(target, element_rule_points(element), element.normal, eq.k, eq.image_plane(),
+                               with_derivatives);
+}
 
 // Collocation point and normal of element i.
 inline KernelTarget collocation_target(const BoundaryModel& model, std::int64_t i) {
@@ -109,8 +119,8 @@ class CollocationColumn {
 
  private:
   ElementKernelIntegrals integrals_at(std::int64_t i) const {
-    return integrate_rule_points(collocation_target(model_, i), points_, source_.normal, eq_.k,
-                                 eq_.half_space ? &eq_.plane : nullptr, eq_.with_hbie());
+    return integrate_rule_points(collocation_target(model_, i), points_, source_.normal, eq_.k, eq_.image_plane(),
+                                 eq_.with_hbie());
   }
 
   const BoundaryModel& model_;

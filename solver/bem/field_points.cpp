@@ -37,7 +37,7 @@ void integrate_field_points(const BoundaryModel& model, const BurtonMillerEquati
       Complex p_sum;
       Complex dpdn_sum;
       for (std::int64_t e = 0; e < nelem; ++e) {
-        const ElementKernelIntegrals in = field_point_element_integrals(eq, target, elements[e], with_normal);
+        const ElementKernelIntegrals in = element_kernel_integrals(eq, target, elements[e], with_normal);
         const Complex p_e = boundary.p[e];
         const Complex q_e = boundary.q[e];
         const Complex c = q_e * in.single_layer - p_e * in.double_layer;
@@ -96,12 +96,6 @@ void evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
 }
 
 }  // namespace
-
-ElementKernelIntegrals field_point_element_integrals(const BurtonMillerEquation& eq, const KernelTarget& target,
-                                                     const SourceTriangle& element, bool with_normal) {
-  return eq.half_space ? integrate_element_kernels_half_space(target, element, eq.k, eq.plane, with_normal)
-                       : integrate_element_kernels_full_space(target, element, eq.k, with_normal);
-}
 
 void complete_field_points(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
                            const FrequencyState& state, const BurtonMillerEquation& eq,

@@ -46,13 +46,6 @@ void evaluate_field_points_direct_half_space(const BoundaryModel& model, const R
 // none, and there the derivative integrals are left out.
 inline bool has_normal(const Point3& n) { return !(n[0] == 0.0 && n[1] == 0.0 && n[2] == 0.0); }
 
-// The four integrals of one element at one field point (target normal n_x = the point's
-// normal), as both field evaluations take them: the free-space kernels, or in a half space
-// (eq.half_space) the direct plus the image target. Without a normal (`with_normal` false)
-// the adjoint and hypersingular integrals are left zero.
-ElementKernelIntegrals field_point_element_integrals(const BurtonMillerEquation& eq, const KernelTarget& target,
-                                                     const SourceTriangle& element, bool with_normal);
-
 // The steps after the boundary sums, shared by the direct and the FMM evaluation. On entry
 // field.field_p holds the boundary-integral pressure and `dpdn` its normal derivative at
 // every point. Sets the scattered copies (zero without any incident field), adds the

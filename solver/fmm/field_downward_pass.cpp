@@ -59,7 +59,7 @@ struct DownwardPass {
       for (const std::int64_t i : points) {
         const bool with_normal = has_normal(normals[i]);
         const ElementKernelIntegrals in =
-            field_point_element_integrals(eq, {model.field_xyz[i], normals[i]}, elements[e], with_normal);
+            element_kernel_integrals(eq, {model.field_xyz[i], normals[i]}, elements[e], with_normal);
         sums.p[i] += q_e * in.single_layer - p_e * in.double_layer;
         if (with_normal) sums.dpdn[i] += q_e * in.adjoint - p_e * in.hypersingular;
       }

@@ -9,7 +9,7 @@ void atm_fill_boundary_matrices(const BoundaryModel& model, const BurtonMillerEq
                                 std::span<Complex> dq) {
   const std::int64_t n = model.nelem;
   const std::vector<SourceTriangle> triangles = source_triangles(model);
-  const SymmetryPlane* plane = eq.half_space ? &eq.plane : nullptr;
+  const SymmetryPlane* plane = eq.image_plane();
   const bool with_hbie = eq.with_hbie();
 #pragma omp parallel for schedule(dynamic, 1)
   for (std::int64_t j = 0; j < n; ++j) {
@@ -39,7 +39,7 @@ void atm_build_field_matrices(const BoundaryModel& model, const BurtonMillerEqua
   const std::int64_t n = model.nelem;
   if (nf <= 0 || n <= 0) return;
   const std::vector<SourceTriangle> triangles = source_triangles(model);
-  const SymmetryPlane* plane = eq.half_space ? &eq.plane : nullptr;
+  const SymmetryPlane* plane = eq.image_plane();
 #pragma omp parallel for schedule(dynamic, 1)
   for (std::int64_t j = 0; j < n; ++j) {
     const SourceTriangle& element = triangles[j];
