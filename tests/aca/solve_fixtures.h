@@ -1,5 +1,5 @@
 #pragma once
-// Runs of the ACA solve and of the dense solve on one model, with the console captured.
+// Runs of the ACA solve on one model, with the console captured.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,22 +7,14 @@
 
 #include "aca/aca_fixtures.h"
 #include "solver/aca/aca_solve.h"
-#include "solver/bem/conventional_solve.h"
+#include "support/solve_setup.h"
 
 namespace orvanta::test {
 
-struct SolveCase {
-  BoundaryModel model;
-  RunParameters run;
-  FrequencyState state;
-  IncidentSources sources;
-  FmmParameters fmm;
-};
-
 // A sphere of radius 1 at ka, every element with normal velocity 1 (q = i omega rho),
 // GMRES and the approximation at 1e-6.
-inline SolveCase pulsating_sphere_case(int level, double ka, bool hbie) {
-  SolveCase s{make_boundary_model(make_icosphere(1.0, level)), {}, {}, {}, {}};
+inline SolveSetup pulsating_sphere_case(int level, double ka, bool hbie) {
+  SolveSetup s{make_boundary_model(make_icosphere(1.0, level)), {}, {}, {}, {}};
   s.state.k = ka;
   s.state.omega = ka * 343.0;
   s.state.hbie_coupling = hbie ? Complex(0.0, -2.0 * s.model.box_size / std::sqrt(double(s.model.nelem))) : Complex{};
@@ -43,21 +35,13 @@ struct AcaRun {
   AcaSolveStatistics stats;
 };
 
-inline AcaRun run_aca(SolveCase& s) {
+inline AcaRun run_aca(SolveSetup& s) {
   AcaRun r;
   r.solution.assign(s.model.nelem, Complex{});
   testing::internal::CaptureStdout();
   r.info = aca_solve(s.model, s.run, s.sources, s.state, s.fmm, r.solution, &r.stats);
   r.console = testing::internal::GetCapturedStdout();
   return r;
-}
-
-inline std::vector<Complex> run_dense(const SolveCase& s) {
-  std::vector<Complex> u(s.model.nelem);
-  testing::internal::CaptureStdout();
-  cbem_solve(s.model, s.run, s.sources, s.state, u);
-  testing::internal::GetCapturedStdout();
-  return u;
 }
 
 }  // namespace orvanta::test

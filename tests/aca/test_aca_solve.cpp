@@ -14,7 +14,7 @@
 namespace orvanta {
 namespace {
 
-using test::SolveCase;
+using test::SolveSetup;
 
 void assign_mixed_conditions(BoundaryModel& model, bool with_impedance) {
   for (std::int64_t e = 0; e < model.nelem; ++e) {
@@ -42,20 +42,20 @@ IncidentSources some_sources() {
 
 struct ModelCase {
   std::string name;
-  std::function<SolveCase()> make;
+  std::function<SolveSetup()> make;
 };
 
 class AcaSolveAgainstDense : public testing::TestWithParam<ModelCase> {};
 
 TEST_P(AcaSolveAgainstDense, SameSolution) {
   set_triangle_rule(8);
-  SolveCase s = GetParam().make();
+  SolveSetup s = GetParam().make();
   const std::vector<std::int64_t> types = s.model.bc_type;
   const test::AcaRun aca = test::run_aca(s);
   EXPECT_EQ(aca.info.status, 0);
   EXPECT_GT(aca.info.iterations, 0);
   EXPECT_EQ(s.model.bc_type, types);
-  EXPECT_LT(test::relative_difference(aca.solution, test::run_dense(s)), 1e-4);
+  EXPECT_LT(test::relative_difference(aca.solution, test::dense_solution(s)), 1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ModelCase{"RigidSphereInAPlaneWave",
                   [] {
-                    SolveCase s = test::pulsating_sphere_case(3, 2.0, true);
+                    SolveSetup s = test::pulsating_sphere_case(3, 2.0, true);
                     s.model.bc_value.assign(s.model.nelem, Complex{});
                     s.sources.nplane = 1;
                     s.sources.plane_amplitude = {1.0};
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         ModelCase{"HalfSpaceMixedConditionsAndSources",
                   [] {
-                    SolveCase s = test::pulsating_sphere_case(2, 1.5, true);
+                    SolveSetup s = test::pulsating_sphere_case(2, 1.5, true);
                     s.model = test::make_boundary_model(test::make_icosphere(1.0, 2, {0.3, 1.6, -0.2}));
                     s.model.box_size = 4.0;
                     assign_mixed_conditions(s.model, false);
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         ModelCase{"ImpedanceElements",
                   [] {
-                    SolveCase s = test::pulsating_sphere_case(3, 3.0, false);
+                    SolveSetup s = test::pulsating_sphere_case(3, 3.0, false);
                     assign_mixed_conditions(s.model, true);
                     s.sources = some_sources();
                     return s;
@@ -95,12 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
 // body) to the mesh's accuracy, the dense solve to the tolerance, and the messages.
 TEST(AcaSolve, PulsatingSphere) {
   set_triangle_rule(8);
-  SolveCase s = test::pulsating_sphere_case(3, 1.0, false);
+  SolveSetup s = test::pulsating_sphere_case(3, 1.0, false);
   const test::AcaRun aca = test::run_aca(s);
   const Complex ik = Complex(0.0, 1.0) * s.state.k;
   const Complex exact = 1.2 * 343.0 * ik / (1.0 - ik);
   for (const Complex p : aca.solution) EXPECT_LT(std::abs(p - exact), 0.01 * std::abs(exact));
-  EXPECT_LT(test::relative_difference(aca.solution, test::run_dense(s)), 1e-5);
+  EXPECT_LT(test::relative_difference(aca.solution, test::dense_solution(s)), 1e-5);
 
   const char* lines[] = {"  Computing right-hand-side vector b ...\n",
                          "  Apply ACA with iterative solver ... residuals are:\n", "   Iteration   1:",
@@ -120,7 +120,7 @@ TEST(AcaSolve, PulsatingSphere) {
 // warning and an empty line, and no CPU time line.
 TEST(AcaSolve, NoConvergenceLeavesTheLastIterateAndTheWarning) {
   set_triangle_rule(3);
-  SolveCase s = test::pulsating_sphere_case(2, 1.0, false);
+  SolveSetup s = test::pulsating_sphere_case(2, 1.0, false);
   s.fmm.max_iterations = 1;
   s.fmm.tolerance = 0.0;
   s.fmm.restart = 1000;
@@ -139,7 +139,7 @@ TEST(AcaSolve, NoConvergenceLeavesTheLastIterateAndTheWarning) {
 // the solution stays zero.
 TEST(AcaSolve, ZeroRightHandSide) {
   set_triangle_rule(3);
-  SolveCase s = test::pulsating_sphere_case(2, 1.0, false);
+  SolveSetup s = test::pulsating_sphere_case(2, 1.0, false);
   s.model.bc_value.assign(s.model.nelem, Complex{});
   const test::AcaRun aca = test::run_aca(s);
   EXPECT_EQ(aca.info.status, 0);
@@ -150,12 +150,12 @@ TEST(AcaSolve, ZeroRightHandSide) {
 // The boundary group of input.inc enters like the built-in wave it describes.
 TEST(AcaSolve, UserIncidentFieldActsLikeTheBuiltInWave) {
   set_triangle_rule(8);
-  SolveCase wave = test::pulsating_sphere_case(2, 2.0, true);
+  SolveSetup wave = test::pulsating_sphere_case(2, 2.0, true);
   wave.model.bc_value.assign(wave.model.nelem, Complex{});
   wave.sources.nplane = 1;
   wave.sources.plane_amplitude = {{0.5, 1.0}};
   wave.sources.plane_direction = {{0.6, 0.0, 0.8}};
-  SolveCase user = wave;
+  SolveSetup user = wave;
   user.sources = {};
   user.sources.user_incident_flag = 1;
   for (std::int64_t e = 0; e < wave.model.nelem; ++e) {
@@ -170,7 +170,7 @@ TEST(AcaSolve, UserIncidentFieldActsLikeTheBuiltInWave) {
 // Thread counts change sums by rounding only.
 TEST(AcaSolve, AnyThreadCountGivesTheSameSolution) {
   set_triangle_rule(3);
-  SolveCase s = test::pulsating_sphere_case(2, 4.0, true);
+  SolveSetup s = test::pulsating_sphere_case(2, 4.0, true);
   const int before = omp_get_max_threads();
   omp_set_num_threads(1);
   const test::AcaRun one = test::run_aca(s);

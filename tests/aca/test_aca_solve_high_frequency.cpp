@@ -11,7 +11,7 @@ namespace {
 
 TEST(AcaSolveHighFrequency, PulsatingSphereAtKd50AgreesWithTheDenseSolve) {
   set_triangle_rule(3);
-  test::SolveCase s = test::pulsating_sphere_case(4, 23.5, true);
+  test::SolveSetup s = test::pulsating_sphere_case(4, 23.5, true);
   s.fmm.max_leaf_elements = 0;
   s.fmm.tolerance = 1e-4;
   const double kd = std::abs(s.model.box_size * s.state.k);
@@ -21,7 +21,7 @@ TEST(AcaSolveHighFrequency, PulsatingSphereAtKd50AgreesWithTheDenseSolve) {
   ASSERT_EQ(aca.info.status, 0);
   EXPECT_EQ(aca_sizes(s.model.nelem, s.model.box_size, s.state.k, s.fmm).rank_limit, 16);
   EXPECT_GT(aca.stats.largest_rank, 16);
-  EXPECT_LT(test::relative_difference(aca.solution, test::run_dense(s)), 1e-2);
+  EXPECT_LT(test::relative_difference(aca.solution, test::dense_solution(s)), 1e-2);
 }
 
 }  // namespace

@@ -10,24 +10,18 @@
 #include <vector>
 
 #include "fmm_test_models.h"
-#include "solver/bem/conventional_solve.h"
 #include "solver/bem/quadrature.h"
 #include "solver/fmm/near_field.h"
 #include "support/relative_difference.h"
+#include "support/solve_setup.h"
 
 namespace orvanta {
 namespace {
 
+using test::dense_solution;
 using test::FmmCase;
 using test::relative_difference;
-
-struct SolveSetup {
-  BoundaryModel model;
-  RunParameters run;
-  FrequencyState state;
-  IncidentSources sources;
-  FmmParameters fmm;
-};
+using test::SolveSetup;
 
 FmmParameters solve_parameters(std::int64_t max_leaf = 8) {
   FmmParameters fmm;
@@ -77,14 +71,6 @@ void add_incident_fields(SolveSetup& s) {
   }
 }
 
-std::vector<Complex> dense_solution(const SolveSetup& s) {
-  std::vector<Complex> u(s.model.nelem);
-  testing::internal::CaptureStdout();
-  cbem_solve(s.model, s.run, s.sources, s.state, u);
-  testing::internal::GetCapturedStdout();
-  return u;
-}
-
 std::vector<Complex> fmm_solution(SolveSetup& s, std::string* console = nullptr, FmmSolveReport* report = nullptr) {
   std::vector<Complex> u(s.model.nelem);
   std::int64_t nstk_work = s.fmm.nstk;
@@ -96,12 +82,12 @@ std::vector<Complex> fmm_solution(SolveSetup& s, std::string* console = nullptr,
   return u;
 }
 
-struct SolveCase {
+struct AgainstDenseCase {
   FmmCase model;
   bool scattering = false;
 };
 
-class FmmSolveAgainstDense : public ::testing::TestWithParam<SolveCase> {};
+class FmmSolveAgainstDense : public ::testing::TestWithParam<AgainstDenseCase> {};
 
 TEST_P(FmmSolveAgainstDense, SolutionWithin1e3) {
   set_triangle_rule(3);
@@ -115,10 +101,10 @@ TEST_P(FmmSolveAgainstDense, SolutionWithin1e3) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spheres, FmmSolveAgainstDense,
-    ::testing::Values(SolveCase{{"full_velocity", false, false, 2, 6}}, SolveCase{{"full_mixed_hbie", false, true, 0, 6}},
-                      SolveCase{{"half_mixed", true, false, 0, 6}},
-                      SolveCase{{"full_scattering_hbie", false, true, 2, 6}, true},
-                      SolveCase{{"half_scattering_mixed_hbie", true, true, 0, 6}, true}),
+    ::testing::Values(AgainstDenseCase{{"full_velocity", false, false, 2, 6}}, AgainstDenseCase{{"full_mixed_hbie", false, true, 0, 6}},
+                      AgainstDenseCase{{"half_mixed", true, false, 0, 6}},
+                      AgainstDenseCase{{"full_scattering_hbie", false, true, 2, 6}, true},
+                      AgainstDenseCase{{"half_scattering_mixed_hbie", true, true, 0, 6}, true}),
     [](const auto& info) { return info.param.model.name; });
 
 TEST(FmmSolve, PulsatingSphereMatchesClosedForm) {
