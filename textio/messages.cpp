@@ -3,6 +3,8 @@
 #include <iostream>
 #include <mutex>
 
+#include "textio/format.h"
+
 namespace orvanta::textio {
 
 namespace {
@@ -43,6 +45,8 @@ void write_both(std::string_view line) {
   write_line(std::cout, line);
   if (log_target) write_line(*log_target, line);
 }
+
+void message(std::string_view text) { write_both(free_form_line({text})); }
 
 void write_error(std::string_view line) {
   std::lock_guard lock(channel_mutex());

@@ -19,6 +19,9 @@ void write_console(std::string_view line);
 void write_log(std::string_view line);
 // Console, then output.log.
 void write_both(std::string_view line);
+// A free-form line of the one text item `text` (whose own leading blank follows the
+// line's) to the console, then output.log: the form of every progress message.
+void message(std::string_view text);
 // Standard error (the error channel of the GMRES driver).
 void write_error(std::string_view line);
 

@@ -12,7 +12,7 @@ namespace orvanta::textio {
 void stop_run(std::string_view text) { throw RunStop{std::string(text)}; }
 
 void stop_solve_failure(std::string_view text) {
-  write_both(free_form_line({text}));
+  message(text);
   stop_run("  Program stopped.");
 }
 

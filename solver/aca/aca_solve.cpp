@@ -23,10 +23,8 @@
 namespace orvanta {
 namespace {
 
-void message(std::string_view text) { textio::write_both(textio::free_form_line({text})); }
-
 [[noreturn]] void stop_out_of_memory() {
-  message(" Error encountered in memory allocation for temp workspace; insufficient RAM space.");
+  textio::message(" Error encountered in memory allocation for temp workspace; insufficient RAM space.");
   textio::stop_run();
 }
 
@@ -143,12 +141,12 @@ GmresInfo aca_solve(const BoundaryModel& model, const RunParameters& run, const 
     stop_out_of_memory();
   }
 
-  message(" Computing right-hand-side vector b ...");
+  textio::message(" Computing right-hand-side vector b ...");
   std::fill(solution.begin(), solution.end(), Complex{});
   add_known_values(op, scratch, solution);
   add_incident_terms_to_rhs(model, sources, eq, solution);
   if (run.user_incident_flag != 0 || sources.user_incident_flag != 0) add_user_incident_to_rhs(sources, eq, solution);
-  message(" Apply ACA with iterative solver ... residuals are:");
+  textio::message(" Apply ACA with iterative solver ... residuals are:");
   stats.rhs_seconds = clock.lap();
 
   const std::span<const std::int64_t> perm = tree.element_perm;
@@ -174,7 +172,7 @@ GmresInfo aca_solve(const BoundaryModel& model, const RunParameters& run, const 
 
   for (std::int64_t p = 0; p < n; ++p) solution[perm[p]] = work[p];
   if (control.info.status != gmres_converged) {
-    message(" Warning: Solution did not converge with ACA (Will try conventional BEM)!");
+    textio::message(" Warning: Solution did not converge with ACA (Will try conventional BEM)!");
     textio::write_both("");
   } else {
     textio::write_both(

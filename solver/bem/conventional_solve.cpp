@@ -24,8 +24,6 @@
 namespace orvanta {
 namespace {
 
-void message(std::string_view text) { textio::write_both(textio::free_form_line({text})); }
-
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 }  // namespace
@@ -61,11 +59,11 @@ void cbem_solve(const BoundaryModel& model, const RunParameters& run, const Inci
   // The incident terms come first, so that a source on a collocation point stops the run
   // before the matrix is allocated; the known values are added by the fill, which forms
   // their integrals anyway.
-  message(" Computing right-hand-side vector b ...");
+  textio::message(" Computing right-hand-side vector b ...");
   add_incident_terms_to_rhs(model, sources, eq, solution);
   if (run.user_incident_flag != 0 || sources.user_incident_flag != 0) add_user_incident_to_rhs(sources, eq, solution);
 
-  message(" Apply conventional BEM ... computing coefficient matrix A");
+  textio::message(" Apply conventional BEM ... computing coefficient matrix A");
   // Asking for more than the machine has would end in the kernel killing the process
   // rather than in a failed allocation, so compare first.
   if (cbem_matrix_bytes(n) > available_memory_bytes())
@@ -81,12 +79,12 @@ void cbem_solve(const BoundaryModel& model, const RunParameters& run, const Inci
 
   cbem_fill_matrix_and_known_values(model, eq, matrix, solution);
 
-  message(" Solving Ax = b with direct solver");
+  textio::message(" Solving Ax = b with direct solver");
   const lapack::lapack_int nrhs = 1;
   lapack::lapack_int info = 0;
   if (n > 0) zgesv_(&n, &nrhs, matrix.data(), &n, pivots.data(), solution.data(), &n, &info);
   if (info != 0) textio::stop_solve_failure(" Solution cannot be obtained (matrix may be singular!)");
-  message(" Solution is done!");
+  textio::message(" Solution is done!");
   textio::write_both(
       textio::format_record("'  CPU time used for solution =',F11.3,' (sec)'", {cpu_seconds() - cpu_start}));
 }

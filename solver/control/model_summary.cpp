@@ -12,9 +12,8 @@ namespace orvanta {
 namespace {
 
 using textio::format_record;
+using textio::message;
 using textio::write_both;
-
-void line(std::string_view text) { write_both(textio::free_form_line({text})); }
 
 void count(std::string_view text, std::int64_t value) { write_both(format_record("1X,A,I12", {text, value})); }
 
@@ -23,20 +22,20 @@ void real(std::string_view text, double value, std::string_view edit) {
 }
 
 void yes_no(bool yes, std::string_view text) {
-  line(std::string(text) + (yes ? "          Yes" : "           No"));
+  message(std::string(text) + (yes ? "          Yes" : "           No"));
 }
 
 void write_symmetry_plane(const RunParameters& run) {
   switch (run.SymPlane) {
-    case 1: line(" Plane of symmetry                  =    y-z plane"); break;
-    case 2: line(" Plane of symmetry                  =    z-x plane"); break;
-    case 3: line(" Plane of symmetry                  =    x-y plane"); break;
+    case 1: message(" Plane of symmetry                  =    y-z plane"); break;
+    case 2: message(" Plane of symmetry                  =    z-x plane"); break;
+    case 3: message(" Plane of symmetry                  =    x-y plane"); break;
     default: textio::stop_run("  SymPlane error! Program stopped ... check input.dat.");
   }
   if (run.RHCoef == 1.0) {
-    line(" Property of the symmetry plane     =        Rigid");
+    message(" Property of the symmetry plane     =        Rigid");
   } else if (run.RHCoef == -1.0) {
-    line(" Property of the symmetry plane     =         Soft");
+    message(" Property of the symmetry plane     =         Soft");
   } else if (std::abs(run.RHCoef) < 1.0) {
     real(" Symmetry plane coefficient         = ", run.RHCoef, "D12.2");
   } else {
@@ -47,24 +46,24 @@ void write_symmetry_plane(const RunParameters& run) {
 void write_solution_option(const RunParameters& run, const FmmParameters& fmm) {
   switch (run.job_type) {
     case job_complete:
-      line(" Solution Option:");
+      message(" Solution Option:");
       switch (run.solver_type) {
         case solver_fmm:
-          line(" Fast multipole (FMM) solver is selected");
+          message(" Fast multipole (FMM) solver is selected");
           count(" Multipole expansion order (p)      = ", fmm.expansion_order);
           count(" Max number of elements per leaf    = ", fmm.max_leaf_elements);
           real(" Tolerance for convergence          = ", fmm.tolerance, "D12.2");
           break;
         case solver_aca:
-          line(" Adaptive cross approximation (ACA) solver is selected");
+          message(" Adaptive cross approximation (ACA) solver is selected");
           real(" Tolerance for convergence          = ", fmm.tolerance, "D12.2");
           break;
-        case solver_cbem: line(" Conventional BEM with fast direct solver is selected"); break;
-        default: line(" High Frequency BEM (HFBEM) approximation is selected"); break;
+        case solver_cbem: message(" Conventional BEM with fast direct solver is selected"); break;
+        default: message(" High Frequency BEM (HFBEM) approximation is selected"); break;
       }
       break;
-    case job_form_atm: line(" Acoustic transfer matrix is formed, stored, and used to solve the BEM model"); break;
-    case job_use_atm: line(" Acoustic transfer matrix is retrieved, then used to compute field solutions"); break;
+    case job_form_atm: message(" Acoustic transfer matrix is formed, stored, and used to solve the BEM model"); break;
+    case job_use_atm: message(" Acoustic transfer matrix is retrieved, then used to compute field solutions"); break;
     default: break;
   }
 }
@@ -75,18 +74,18 @@ void write_model_summary(const RunParameters& run, const BoundaryModel& model, c
                          const IncidentSources& sources) {
   write_both(format_record("A80", {std::string_view(run.title)}));
   textio::write_log(textio::free_form_line());
-  line(" Boundary Element Model:");
+  message(" Boundary Element Model:");
   switch (run.job_type) {
-    case job_field_only: line(" Job type                           =   Field only"); break;
-    case job_form_atm: line(" Job type                           =          ATM (Acoustic Transfer Matrix)"); break;
-    case job_use_atm: line(" Job type                           =      Use ATM (Acoustic Transfer Matrix)"); break;
-    default: line(" Job type                           = Complete job"); break;
+    case job_field_only: message(" Job type                           =   Field only"); break;
+    case job_form_atm: message(" Job type                           =          ATM (Acoustic Transfer Matrix)"); break;
+    case job_use_atm: message(" Job type                           =      Use ATM (Acoustic Transfer Matrix)"); break;
+    default: message(" Job type                           = Complete job"); break;
   }
   if (run.problem_space == half_space) {
-    line(" Problem space type                 =   Half space");
+    message(" Problem space type                 =   Half space");
     write_symmetry_plane(run);
   } else {
-    line(" Problem space type                 =   Full space");
+    message(" Problem space type                 =   Full space");
   }
   count(" Number of boundary elements (DOFs) = ", model.nelem);
   count(" Number of nodes defining elements  = ", model.nnode);
@@ -97,9 +96,9 @@ void write_model_summary(const RunParameters& run, const BoundaryModel& model, c
   count(" Number of monopole sources         = ", sources.nsource);
   count(" Number of dipole sources           = ", sources.ndipole);
   if (run.user_incident_flag != 0) {
-    line(" User-defined acoustic sources      =          Yes");
+    message(" User-defined acoustic sources      =          Yes");
   } else {
-    line(" User defined acoustic sources      =           No");
+    message(" User defined acoustic sources      =           No");
   }
   real(" Speed of sound (c) specified       = ", run.cspeed, "D12.4");
   real(" Mass density (rou) specified       = ", run.rou, "D12.4");
@@ -117,9 +116,9 @@ void write_model_summary(const RunParameters& run, const BoundaryModel& model, c
   yes_no(run.animation_flag == 1.0, " Results to be saved for animation  =");
   if (run.nfreq > 1) {
     if (run.tecplot_data == "All" || run.tecplot_data == "all") {
-      line(" Tecplot contour plot data to be saved for all frequencies");
+      message(" Tecplot contour plot data to be saved for all frequencies");
     } else {
-      line(" Tecplot contour plot data to be saved for the last frequency only");
+      message(" Tecplot contour plot data to be saved for the last frequency only");
     }
   }
   write_both(textio::free_form_line());

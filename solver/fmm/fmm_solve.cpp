@@ -20,8 +20,6 @@ namespace orvanta {
 
 namespace {
 
-void message(std::string_view text) { textio::write_both(textio::free_form_line({text})); }
-
 // The words left for the near-field store once the leaf blocks, both expansion arrays at
 // the full order p and the GMRES workspace are counted against nstk; 1 when none are.
 std::int64_t near_field_budget(std::int64_t nstk, const SolveTree& tree, std::int64_t p, std::int64_t lwork) {
@@ -105,19 +103,19 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
   }
   stages.tree = watch.lap();
 
-  message(" Computing right-hand-side vector b ...");
+  textio::message(" Computing right-hand-side vector b ...");
   // b goes where the GMRES driver takes it: right after the initial guess.
   form_right_hand_side(system, run, sources, *expansions, store, blocks,
                        std::span(work).subspan(static_cast<std::size_t>(n)), stages, watch);
 
   fmm_factor_leaf_blocks(system, blocks);
   if (blocks.singular_count > 0) {
-    message(" Warning: " + std::to_string(blocks.singular_count) +
-            " leaf block(s) of the preconditioner are singular; those leaves are not preconditioned.");
+    textio::message(" Warning: " + std::to_string(blocks.singular_count) +
+                    " leaf block(s) of the preconditioner are singular; those leaves are not preconditioned.");
   }
   stages.preconditioner = watch.lap();
 
-  message(" Apply FMM with iterative solver ... residuals are:");
+  textio::message(" Apply FMM with iterative solver ... residuals are:");
   GmresControl control = gmres_fast_solver_control(fmm.tolerance, fmm.max_iterations);
   GmresOperators operators;
   operators.product = [&](std::span<const Complex> x, std::span<Complex> z) {
@@ -143,7 +141,7 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
     *report = stages;
   }
   if (control.info.status != gmres_converged) {
-    message(" Warning: Solution did not converge with FMM (Will try ACA)!");
+    textio::message(" Warning: Solution did not converge with FMM (Will try ACA)!");
     textio::write_both(textio::free_form_line());
     return control.info;
   }

@@ -3,18 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "textio/format.h"
 #include "textio/messages.h"
 #include "textio/stop.h"
 
 namespace orvanta {
-
-namespace {
-
-// A free-form message line to both channels (so the text's own blank follows the line's).
-void message(std::string_view text) { textio::write_both(textio::free_form_line({text})); }
-
-}  // namespace
 
 AtmCase atm_classify_boundary_conditions(const BoundaryModel& model, bool incident_field) {
   std::int64_t nvelocity = 0;
@@ -38,18 +30,18 @@ AtmCase atm_classify_boundary_conditions(const BoundaryModel& model, bool incide
   }
   const bool velocity = nvelocity > 0;
   if (scattering && !velocity) {
-    message(" ATM is for a scattering problem with zero pressure (soft) boundary condition");
+    textio::message(" ATM is for a scattering problem with zero pressure (soft) boundary condition");
     return AtmCase::scattering_soft;
   }
   if (scattering) {
-    message(" ATM is for a scattering problem with zero velocity (hard) boundary condition");
+    textio::message(" ATM is for a scattering problem with zero velocity (hard) boundary condition");
     return AtmCase::scattering_hard;
   }
   if (velocity) {
-    message(" ATM is for a radiation problem with velocity given boundary condition");
+    textio::message(" ATM is for a radiation problem with velocity given boundary condition");
     return AtmCase::radiation_velocity_given;
   }
-  message(" ATM is for a radiation problem with pressure given boundary condition");
+  textio::message(" ATM is for a radiation problem with pressure given boundary condition");
   return AtmCase::radiation_pressure_given;
 }
 
