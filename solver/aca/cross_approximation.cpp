@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "solver/common/grow.h"
+
 namespace orvanta {
 namespace {
 
@@ -101,11 +103,6 @@ class CrossSteps {
   CrossApproximation& a_;
   double frobenius_squared_ = 0.0;
 };
-
-template <typename T>
-void grow(std::vector<T>& v, std::int64_t n) {
-  if (static_cast<std::int64_t>(v.size()) < n) v.resize(static_cast<std::size_t>(n));
-}
 
 }  // namespace
 

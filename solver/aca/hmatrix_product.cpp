@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "solver/common/grow.h"
 #include "textio/format.h"
 #include "textio/messages.h"
 #include "textio/stop.h"
@@ -32,11 +33,6 @@ void apply_dense(const Complex* a, std::int64_t m1, std::int64_t m2, std::span<c
 
 bool all_zero(std::span<const Complex> x) {
   return std::all_of(x.begin(), x.end(), [](const Complex& v) { return v == Complex{}; });
-}
-
-template <typename T>
-void grow(std::vector<T>& v, std::int64_t n) {
-  if (static_cast<std::int64_t>(v.size()) < n) v.resize(static_cast<std::size_t>(n));
 }
 
 class ProductRun {

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "solver/common/grow.h"
 #include "solver/fmm/coaxial_translation.h"
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/spherical_bessel.h"
 
 namespace orvanta {
 namespace {
-
-void grow(std::vector<Complex>& buffer, std::int64_t size) {
-  if (static_cast<std::int64_t>(buffer.size()) < size) buffer.resize(static_cast<std::size_t>(size));
-}
 
 // The coaxial shift of Y (order pt, overwritten) from X (order ps) with precomputed blocks.
 // Multipole to local pairs degree mu of the target with degree -mu of the source.

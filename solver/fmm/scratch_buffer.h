@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "solver/common/geometry_types.h"
+#include "solver/common/grow.h"
 
 namespace orvanta {
 
 // The first `size` values of `buffer`, which is grown first when it is shorter.
 inline std::span<Complex> scratch(std::vector<Complex>& buffer, std::int64_t size) {
-  if (static_cast<std::int64_t>(buffer.size()) < size) buffer.resize(static_cast<std::size_t>(size));
+  grow(buffer, size);
   return {buffer.data(), static_cast<std::size_t>(size)};
 }
 
