@@ -45,9 +45,11 @@ inline constexpr std::int64_t gmres_iterated_classical_gram_schmidt = 3;
 
 // Settings. Invalid orthogonalisation, initial-guess, iteration-limit and restart-residual
 // entries are replaced in place on the first call of a solve; an invalid preconditioning
-// side is an error. Channels: -1 console, 6 output.log, 0 standard error.
+// side is an error. Channel 6 writes to output.log and any other nonzero channel to the
+// console, except that a negative error channel means output.log too; channel 0 sends
+// errors to standard error and turns warnings and history off.
 struct GmresOptions {
-  std::int64_t error_channel = 0;    // negative: output.log
+  std::int64_t error_channel = 0;    // 0: standard error
   std::int64_t warning_channel = 0;  // 0: no warnings
   std::int64_t history_channel = 0;  // 0: no settings header and no end report
   std::int64_t preconditioning = gmres_right_preconditioning;
