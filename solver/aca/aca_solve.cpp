@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "solver/aca/hmatrix_product.h"
-#include "solver/bem/conventional_solve.h"
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/incident_field.h"
+#include "solver/common/available_memory.h"
 #include "solver/common/cpu_time.h"
 #include "solver/common/stopwatch.h"
 #include "solver/gmres/gmres_workspace.h"

@@ -1,13 +1,9 @@
 #include "solver/bem/conventional_solve.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <new>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +11,7 @@
 #include "solver/bem/collocation_entry.h"
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/incident_field.h"
+#include "solver/common/available_memory.h"
 #include "solver/common/lapack.h"
 #include "solver/common/uninitialized_allocator.h"
 #include "textio/format.h"
@@ -31,22 +28,6 @@ double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC
 std::uint64_t cbem_matrix_bytes(std::int64_t nelem) {
   const auto n = static_cast<std::uint64_t>(std::max<std::int64_t>(nelem, 0));
   return n * n * sizeof(Complex) + n * sizeof(lapack::lapack_int);
-}
-
-std::uint64_t available_memory_bytes() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string line;
-  while (std::getline(meminfo, line)) {
-    if (line.rfind("MemAvailable:", 0) == 0) {
-      std::istringstream fields(line.substr(13));
-      std::uint64_t kilobytes = 0;
-      if (fields >> kilobytes) return kilobytes * 1024;
-    }
-  }
-  const long pages = sysconf(_SC_AVPHYS_PAGES);
-  const long page_size = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && page_size > 0) return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
-  return UINT64_MAX;
 }
 
 void cbem_solve(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,

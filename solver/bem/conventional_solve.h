@@ -21,8 +21,4 @@ void cbem_solve(const BoundaryModel& model, const RunParameters& run, const Inci
 // Bytes that the dense matrix and its pivots of nelem elements take.
 std::uint64_t cbem_matrix_bytes(std::int64_t nelem);
 
-// Memory the machine can still give (MemAvailable of /proc/meminfo, else free physical
-// pages), in bytes.
-std::uint64_t available_memory_bytes();
-
 }  // namespace orvanta

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "solver/bem/collocation_entry.h"
-#include "solver/bem/conventional_solve.h"
 #include "solver/bem/incident_field.h"
+#include "solver/common/available_memory.h"
 #include "solver/common/cpu_time.h"
 #include "solver/common/stopwatch.h"
 #include "solver/fmm/fmm_product.h"

@@ -9,7 +9,9 @@
 #include "aca/solve_fixtures.h"
 #include "solver/bem/incident_field.h"
 #include "solver/bem/quadrature.h"
+#include "solver/common/available_memory.h"
 #include "solver/gmres/gmres.h"
+#include "textio/stop.h"
 
 namespace orvanta {
 namespace {
@@ -133,6 +135,28 @@ TEST(AcaSolve, NoConvergenceLeavesTheLastIterateAndTheWarning) {
             std::string::npos)
       << aca.console;
   EXPECT_EQ(aca.console.find("CPU time"), std::string::npos);
+}
+
+// The stores and the workspace are weighed against the memory left before they are
+// allocated: too little stops the run with the solve's message instead of leaving the
+// kernel to kill it; enough lets it go through.
+TEST(AcaSolve, TooLittleMemoryStopsTheRunBeforeTheStoresAreAllocated) {
+  set_triangle_rule(3);
+  struct MemoryReading {
+    explicit MemoryReading(std::uint64_t bytes) { set_available_memory_reading([bytes] { return bytes; }); }
+    ~MemoryReading() { set_available_memory_reading({}); }
+  };
+  SolveSetup s = test::pulsating_sphere_case(2, 1.0, false);
+  {
+    const MemoryReading reading(100'000);
+    std::vector<Complex> solution(s.model.nelem);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(aca_solve(s.model, s.run, s.sources, s.state, s.fmm, solution), textio::RunStop);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "  Error encountered in memory allocation for temp workspace; insufficient RAM space.\n");
+  }
+  const MemoryReading reading(100'000'000);
+  EXPECT_EQ(test::run_aca(s).info.status, 0);
 }
 
 // Nothing given and no incident field: b = 0, the driver ends at once with convergence and

@@ -12,6 +12,7 @@
 
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/conventional_solve.h"
+#include "solver/common/available_memory.h"
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/quadrature.h"
 #include "solver/bem/rhs_assembly.h"

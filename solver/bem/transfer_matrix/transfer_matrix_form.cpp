@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "solver/bem/conventional_solve.h"
+#include "solver/common/available_memory.h"
 #include "solver/bem/transfer_matrix/transfer_matrix_algebra.h"
 #include "solver/bem/transfer_matrix/transfer_matrix_blocks.h"
 #include "textio/format.h"
