@@ -2,10 +2,20 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace orvanta {
 
+namespace {
+
+// Beyond this order (4T+3)^2 and the products of the factors below leave the 64-bit
+// range; tables that large could never be allocated anyway.
+constexpr std::int64_t largest_table_order = (std::int64_t{1} << 29) - 1;
+
+}  // namespace
+
 ExpansionTables build_expansion_tables(std::int64_t order) {
+  if (order > largest_table_order) throw std::bad_alloc();
   ExpansionTables tables;
   tables.order = order;
   const std::int64_t half = 2 * order + 1;

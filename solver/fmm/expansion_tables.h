@@ -28,7 +28,8 @@ struct ExpansionTables {
 };
 
 // Tables for order T (T >= 0). A pass builds them for the largest order it translates,
-// which may exceed the expansion order of input.fmm when a level's order is raised.
+// which may exceed the expansion order of input.fmm when a level's order is raised. An
+// order whose tables no memory could hold throws std::bad_alloc.
 ExpansionTables build_expansion_tables(std::int64_t order);
 
 }  // namespace orvanta

@@ -8,6 +8,7 @@
 #include "solver/bem/collocation_entry.h"
 #include "solver/bem/incident_field.h"
 #include "solver/common/available_memory.h"
+#include "solver/common/checked_count.h"
 #include "solver/common/cpu_time.h"
 #include "solver/common/stopwatch.h"
 #include "solver/fmm/fmm_product.h"
@@ -24,8 +25,10 @@ namespace {
 // the full order p and the GMRES workspace are counted against nstk; 1 when none are.
 std::int64_t near_field_budget(std::int64_t nstk, const SolveTree& tree, std::int64_t p, std::int64_t lwork) {
   if (nstk < 1) return 1;
-  const std::int64_t left = nstk - (tree.leaf_block_words + 2 * (p + 1) * (p + 1) * tree.cell_count() + lwork);
-  return left > 0 ? left : 1;
+  const std::int64_t block = saturating_product(saturating_sum(p, 1), saturating_sum(p, 1));
+  const std::int64_t expansion_words = saturating_product(block, saturating_product(2, tree.cell_count()));
+  const std::int64_t reserved = saturating_sum(saturating_sum(tree.leaf_block_words, expansion_words), lwork);
+  return reserved < nstk ? nstk - reserved : 1;
 }
 
 // b (tree order) := -A_known u_known + incident terms + the input.inc group. The known
