@@ -413,6 +413,7 @@ ReadStatus FreeFormReader::read(std::span<const ReadItem> items) {
 ReadStatus FreeFormReader::read_statement(std::span<const ReadItem> items, std::int64_t groups,
                                           const std::function<void()>* on_group, std::int64_t& groups_done) {
   last_error_.clear();
+  values_read_ = 0;
   StatementCursor cursor(in_, record_number_);
   if (!cursor.next_record()) {
     last_error_ = "end of file";
@@ -427,6 +428,7 @@ ReadStatus FreeFormReader::read_statement(std::span<const ReadItem> items, std::
       switch (scanner.next(text_item != nullptr, slash_is_text, value, last_error_)) {
         case ScanOutcome::value:
           if (!assign(item, value, last_error_)) return ReadStatus::error;
+          ++values_read_;
           if (non_finite_ == NonFiniteValues::refused && !holds_finite_value(item)) {
             fail_input(file_name_, record_number_,
                        value.kind == ValueKind::complex ? "complex value with a part that is not a finite number"

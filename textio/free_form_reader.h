@@ -87,6 +87,10 @@ class FreeFormReader {
   // Passes over one record; false at end of file.
   bool skip_record();
 
+  // Items of the last statement that received a value: a null value, a slash, the end of
+  // the file or an error leaves the rest unassigned. A reader that must have every item
+  // compares this with their number, which no marker value can do for an integer.
+  std::int64_t values_read() const { return values_read_; }
   // Number of records consumed so far (the 1-based number of the last record read).
   long record_number() const { return record_number_; }
   const std::string& file_name() const { return file_name_; }
@@ -104,6 +108,7 @@ class FreeFormReader {
   std::string file_name_;
   NonFiniteValues non_finite_;
   long record_number_ = 0;
+  std::int64_t values_read_ = 0;
   std::string last_error_;
 };
 

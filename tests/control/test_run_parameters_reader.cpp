@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "project_fixture.h"
 
@@ -308,6 +309,17 @@ TEST(RunParametersReader, FmmParameters) {
   // Five values followed by a comment: a conversion failure.
   result = read_header(project, HeaderLines{}, "Heading\n50 6 8 1.d-6 20000 ! comment\n500 400 25 2 7\n");
   EXPECT_TRUE(result.failure.has_value());
+
+  // The most negative integer is a value like any other; a null value or a slash leaves
+  // one missing.
+  result = read_header(project, HeaderLines{}, "Heading\n50 6 8 1.d-6 20000 100\n-9223372036854775808 400 25 2 7\n");
+  ASSERT_FALSE(result.stop || result.failure);
+  EXPECT_EQ(result.fmm.ncellmx, std::numeric_limits<std::int64_t>::min());
+  for (const char* fmm : {"Heading\n50,,8 1.d-6 20000 100\n500 400 25 2 7\n", "Heading\n50 6 8 1.d-6 20000 100\n500 400 / 2 7\n"}) {
+    result = read_header(project, HeaderLines{}, fmm);
+    ASSERT_TRUE(result.stop.has_value()) << fmm;
+    EXPECT_EQ(*result.stop, " Missing value in input.fmm; Check input.fmm file. Program stopped!");
+  }
 }
 
 }  // namespace

@@ -177,6 +177,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReaderTable, ::testing::ValuesIn(reader_cases),
                            return name;
                          });
 
+// How many items a statement gave a value, which tells a missing item from any value it
+// could hold (the most negative integer included).
+TEST(FreeFormReader, CountsTheItemsThatReceivedAValue) {
+  const struct {
+    const char* input;
+    std::int64_t values;
+  } cases[] = {{"1 -9223372036854775808 3", 3}, {"1,,3", 2}, {"1 2 / 3", 2}, {"2* 5", 1},
+               {"3*7", 3},                      {"1 2", 2},  {"1 x 3", 1},   {"", 0}};
+  for (const auto& c : cases) {
+    std::istringstream in(c.input);
+    FreeFormReader reader(in, "case.dat");
+    std::int64_t a = 0, b = 0, d = 0;
+    (void)reader.read({&a, &b, &d});
+    EXPECT_EQ(reader.values_read(), c.values) << c.input;
+  }
+}
+
 // The rest of a record is never seen by the next statement, whatever ended the previous
 // one: completion, slash, a conversion error or a short record continued on the next.
 TEST(FreeFormReader, EachStatementStartsOnTheNextRecord) {
