@@ -1,6 +1,6 @@
 #include "solver/control/field_fmm_check.h"
 
-#include "solver/control/fmm_solve_check.h"
+#include "solver/control/fmm_value_checks.h"
 
 namespace orvanta {
 
@@ -13,12 +13,9 @@ bool field_points_by_fmm(const RunParameters& run, const BoundaryModel& model, c
 void check_field_fmm_parameters(const RunParameters& run, const BoundaryModel& model, const FmmParameters& fmm) {
   if (!field_points_by_fmm(run, model, fmm)) return;
   const char* method = "field-point FMM";
-  if (fmm.max_level < 2 || fmm.max_level > 20) {
-    stop_bad_fmm_value("max_level", fmm.max_level, method, "must be from 2 to 20");
-  }
-  if (fmm.field_expansion_order < 1) {
-    stop_bad_fmm_value("field_expansion_order", fmm.field_expansion_order, method, "must be at least 1");
-  }
+  check_tree_limits(fmm, method);
+  check_octree_depth(fmm, method);
+  require_fmm_range("field_expansion_order", fmm.field_expansion_order, 1, field_expansion_order_limit, method);
 }
 
 }  // namespace orvanta

@@ -12,10 +12,9 @@ namespace orvanta {
 // field points (complete or field-only job, or a transfer-matrix job with the HFBEM).
 bool field_points_by_fmm(const RunParameters& run, const BoundaryModel& model, const FmmParameters& fmm);
 
-// When the field points go by FMM: max_level must be 2..20 (with fewer levels no boundary
-// contribution reaches a field point, with more the cell codes overflow) and
-// field_expansion_order at least 1. Otherwise the run stops with a message naming the
-// value and input.fmm.
+// When the field points go by FMM: the tree limits, the octree depth (with fewer than 2
+// levels no boundary contribution reaches a field point) and field_expansion_order from
+// 1 to its limit. Otherwise the run stops with a message naming the value and input.fmm.
 void check_field_fmm_parameters(const RunParameters& run, const BoundaryModel& model, const FmmParameters& fmm);
 
 }  // namespace orvanta

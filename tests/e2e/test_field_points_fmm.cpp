@@ -10,9 +10,11 @@
 namespace orvanta::e2e {
 namespace {
 
-std::string fmm_input(int max_level, int field_fmm_flag, int field_order, int ncellmx = 10000) {
-  return "FMM parameters\n5 " + std::to_string(max_level) + " 10 1.d-4 1000000 300\n" + std::to_string(ncellmx) +
-         " 10000 50 " + std::to_string(field_fmm_flag) + " " + std::to_string(field_order) + "\n";
+std::string fmm_input(int max_level, int field_fmm_flag, int field_order, int ncellmx = 10000,
+                      const std::string& max_leaf = "5") {
+  return "FMM parameters\n" + max_leaf + " " + std::to_string(max_level) + " 10 1.d-4 1000000 300\n" +
+         std::to_string(ncellmx) + " 10000 50 " + std::to_string(field_fmm_flag) + " " + std::to_string(field_order) +
+         "\n";
 }
 
 // A pulsating sphere at ka = 1 (320 elements, conventional solve) with field rings at
@@ -71,8 +73,18 @@ TEST(FieldPointsByFmm, RefusedSettingsStopBeforeTheFrequencyLoop) {
        " Error in max_level (= 21) for the field-point FMM (must be from 2 to 20); Check input.fmm file. Program "
        "stopped!\n"},
       {fmm_input(4, 1, 0), 1, 1,
-       " Error in field_expansion_order (= 0) for the field-point FMM (must be at least 1); Check input.fmm file. "
+       " Error in field_expansion_order (= 0) for the field-point FMM (must be from 1 to 40); Check input.fmm file. "
        "Program stopped!\n"},
+      {fmm_input(4, 1, 116), 1, 1,
+       " Error in field_expansion_order (= 116) for the field-point FMM (must be from 1 to 40); Check input.fmm "
+       "file. Program stopped!\n"},
+      {fmm_input(4, 1, 8, 10000, "-3"), 1, 1,
+       " Error in max_leaf_elements (= -3) for the field-point FMM (must be from 1 to 100000); Check input.fmm file. "
+       "Program stopped!\n"},
+      {fmm_input(4, 1, 8, 0), 1, 1,
+       " Error in ncellmx (= 0) for the field-point FMM (must be at least 1); Check input.fmm file. Program "
+       "stopped!\n"},
+      {fmm_input(4, 1, 40), 1, 0, ""},  // the largest order
       {fmm_input(1, 1, 0), 2, 0, ""},  // two panels: the direct evaluation, nothing to check
       {fmm_input(1, 2, 0), 1, 0, ""},  // flag 2: direct evaluation
       {fmm_input(2, 1, 4), 1, 0, ""},  // the smallest depth that works

@@ -58,12 +58,12 @@ TEST(FmmSolveRun, AgreesWithTheConventionalSolve) {
   EXPECT_LT(std::sqrt(difference / size), 1e-3);
 }
 
-// One iteration with tolerance 0 converges in neither iterative solve: the whole chain
-// runs, FMM, ACA, then the conventional solve, whose results the run writes.
+// One iteration does not reach a tolerance of 1e-15 in either iterative solve: the whole
+// chain runs, FMM, ACA, then the conventional solve, whose results the run writes.
 TEST(FmmSolveRun, UnconvergedFrequencyGoesOnWithAcaThenTheConventionalSolve) {
   std::string chained, dense;
   const std::string input_dat = sphere_input("Complete 1 2", "100 100 1 0 0", "(1.0, 0.0)", 2);
-  const Outcome outcome = run_project(input_dat, fmm_input("8 10 10 0.0 50000000 1"), &chained);
+  const Outcome outcome = run_project(input_dat, fmm_input("8 10 10 1.d-15 50000000 1"), &chained);
   ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
   EXPECT_NE(outcome.out.find("   Iteration   1:"), std::string::npos);
   EXPECT_EQ(outcome.out.find("   Iteration   2:"), std::string::npos);
@@ -139,9 +139,29 @@ TEST(FmmSolveRun, StopsOnSettingsTreeLimitsAndSourcesAtCollocationPoints) {
   const std::string sphere = sphere_input("Complete 1 2", "100 100 1 0 0");
   const std::string lattice_tree = "1 2 10 1.d-8 50000000 300";
   const Case cases[] = {
-      {"expansion order", sphere, fmm_input("4 10 3 1.d-8 50000000 300"), 1,
-       " Error in expansion_order (= 3) for the FMM solver (must be at least 4); Check input.fmm file. Program "
+      {"expansion order 3", sphere, fmm_input("4 10 3 1.d-8 50000000 300"), 1,
+       " Error in expansion_order (= 3) for the FMM solver (must be from 4 to 60); Check input.fmm file. Program "
        "stopped!\n"},
+      {"expansion order 2^63-1", sphere, fmm_input("4 10 9223372036854775807 1.d-8 50000000 300"), 1,
+       " Error in expansion_order (= 9223372036854775807) for the FMM solver (must be from 4 to 60); Check input.fmm "
+       "file. Program stopped!\n"},
+      {"leaves of 0", sphere, fmm_input("0 10 10 1.d-8 50000000 300"), 1,
+       " Error in max_leaf_elements (= 0) for the FMM solver (must be from 1 to 100000); Check input.fmm file. "
+       "Program stopped!\n"},
+      {"leaves of 1e18", sphere, fmm_input("1000000000000000000 10 10 1.d-8 50000000 300"), 1,
+       " Error in max_leaf_elements (= 1000000000000000000) for the FMM solver (must be from 1 to 100000); Check "
+       "input.fmm file. Program stopped!\n"},
+      {"tolerance 0", sphere, fmm_input("4 10 10 0.0 50000000 300"), 1,
+       " Error in tolerance (= 0) for the FMM solver (must be above 0 and below 1); Check input.fmm file. Program "
+       "stopped!\n"},
+      {"tolerance 1", sphere, fmm_input("4 10 10 1.0 50000000 300"), 1,
+       " Error in tolerance (= 1) for the FMM solver (must be above 0 and below 1); Check input.fmm file. Program "
+       "stopped!\n"},
+      {"no iterations", sphere, fmm_input("4 10 10 1.d-8 50000000 0"), 1,
+       " Error in max_iterations (= 0) for the FMM solver (must be at least 1); Check input.fmm file. Program "
+       "stopped!\n"},
+      {"restart 0", sphere, fmm_input(converging, "100 100 0 0 10"), 1,
+       " Error in restart (= 0) for the FMM solver (must be at least 1); Check input.fmm file. Program stopped!\n"},
       {"max_level 1", sphere, fmm_input("4 1 10 1.d-8 50000000 300"), 1,
        " Error in max_level (= 1) for the FMM solver (must be from 2 to 20); Check input.fmm file. Program stopped!\n"},
       {"max_level 21", sphere, fmm_input("4 21 10 1.d-8 50000000 300"), 1,
@@ -151,7 +171,7 @@ TEST(FmmSolveRun, StopsOnSettingsTreeLimitsAndSourcesAtCollocationPoints) {
       {"nleafmx 0", sphere, fmm_input(converging, "100 0 50 0 10"), 1,
        " Error in nleafmx (= 0) for the FMM solver (must be at least 1); Check input.fmm file. Program stopped!\n"},
       {"conventional solve", std::string(sphere).replace(sphere.find("Complete 1"), 10, "Complete 3"),
-       fmm_input("4 1 3 1.d-8 50000000 300", "0 0 50 0 10"), 0, ""},
+       fmm_input("0 1 3 0.0 50000000 0", "0 0 0 0 10"), 0, ""},
       {"lattice fits", lattice_input(), fmm_input(lattice_tree, "73 64 50 0 10"), 0, ""},
       {"lattice ncellmx", lattice_input(), fmm_input(lattice_tree, "72 64 50 0 10"), 1,
        " Exceed maximum cell number (Increase value of 'ncellmx')\n"},
