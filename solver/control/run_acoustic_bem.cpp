@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "solver/control/aca_solve_check.h"
 #include "solver/control/element_geometry.h"
 #include "solver/control/field_fmm_check.h"
 #include "solver/control/fmm_solve_check.h"
@@ -74,9 +75,11 @@ void start_run(RunContext& context) {
 
   read_run_parameters(context.files, context.run, context.model, context.fmm, context.sources);
   check_fmm_solve_parameters(context.run, context.fmm);
+  check_aca_solve_parameters(context.run, context.fmm);
   check_field_fmm_parameters(context.run, context.model, context.fmm);
   read_model_blocks(*context.files.input_dat, context.model);
   compute_element_geometry(context.model, context.run);
+  check_aca_cluster_tree(context.run, context.model, context.fmm);
   choose_thread_count(context.run.nthreads);
   context.frequencies = build_frequency_list(context.run);
   context.hbie_constant = Complex{0.0, -2.0 * context.model.box_size};

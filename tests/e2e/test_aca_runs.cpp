@@ -59,11 +59,12 @@ TEST(AcaRun, CompleteJobMatchesTheConventionalSolve) {
   EXPECT_LT(largest_difference(a, b), 1e-5);
 }
 
-// One iteration with tolerance 0 never converges: the ACA warning, then the conventional
+// One iteration never reaches a tolerance of 1e-15: the ACA warning, then the conventional
 // solve of the same frequency, whose results the run writes.
 TEST(AcaRun, NoConvergenceFallsBackToTheConventionalSolve) {
   SolverRun chain, dense;
-  const Outcome outcome = run_project(chain, "Complete 2 2", "FMM parameters\n10 10 10 0.0 1000000 1\n10000 10000 50 0 10\n");
+  const Outcome outcome =
+      run_project(chain, "Complete 2 2", "FMM parameters\n10 10 10 1.d-15 1000000 1\n10000 10000 50 0 10\n");
   ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
   ASSERT_EQ(run_project(dense, "Complete 3 2", fmm_file).status, 0);
   const std::size_t warning =
@@ -73,6 +74,39 @@ TEST(AcaRun, NoConvergenceFallsBackToTheConventionalSolve) {
             std::string::npos);
   EXPECT_NE(chain.read("output.log").find("Will try conventional BEM"), std::string::npos);
   EXPECT_LT(largest_difference(result_numbers(chain), result_numbers(dense)), 1e-12);
+}
+
+// What the ACA solve takes of input.fmm is checked before the first frequency, as the
+// FMM's settings are: the cluster tree of the 320-element sphere (leaves of 40) has 19
+// clusters and 10 leaves.
+TEST(AcaRun, RefusedSettingsStopBeforeTheFrequencyLoop) {
+  struct Case {
+    std::string solver_line;
+    std::string tree_line;
+    std::string ending;  // of the console, empty for a run that goes through
+  };
+  const auto refusal = [](const std::string& value, const std::string& rule) {
+    return " Error in " + value + " for the ACA solver (" + rule + "); Check input.fmm file. Program stopped!\n";
+  };
+  const Case cases[] = {
+      {"0 10 10 1.d-6 1000000 300", "10000 10000 50 0 10", refusal("max_leaf_elements (= 0)", "must be from 1 to 100000")},
+      {"10 10 61 1.d-6 1000000 300", "10000 10000 50 0 10", refusal("expansion_order (= 61)", "must be at most 60")},
+      {"10 10 10 1.5 1000000 300", "10000 10000 50 0 10", refusal("tolerance (= 1.5)", "must be above 0 and below 1")},
+      {"10 10 10 1.d-6 1000000 -1", "10000 10000 50 0 10", refusal("max_iterations (= -1)", "must be at least 1")},
+      {"10 10 10 1.d-6 1000000 300", "10000 10000 0 0 10", refusal("restart (= 0)", "must be at least 1")},
+      {"10 10 10 1.d-6 1000000 300", "18 10000 50 0 10",
+       refusal("ncellmx (= 18)", "must be at least 19 for the cluster tree of this model")},
+      {"10 10 10 1.d-6 1000000 300", "10000 9 50 0 10",
+       refusal("nleafmx (= 9)", "must be at least 10 for the cluster tree of this model")},
+      {"10 1 -4 1.d-6 1000000 300", "19 10 50 0 10", ""},  // max_level and low orders are the FMM's
+  };
+  for (const auto& c : cases) {
+    SolverRun run;
+    const Outcome outcome = run_project(run, "Complete 2 2", "FMM parameters\n" + c.solver_line + "\n" + c.tree_line + "\n");
+    EXPECT_EQ(outcome.status, c.ending.empty() ? 0 : 1) << c.solver_line << "\n" << outcome.out << outcome.err;
+    EXPECT_TRUE(outcome.out.ends_with(c.ending.empty() ? "=\n" : c.ending)) << outcome.out;
+    if (!c.ending.empty()) EXPECT_EQ(outcome.out.find("Freq. No."), std::string::npos) << c.solver_line;
+  }
 }
 
 }  // namespace
