@@ -67,7 +67,7 @@ void start_run(RunContext& context) {
   textio::write_console(folder_line);
 
   open_input_files(context.files);
-  open_output_files(context.files);
+  hold_log_lines(context.files);
   for (const auto& line : welcome_lines()) textio::write_log(line);
   textio::write_log(folder_line);
   for (const auto& line : banner_lines()) textio::write_both(line);
@@ -82,6 +82,8 @@ void start_run(RunContext& context) {
   check_aca_cluster_tree(context.run, context.model, context.fmm);
   choose_thread_count(context.run.nthreads);
   context.frequencies = build_frequency_list(context.run);
+  // Every input check of the start has passed: only now are earlier results overwritten.
+  open_output_files(context.files, context.model.npanels);
   context.hbie_constant = Complex{0.0, -2.0 * context.model.box_size};
 }
 

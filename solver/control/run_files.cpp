@@ -8,7 +8,8 @@
 namespace orvanta {
 
 RunFiles::~RunFiles() {
-  if (textio::log_stream() == &output_log) textio::set_log_stream(nullptr);
+  const std::ostream* log = textio::log_stream();
+  if (log == &output_log || log == &held_log) textio::set_log_stream(nullptr);
 }
 
 std::string project_file_name(const RunFiles& files, std::string_view name) {
@@ -45,11 +46,26 @@ void open_input_files(RunFiles& files) {
   if (!found) textio::stop_run("  Input file(s) not found. Program stopped!");
 }
 
-void open_output_files(RunFiles& files) {
+void hold_log_lines(RunFiles& files) { textio::set_log_stream(&files.held_log); }
+
+void open_output_files(RunFiles& files, std::int64_t npanels) {
   create_output_file(files, "output.log", files.output_log);
   create_output_file(files, "output_result.dat", files.output_result);
   create_output_file(files, "output_tecplot.plt", files.output_tecplot);
   create_output_file(files, "output_freq_responses.plt", files.output_freq_responses);
+  if (npanels >= 2) create_output_file(files, "output_freq_responses_panels.plt", files.output_panels);
+  if (files.saved_results_missing) {
+    // The scan for its first table then stops the run, as it does for any empty file.
+    std::ofstream created;
+    create_output_file(files, "output_result_saved.dat", created);
+    created.close();
+    if (!open_input_file(files, "output_result_saved.dat", files.saved_results_stream, files.saved_results)) {
+      textio::fail_input(project_file_name(files, "output_result_saved.dat"), 0, "the file cannot be opened");
+    }
+    files.saved_results_missing = false;
+  }
+  files.output_log << files.held_log.str();
+  files.held_log.str({});
   textio::set_log_stream(&files.output_log);
 }
 

@@ -1,8 +1,14 @@
 #pragma once
 // The files of one run: the project folder's inputs, the result files, and the optional
 // files that the header of input.dat asks for. All stay open to the end of the run.
+//
+// The result files are created only once every input check of the start has passed, so
+// that a refused run leaves the folder as it was (the results of an earlier run
+// included); until then the lines meant for output.log are held in memory.
+#include <cstdint>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -18,13 +24,15 @@ struct RunFiles {
   std::optional<textio::FreeFormReader> input_fmm;
   std::optional<textio::FreeFormReader> input_dat;
 
+  std::ostringstream held_log;  // output.log until the result files are created
   std::ofstream output_log;
   std::ofstream output_result;
   std::ofstream output_tecplot;
   std::ofstream output_freq_responses;
   std::ofstream output_panels;  // open only with two or more contribution panels
 
-  std::ifstream saved_results_stream;  // field-only job
+  bool saved_results_missing = false;  // field-only job: created empty with the result files
+  std::ifstream saved_results_stream;
   std::ifstream input_inc_stream;      // user incident field
   std::ifstream input_jbc_stream;      // boundary-condition updates
   std::optional<textio::FreeFormReader> saved_results;
@@ -34,16 +42,20 @@ struct RunFiles {
   RunFiles() = default;
   RunFiles(const RunFiles&) = delete;
   RunFiles& operator=(const RunFiles&) = delete;
-  // Detaches output.log from the message channels.
+  // Detaches output.log (or the held lines) from the message channels.
   ~RunFiles();
 };
 
 // Opens input.fmm, then input.dat; a console line names each one that cannot be opened,
 // and then the run stops before any output file exists.
 void open_input_files(RunFiles& files);
-// Creates (or rewrites) output.log, output_result.dat, output_tecplot.plt and
-// output_freq_responses.plt, and makes output.log the log channel.
-void open_output_files(RunFiles& files);
+// Makes the held lines the log channel, from the start of the run to open_output_files.
+void hold_log_lines(RunFiles& files);
+// Creates (or rewrites) output.log, output_result.dat, output_tecplot.plt,
+// output_freq_responses.plt and, with two or more panels,
+// output_freq_responses_panels.plt; creates a missing output_result_saved.dat empty and
+// opens it. output.log receives the held lines and becomes the log channel.
+void open_output_files(RunFiles& files, std::int64_t npanels);
 
 // The path of a fixed file name of the folder, as text for reports.
 std::string project_file_name(const RunFiles& files, std::string_view name);

@@ -251,17 +251,10 @@ void read_run_parameters(RunFiles& files, RunParameters& run, BoundaryModel& mod
   check_counts(model);
 
   if (run.job_type == job_field_only) {
-    // A missing saved file is created empty: the scan for its first table then stops the run.
-    if (!open_input_file(files, "output_result_saved.dat", files.saved_results_stream, files.saved_results)) {
-      std::ofstream created;
-      create_output_file(files, "output_result_saved.dat", created);
-      created.close();
-      if (!open_input_file(files, "output_result_saved.dat", files.saved_results_stream, files.saved_results)) {
-        textio::fail_input(project_file_name(files, "output_result_saved.dat"), 0, "the file cannot be opened");
-      }
-    }
+    // A missing saved file is created empty with the result files.
+    files.saved_results_missing =
+        !open_input_file(files, "output_result_saved.dat", files.saved_results_stream, files.saved_results);
   }
-  if (model.npanels >= 2) create_output_file(files, "output_freq_responses_panels.plt", files.output_panels);
 
   read_incident_wave_line(files, run, sources);
   read_plane_waves(dat, sources);

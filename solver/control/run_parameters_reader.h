@@ -11,7 +11,7 @@ namespace orvanta {
 
 // Reads the header of input.dat (which stands at its first record; afterwards at the
 // first model block) and input.fmm, fills `run`, the five counts of `model` and
-// `sources`, opens the optional files, writes the model summary and replaces the two
+// `sources`, opens the optional input files, writes the model summary and replaces the two
 // rule selectors by their rule ids. Every failed check stops the run.
 void read_run_parameters(RunFiles& files, RunParameters& run, BoundaryModel& model, FmmParameters& fmm,
                          IncidentSources& sources);

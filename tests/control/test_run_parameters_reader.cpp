@@ -108,8 +108,8 @@ TEST(RunParametersReader, JobWordsSolverRepairAndThreadComment) {
     EXPECT_EQ(result.run.job_type, c.job_type) << c.job;
     EXPECT_EQ(result.run.solver_type, c.solver_type) << c.job;
     EXPECT_EQ(result.run.nthreads, c.nthreads) << c.job;
-    // The field-only job creates a missing saved-results file empty.
-    EXPECT_EQ(project.exists("output_result_saved.dat"), c.job_type == job_field_only) << c.job;
+    // A missing saved-results file is created with the result files, after every check.
+    EXPECT_FALSE(project.exists("output_result_saved.dat")) << c.job;
   }
 }
 
@@ -133,7 +133,7 @@ TEST(RunParametersReader, SpaceWordsAndPanelCounts) {
   ASSERT_FALSE(result.stop || result.failure);
   EXPECT_EQ(result.run.problem_space, full_space);
   EXPECT_EQ(result.model.npanels, 3);
-  EXPECT_TRUE(project.exists("output_freq_responses_panels.plt"));
+  EXPECT_FALSE(project.exists("output_freq_responses_panels.plt"));  // created with the result files
 }
 
 TEST(RunParametersReader, IncidentWavesAndSources) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "solver_run_fixture.h"
 
@@ -172,6 +173,56 @@ const RefusedCase refused_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Solver, RefusedInputs, ::testing::ValuesIn(refused_cases),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// Every file of the folder, by name, with its contents.
+std::map<std::string, std::string> folder_files(const SolverRun& run) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(run.project())) {
+    files[entry.path().filename().string()] = read_file(entry.path());
+  }
+  return files;
+}
+
+// A run refused at the start, by any of its checks, leaves the results of an earlier run
+// in the folder as they were, and adds no file.
+TEST(SolverRun, RefusedRunKeepsTheResultsOfAnEarlierRun) {
+  SolverRun run;
+  const std::string input = sphere_input("Complete 3 1", "100 100 1 0 0", "(1.0, 0.0)", 1, 2, FieldRing{2.0, 8});
+  run.write("input.dat", input);
+  run.write("input.fmm", fmm_file);
+  ASSERT_EQ(run.run().status, 0);
+  struct Refusal {
+    const char* name;
+    std::string input_dat;
+    std::string input_fmm;
+    int status;
+  };
+  const Refusal refusals[] = {
+      {"FMM max_level 1", replace_line(input, "Pulsating sphere", "Complete", "Complete 1 1"),
+       "FMM parameters\n100 1 10 1.d-4 1000000 300\n10000 10000 50 0 10\n", 1},
+      {"ACA restart 0", replace_line(input, "Pulsating sphere", "Complete", "Complete 2 1"),
+       "FMM parameters\n100 10 10 1.d-4 1000000 300\n10000 10000 0 0 10\n", 1},
+      {"Freq1 > Freq2", replace_line(input, "343.0 1.2 2.d-5 1.d-12 0.0", "100 100", "200 100 1 0 0"), fmm_file, 1},
+      {"element out of the node range", replace_line(input, "$ Elements and Boundary Conditions:", "1 ", "1 1 2 999 2 (1.0, 0.0) 1"),
+       fmm_file, 1},
+      {"NaN node", replace_line(input, "$ Nodes:", "3 ", "3 NaN 0 0.5"), fmm_file, 2},
+      {"field-only job without saved results",
+       replace_line(replace_line(input, "Pulsating sphere", "Complete", "Field 3 1"), "343.0 1.2 2.d-5 1.d-12 0.0",
+                    "100 100", "200 100 1 0 0"),
+       fmm_file, 1},
+  };
+  for (const auto& refusal : refusals) {
+    run.write("input.dat", refusal.input_dat);
+    run.write("input.fmm", refusal.input_fmm);
+    const auto before = folder_files(run);
+    ASSERT_GT(before.at("output_result.dat").size(), 1000u);
+    ASSERT_TRUE(before.contains("output_freq_responses_panels.plt"));
+    const Outcome outcome = run.run();
+    EXPECT_EQ(outcome.status, refusal.status) << refusal.name << "\n" << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.out.find("Freq. No."), std::string::npos) << refusal.name;
+    EXPECT_TRUE(folder_files(run) == before) << refusal.name;
+  }
+}
 
 TEST(SolverRun, NodeFarOutOfTheModelSolvesToFiniteValues) {
   // One node of the sphere moved 1e8 m out makes a sliver element; its self integral used
