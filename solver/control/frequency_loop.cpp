@@ -114,8 +114,8 @@ void evaluate_field_points(RunContext& context, const FrequencyState& state, std
   set_triangle_rule(context.run.nrulef);
   // The same rule that checked the settings of input.fmm before the frequency loop.
   const bool by_fmm = field_points_by_fmm(context.run, model, context.fmm);
-  textio::write_both(textio::free_form_line({by_fmm ? " Computing solution at field points in domain with FMM"
-                                                    : " Computing solution at field points in domain with direct method"}));
+  textio::message(by_fmm ? " Computing solution at field points in domain with FMM"
+                         : " Computing solution at field points in domain with direct method");
   const std::vector<IncidentValue> user_field = read_user_field_group(context);
   const BoundarySolution boundary{solution, model.bc_value};
   if (by_fmm) {
@@ -123,7 +123,7 @@ void evaluate_field_points(RunContext& context, const FrequencyState& state, std
   } else {
     evaluate_field_points_direct(model, context.run, context.sources, state, boundary, user_field, field);
   }
-  textio::write_both(textio::free_form_line({" Field evaluation is done"}));
+  textio::message(" Field evaluation is done");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "solver/common/lapack.h"
 #include "solver/gmres/gmres_messages.h"
-#include "textio/format.h"
 #include "textio/messages.h"
 
 namespace orvanta {
@@ -412,7 +411,7 @@ struct Cycle {
     const std::int64_t iterations = iteration();
     if (s.true_backward_error <= tolerance()) {
       info.status = gmres_converged;
-      textio::write_both(textio::free_form_line({" Solution converged!"}));
+      textio::message(" Solution converged!");
     } else {
       // The iteration limit, or a backward error that is not a number.
       warn({{" WARNING GMRES : "}, {"       No convergence after "}, {iterations, " iterations "}});

@@ -43,7 +43,7 @@ void atm_retrieve_and_apply(const AtmJob& job, TransferMatrixFile& file) {
   atm_check_stored_frequency(stored, job.state.ifreq, job.state.freq);
 
   const AtmCase atm_case = atm_classify(job);
-  textio::write_both(textio::free_form_line({" Calculating sound pressure at field points using the ATM ..."}));
+  textio::message(" Calculating sound pressure at field points using the ATM ...");
   atm_field_results(job, atm_case, t);
   atm_keep_given_boundary_values(job, atm_case);
 }

@@ -7,7 +7,6 @@
 #include "solver/common/available_memory.h"
 #include "solver/bem/transfer_matrix/transfer_matrix_algebra.h"
 #include "solver/bem/transfer_matrix/transfer_matrix_blocks.h"
-#include "textio/format.h"
 #include "textio/messages.h"
 #include "textio/stop.h"
 
@@ -101,7 +100,7 @@ void atm_compute_and_store(const AtmJob& job, TransferMatrixFile& file) {
   atm_field_results(job, atm_case, t);
   atm_keep_given_boundary_values(job, atm_case);
 
-  textio::write_both(textio::free_form_line({" Storing the acoustic transfer matrix ..."}));
+  textio::message(" Storing the acoustic transfer matrix ...");
   if (!file.out.is_open()) atm_file_create(file, job.model.nfield, job.model.nelem);
   atm_file_append_block(file, job.state.ifreq, job.state.freq, t, job.model.nfield, job.model.nelem);
 }
