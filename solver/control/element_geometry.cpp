@@ -75,6 +75,15 @@ void check_half_space_model(const BoundaryModel& model, int axis) {
     if (in_plane) stop_geometry_error("Element " + std::to_string(e + 1) + " lies in the symmetry plane");
   }
   if (below && above) stop_geometry_error("The model lies on both sides of the symmetry plane");
+  // Beyond the plane there is no fluid: the direct evaluation would give such a point the
+  // value at its mirror image, and the field-point FMM a wrong one.
+  for (std::size_t i = 0; i < model.field_xyz.size(); ++i) {
+    const double x = model.field_xyz[i][axis];
+    if ((above && x < 0.0) || (below && x > 0.0)) {
+      stop_geometry_error("Field point " + std::to_string(i + 1) +
+                          " lies beyond the symmetry plane, on the side away from the model");
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "solver/control/element_geometry.h"
 #include "textio/stop.h"
@@ -97,6 +98,31 @@ TEST(ElementGeometry, RejectedModels) {
   EXPECT_EQ(stop_text(in_plane, space(half_space, 3)),
             " Element 1 lies in the symmetry plane; Check input.dat file. Program stopped!");
   EXPECT_EQ(stop_text(in_plane, space(half_space, 1)), "no stop");
+}
+
+TEST(ElementGeometry, FieldPointsBeyondTheSymmetryPlane) {
+  struct Case {
+    const char* name;
+    double lo, hi;  // the model's extent across the plane z = 0
+    double z;       // of the second field point
+    std::string stop;
+  };
+  const std::string beyond =
+      " Field point 2 lies beyond the symmetry plane, on the side away from the model; Check input.dat file. "
+      "Program stopped!";
+  const Case cases[] = {
+      {"model above, point below", 0.0, 0.5, -1e-9, beyond},
+      {"model below, point above", -0.5, 0.0, 1e-9, beyond},
+      {"point in the plane", 0.0, 0.5, 0.0, "no stop"},
+      {"point on the model's side", -0.5, 0.0, -3.0, "no stop"},
+  };
+  for (const Case& c : cases) {
+    auto model = box_model(c.lo, c.hi);
+    model.field_xyz = {{1, 1, c.hi + c.lo}, {1, 1, c.z}};
+    model.nfield = 2;
+    EXPECT_EQ(stop_text(model, space(half_space, 3)), c.stop) << c.name;
+    EXPECT_EQ(stop_text(model, space(full_space, 0)), "no stop") << c.name;
+  }
 }
 
 }  // namespace

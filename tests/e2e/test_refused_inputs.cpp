@@ -171,6 +171,18 @@ const RefusedCase refused_cases[] = {
                           "in input.fmm, or evaluate the field points directly (field_fmm_flag 0).");
      },
      1, false},
+    {"FieldPointBeyondTheSymmetryPlane",
+     [](const SolverRun& run, std::string& input) {
+       // The FMM field evaluation gave such a point 262 dB with exit status 0.
+       run.write("input.fmm", "FMM parameters\n100 10 10 1.d-4 1000000 300\n10000 10000 50 1 10\n");
+       input = "Plate above the ground\nComplete 3 1\nHalf 3 1.0\n1 3 2 0 1\n0 0\n0 0\n"
+               "343.0 1.2 2.d-5 1.d-12 0.0\n100 100 1 0 0\n0 3 3 0 One\n"
+               "$ Nodes:\n1 0 0 1\n2 1 0 1\n3 0 1 1\n$ Elements and Boundary Conditions:\n1 1 2 3 2 (1.0, 0.0)\n"
+               "$ Field Points\n1 0 0 2\n2 0 0 -2\n$ Field Cells\n$ End of the File\n";
+       return std::string(" Field point 2 lies beyond the symmetry plane, on the side away from the model; Check "
+                          "input.dat file. Program stopped!");
+     },
+     1, false},
     {"FieldPointTooFarOut",
      [](const SolverRun&, std::string& input) {
        input = sphere_input("Complete 3 1", "100 100 1 0 0", "(1.0, 0.0)", 1, 1, FieldRing{2.0, 8});
