@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "solver/control/aca_solve_check.h"
+#include "solver/control/boundary_closure.h"
 #include "solver/control/element_geometry.h"
 #include "solver/control/field_fmm_check.h"
 #include "solver/control/fmm_solve_check.h"
@@ -80,6 +81,7 @@ void start_run(RunContext& context) {
   read_model_blocks(*context.files.input_dat, context.model);
   compute_element_geometry(context.model, context.run);
   check_aca_cluster_tree(context.run, context.model, context.fmm);
+  write_boundary_closure(context.model);
   choose_thread_count(context.run.nthreads);
   context.frequencies = build_frequency_list(context.run);
   // Every input check of the start has passed: only now are earlier results overwritten.
