@@ -6,7 +6,8 @@ normal (x2 - x1) x (x3 - x1) point into the body, with the fluid outside; every 
 is given the normal velocity along that normal. Optional field points lie on a polar grid
 in the plane z = 0 outside the sphere, joined into quadrilateral field cells.
 
-Example: scripts/make_sphere_project.py examples/pulsating_sphere --level 2 --solver 3
+The bundled example: scripts/make_sphere_project.py examples/pulsating_sphere --level 2 --solver 3 \
+    --field-rings 4 --hbie 1
 """
 import argparse
 import math
@@ -78,6 +79,7 @@ def main():
     parser.add_argument("--velocity", type=float, default=1.0, help="normal velocity (m/s) along the normal")
     parser.add_argument("--solver", type=int, default=3, help="1 FMM, 2 ACA, 3 CBEM, 4 HFBEM")
     parser.add_argument("--threads", type=int, default=0)
+    parser.add_argument("--hbie", type=int, default=0, choices=(0, 1), help="1: the Burton-Miller (dual) form")
     parser.add_argument("--freq", type=float, nargs=3, default=[50.0, 250.0, 5], metavar=("FREQ1", "FREQ2", "NFREQ"))
     parser.add_argument("--field-rings", type=int, default=0, help="rings of field points (0: none)")
     parser.add_argument("--field-sectors", type=int, default=24)
@@ -102,7 +104,7 @@ def main():
         f.write("0 0                  ! monopoles, dipoles\n")
         f.write("343.0 1.21 2.d-5 1.d-12 0.0   ! cspeed, rou, phi_ref, I_ref, k_ratio\n")
         f.write(f"{freq1:g} {freq2:g} {int(nfreq)} 0 0   ! Freq1, Freq2, nfreq, NOctave, update BCs\n")
-        f.write("0 3 3 0 One          ! HBIE, nruleb, nrulef, animation, Tecplot data\n")
+        f.write(f"{args.hbie} 3 3 0 One          ! HBIE, nruleb, nrulef, animation, Tecplot data\n")
         f.write("$ Nodes:\n")
         for i, p in enumerate(nodes, 1):
             f.write(f"{i} {p[0]:.15e} {p[1]:.15e} {p[2]:.15e}\n")
