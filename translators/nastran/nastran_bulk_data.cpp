@@ -1,6 +1,7 @@
 #include "translators/nastran/nastran_bulk_data.h"
 
 #include <cmath>
+#include <map>
 #include <string_view>
 
 #include "textio/free_form_reader.h"
@@ -147,7 +148,7 @@ class BulkDataReader {
     ElementCard element;
     element.line = line();
     element.id = id_field(record, 9, 16, "element id");
-    const std::int64_t property = id_field(record, 17, 24, "property id");
+    element.property = id_field(record, 17, 24, "property id");
     for (int j = 0; j < corners; ++j) {
       const auto first = static_cast<std::size_t>(25 + 8 * j);
       element.grids[static_cast<std::size_t>(j)] = id_field(record, first, first + 7, "grid id");
@@ -156,10 +157,12 @@ class BulkDataReader {
     if (corners == 3) {
       element.grids[3] = element.grids[2];
       data_.triangles.push_back(element);
-    } else if (property == 1) {
+    } else if (element.property == 1) {
       data_.quadrilaterals.push_back(element);
-    } else if (property == 2) {
+    } else if (element.property == 2) {
       data_.field_cells.push_back(element);
+    } else {
+      data_.passed_over.push_back(element);
     }
   }
 
@@ -181,6 +184,23 @@ class BulkDataReader {
 
 NastranBulkData read_nastran_bulk_data(std::istream& in, const std::string& file_name) {
   return BulkDataReader(in, file_name).read();
+}
+
+// A cube of 24 such quadrilaterals once became a one-element model with nothing said.
+std::vector<std::string> passed_over_card_lines(const NastranBulkData& data) {
+  std::map<std::int64_t, std::int64_t> cards_of_property;
+  for (const ElementCard& card : data.passed_over) ++cards_of_property[card.property];
+  std::vector<std::string> lines;
+  for (const auto& [property, count] : cards_of_property) {
+    std::string line(" ");
+    line += std::to_string(count);
+    line += count == 1 ? " CQUAD4 card " : " CQUAD4 cards ";
+    line += property == 0 ? "without a property id (blank or 0)" : "with property id " + std::to_string(property);
+    line += count == 1 ? " was" : " were";
+    line += " passed over: only property 1 (boundary elements) and 2 (field cells) are translated.";
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 }  // namespace orvanta::translators::nastran

@@ -20,6 +20,7 @@ struct GridCard {
 // CTRIA3 (three grids) or CQUAD4 (four).
 struct ElementCard {
   std::int64_t id = 0;
+  std::int64_t property = 0;  // 0 when the field is blank
   std::array<std::int64_t, 4> grids{};
   long line = 0;
 };
@@ -36,6 +37,7 @@ struct NastranBulkData {
   std::vector<ElementCard> triangles;       // CTRIA3, any property
   std::vector<ElementCard> quadrilaterals;  // CQUAD4 with property 1
   std::vector<ElementCard> field_cells;     // CQUAD4 with property 2
+  std::vector<ElementCard> passed_over;     // CQUAD4 with another property, or none
   std::vector<PressureCard> pressures;      // PLOAD4, first pressure only
 };
 
@@ -44,5 +46,9 @@ struct NastranBulkData {
 // field that does not convert, or the end of the file before ENDDATA, ends it with a
 // reader failure naming `file_name`.
 NastranBulkData read_nastran_bulk_data(std::istream& in, const std::string& file_name);
+
+// One console line per property id of the CQUAD4 cards passed over, with their number and
+// the reason; none when every card was taken.
+std::vector<std::string> passed_over_card_lines(const NastranBulkData& data);
 
 }  // namespace orvanta::translators::nastran

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "textio/stop.h"
 #include "translators/model_files/quadrilateral_split.h"
@@ -43,6 +44,26 @@ class GridPositions {
  private:
   std::unordered_map<std::int64_t, std::int32_t> positions_;
 };
+
+// An element id given twice makes two elements of which a PLOAD4 card can load only one,
+// and counts the repeat as a further element. Reported in file order, as grids are.
+void check_element_ids_unique(const NastranBulkData& data) {
+  std::vector<const ElementCard*> cards;
+  for (const auto* kind : {&data.triangles, &data.quadrilaterals, &data.field_cells, &data.passed_over}) {
+    for (const ElementCard& card : *kind) cards.push_back(&card);
+  }
+  std::sort(cards.begin(), cards.end(), [](const ElementCard* a, const ElementCard* b) { return a->line < b->line; });
+  std::unordered_map<std::int64_t, long> line_of;
+  line_of.reserve(cards.size());
+  for (const ElementCard* card : cards) {
+    const auto [entry, added] = line_of.try_emplace(card->id, card->line);
+    if (!added) {
+      textio::stop_run(" Element " + std::to_string(card->id) + " is defined twice, at lines " +
+                       std::to_string(entry->second) + " and " + std::to_string(card->line) +
+                       " of Nastran_Model.blk.");
+    }
+  }
+}
 
 // Element id to its first and second triangle (a single triangle holds both).
 using TriangleSlots = std::map<std::int64_t, std::array<std::int32_t, 2>>;
@@ -127,6 +148,7 @@ void apply_pressures(const std::vector<PressureCard>& pressures, const TriangleS
 
 TranslatedModel build_nastran_model(const NastranBulkData& data) {
   const GridPositions positions(data.grids);
+  check_element_ids_unique(data);
   const auto grid_count = static_cast<std::int32_t>(data.grids.size());
 
   // Every grid from the lowest one a field cell uses to the last grid card is a field point.

@@ -6,8 +6,8 @@
 
 namespace orvanta::translators::nastran {
 
-// A model the solver could not use (an undefined grid, a boundary element on a field
-// point, no boundary element) stops the run with a message.
+// A model the solver could not use (a grid or element id given twice, an undefined grid,
+// a boundary element on a field point, no boundary element) stops the run with a message.
 TranslatedModel build_nastran_model(const NastranBulkData& data);
 
 }  // namespace orvanta::translators::nastran

@@ -1,7 +1,8 @@
 // nastran_translator on hand-made bulk data: exact input.dat and input.plt of a model with
 // comments and continuations inside the card runs, a GRID* card, both quadrilateral cuts,
 // a quadrilateral with a repeated corner, a field mesh and PLOAD4 cards with and without
-// THRU; the files it refuses and what it says about them.
+// THRU; the quadrilaterals of other properties it passes over and says so; the files it
+// refuses and what it says about them.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -120,7 +121,30 @@ TEST(NastranTranslator, WritesTheExactModelFilesAndConsoleLines) {
             "   " +
                 folder.path().string() +
                 "\n"
+                " 1 CQUAD4 card with property id 3 was passed over: only property 1 (boundary elements) and 2 "
+                "(field cells) are translated.\n"
                 " Translation from Nastran to BEM is done!\n");
+}
+
+TEST(NastranTranslator, PassedOverQuadrilateralsAreCountedByProperty) {
+  // CTRIA3 cards are taken whatever their property (the sample's has 7).
+  std::string text = sample_bulk_data();
+  const std::string cell = card({"CQUAD4", "40", "2", "8", "9", "10", "11"});
+  text.replace(text.find(cell), cell.size(),
+               cell + card({"CQUAD4", "51", "3", "1", "2", "3", "4"}) + card({"CQUAD4", "52", "", "1", "2", "3", "4"}) +
+                   card({"CQUAD4", "53", "       7", "1", "2", "3", "4"}) +
+                   card({"CQUAD4", "54", "0", "1", "2", "3", "4"}));
+  ProjectFolder folder;
+  folder.write("Nastran_Model.blk", text);
+  const Outcome outcome = translate(folder);
+  ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
+  EXPECT_EQ(folder.read("input.dat"), kExpectedInputDat);
+  const std::string reason = " passed over: only property 1 (boundary elements) and 2 (field cells) are translated.\n";
+  EXPECT_TRUE(outcome.console.ends_with(" 2 CQUAD4 cards without a property id (blank or 0) were" + reason +
+                                        " 2 CQUAD4 cards with property id 3 were" + reason +
+                                        " 1 CQUAD4 card with property id 7 was" + reason +
+                                        " Translation from Nastran to BEM is done!\n"))
+      << outcome.console;
 }
 
 TEST(NastranTranslator, CarriageReturnsAndCardOrderDoNotChangeTheModel) {
@@ -202,6 +226,18 @@ TEST(NastranTranslator, RefusedFilesEndWithAMessageAndLeaveTheOutputFilesAlone) 
            " only CTRIA3 and CQUAD4 can be translated."},
           {"repeated grid id", grid("5", "3.", "0.", "0."), grid("4", "3.", "0.", "0."), Outcome::Kind::stop,
            " GRID 4 is defined twice, at lines 13 and 14 of Nastran_Model.blk."},
+          // Accepted, a repeated element id made 402 elements of 400.
+          {"repeated CQUAD4 id", "CQUAD4  20", "CQUAD4  10", Outcome::Kind::stop,
+           " Element 10 is defined twice, at lines 22 and 23 of Nastran_Model.blk."},
+          {"repeated CTRIA3 id", card({"CTRIA3", "30", "7", "3", "6", "4"}),
+           card({"CTRIA3", "30", "7", "3", "6", "4"}) + card({"CTRIA3", "30", "7", "3", "5", "6"}), Outcome::Kind::stop,
+           " Element 30 is defined twice, at lines 21 and 22 of Nastran_Model.blk."},
+          {"CQUAD4 with the id of a CTRIA3", "CQUAD4  20", "CQUAD4  30", Outcome::Kind::stop,
+           " Element 30 is defined twice, at lines 21 and 23 of Nastran_Model.blk."},
+          {"field cell with the id of a boundary element", "CQUAD4  40", "CQUAD4  25", Outcome::Kind::stop,
+           " Element 25 is defined twice, at lines 24 and 26 of Nastran_Model.blk."},
+          {"passed-over card with the id of a boundary element", "CQUAD4  50", "CQUAD4  10", Outcome::Kind::stop,
+           " Element 10 is defined twice, at lines 22 and 27 of Nastran_Model.blk."},
       });
 }
 
