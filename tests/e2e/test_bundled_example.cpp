@@ -31,6 +31,11 @@ Outcome run_example(const SolverRun& run, const std::string& input) {
   return run.run(run.project().string(), "OMP_NUM_THREADS=4");
 }
 
+void expect_on_the_console_and_in_the_log(const SolverRun& run, const Outcome& outcome, const std::string& text) {
+  EXPECT_NE(outcome.out.find(text), std::string::npos) << outcome.out;
+  EXPECT_NE(run.read("output.log").find(text), std::string::npos);
+}
+
 // Sound power of a pulsating sphere of radius 1 m, normal velocity 1 m/s, in the fluid of
 // the example (c = 343 m/s, density 1.21 kg/m^3).
 double closed_form_power(double ka) {
@@ -44,12 +49,11 @@ TEST(BundledExample, ExteriorProblemNearTheClosedForm) {
   ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
   EXPECT_NE(outcome.out.find("  Dual BIE formulation (Use of HBIE) =          Yes\n"), std::string::npos);
   // Right after the summary, before the thread count.
-  const std::string closure =
+  expect_on_the_console_and_in_the_log(
+      run, outcome,
       "  Conventional BEM with fast direct solver is selected\n"
       "  Closed boundary: exterior problem (fluid outside); enclosed volume 0.4047D+01\n"
-      "  Number of CPU threads to be used   =";
-  EXPECT_NE(outcome.out.find(closure), std::string::npos) << outcome.out;
-  EXPECT_NE(run.read("output.log").find(closure), std::string::npos);
+      "  Number of CPU threads to be used   =");
 
   const auto rows = numbers_of(lines_of(run.read("output_freq_responses.plt")));
   ASSERT_EQ(rows.size(), 6u);  // the heading and five frequencies
@@ -107,12 +111,11 @@ TEST(BundledExample, ReversedNodeOrderSolvesTheInteriorProblemAndSaysSo) {
   SolverRun run;
   const Outcome outcome = run_example(run, input);
   EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
-  const std::string lines =
+  expect_on_the_console_and_in_the_log(
+      run, outcome,
       "  Closed boundary: interior problem (fluid inside); enclosed volume 0.4047D+01\n"
       "  A body meant to radiate or scatter into the space around it needs the node order of every element "
-      "reversed.\n";
-  EXPECT_NE(outcome.out.find(lines), std::string::npos) << outcome.out;
-  EXPECT_NE(run.read("output.log").find(lines), std::string::npos);
+      "reversed.\n");
   EXPECT_EQ(boundary_rows(run.read("output_result.dat")).size(), 320u + 96u);
 }
 
