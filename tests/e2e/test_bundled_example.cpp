@@ -28,7 +28,7 @@ std::string example_input(std::size_t index = 0, const std::string& by = "") {
 Outcome run_example(const SolverRun& run, const std::string& input) {
   run.write("input.dat", input);
   run.write("input.fmm", read_file(example / "input.fmm"));
-  return run.run(run.project().string(), "OMP_NUM_THREADS=4");
+  return run.run();
 }
 
 void expect_on_the_console_and_in_the_log(const SolverRun& run, const Outcome& outcome, const std::string& text) {
