@@ -91,7 +91,7 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
   std::optional<FmmSystem> built;
   std::optional<FmmExpansions> expansions;
   try {
-    built.emplace(make_fmm_system(model, eq, std::move(tree), p));
+    built.emplace(make_fmm_system(model, eq, std::move(tree), p, fmm.tolerance));
     expansions.emplace(*built);
   } catch (const std::bad_alloc&) {
     textio::stop_solve_failure(" Error encountered in allocating memory!");

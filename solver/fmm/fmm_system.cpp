@@ -7,15 +7,17 @@
 namespace orvanta {
 
 FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation& eq, SolveTree tree,
-                          std::int64_t expansion_order) {
+                          std::int64_t expansion_order, double tolerance) {
   FmmSystem system;
   system.model = &model;
   system.eq = eq;
   system.tree = std::move(tree);
-  system.plan = plan_interactions(system.tree, expansion_order);
-  system.layout = plan_expansions(system.tree, eq.k, expansion_order);
-  system.translations = build_solve_translations(system.tree, system.plan, system.layout, eq);
   system.triangles = source_triangles(model);
+  const SolveTree& t = system.tree;
+  system.extents = measure_cell_extents(element_runs_of(t), system.triangles);
+  system.plan = plan_interactions(system.tree, system.extents, expansion_order);
+  system.layout = plan_expansions(system.tree, system.extents, system.plan, eq.k, expansion_order, tolerance);
+  system.translations = build_solve_translations(system.tree, system.plan, system.layout, eq);
   return system;
 }
 

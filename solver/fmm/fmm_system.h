@@ -9,6 +9,7 @@
 
 #include "solver/bem/collocation_entry.h"
 #include "solver/common/boundary_model.h"
+#include "solver/fmm/cell_extents.h"
 #include "solver/fmm/interaction_plan.h"
 #include "solver/fmm/solve_expansions.h"
 #include "solver/fmm/solve_translations.h"
@@ -20,6 +21,7 @@ struct FmmSystem {
   const BoundaryModel* model = nullptr;
   BurtonMillerEquation eq;
   SolveTree tree;
+  std::vector<CellExtent> extents;  // per cell, the real reach of its elements
   InteractionPlan plan;
   ExpansionLayout layout;
   SolveTranslations translations;
@@ -27,9 +29,10 @@ struct FmmSystem {
 };
 
 // Plan, layout, translations and triangles for a built tree; `expansion_order` is the p of
-// input.fmm, which also sets where finer and coarser partners turn direct.
+// input.fmm, which also sets where finer and coarser partners turn direct, and `tolerance`
+// the GMRES tolerance, which sets the accuracy the expansion orders are chosen for.
 FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation& eq, SolveTree tree,
-                          std::int64_t expansion_order);
+                          std::int64_t expansion_order, double tolerance);
 
 // The bc_type each column of a product takes: the model's own for the system matrix; for
 // the known values of the right-hand side, types 1 and 2 exchanged, so that a given

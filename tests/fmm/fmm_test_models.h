@@ -47,13 +47,15 @@ inline FmmModel sphere_model(const FmmCase& c, int level, double ka) {
   return m;
 }
 
-// The system of a model over leaves of `max_leaf_elements` at order `expansion_order`, the
-// other tree limits out of reach. It refers to m.model, which must outlive it.
-inline FmmSystem sphere_system(const FmmModel& m, std::int64_t max_leaf_elements, std::int64_t expansion_order) {
+// The system of a model over leaves of `max_leaf_elements` at order `expansion_order` for
+// the accuracy of a GMRES tolerance, the other tree limits out of reach. It refers to
+// m.model, which must outlive it.
+inline FmmSystem sphere_system(const FmmModel& m, std::int64_t max_leaf_elements, std::int64_t expansion_order,
+                               double tolerance = 1e-3) {
   const SolveTreeLimits limits{max_leaf_elements, 10, 100000, 100000, 100000000};
   return make_fmm_system(m.model, m.eq,
                          fmm_build_solve_tree(m.model.centroid, {m.model.box_corner, m.model.box_size}, limits),
-                         expansion_order);
+                         expansion_order, tolerance);
 }
 
 inline std::vector<Complex> random_vector(std::int64_t n, unsigned seed) {

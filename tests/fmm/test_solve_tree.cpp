@@ -202,9 +202,12 @@ TEST_P(PairCoverage, EveryElementPairIsReachedExactlyOnce) {
   const SolveTree tree = fmm_build_solve_tree(c.points, cube_around(c.points), limits(c.max_leaf, c.max_level));
   ASSERT_GE(tree.nlevels, 2);
   expect_consistent(tree, c.points);
+  std::vector<SourceTriangle> dots;
+  for (const Point3& x : c.points) dots.push_back({x, x, x, {0.0, 0.0, 1.0}, 0.0});
+  const std::vector<CellExtent> extents = measure_cell_extents(element_runs_of(tree), dots);
   // Orders 4 and 12 move the line between translated and direct finer and coarser partners.
   for (const std::int64_t p : {4, 12}) {
-    const std::vector<int> reached = pair_coverage(tree, plan_interactions(tree, p));
+    const std::vector<int> reached = pair_coverage(tree, plan_interactions(tree, extents, p));
     const auto n = static_cast<std::size_t>(tree.count(0));
     std::int64_t wrong = 0;
     for (std::size_t k = 0; k < reached.size(); ++k) {
