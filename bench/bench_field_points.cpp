@@ -24,6 +24,7 @@
 #include "support/relative_difference.h"
 #include "mesh_fixtures/field_point_cube.h"
 #include "mesh_fixtures/icosphere.h"
+#include "solver/bem/dense_matrix.h"
 #include "solver/bem/field_point_normal.h"
 #include "solver/bem/quadrature.h"
 #include "solver/fmm/field_downward_pass.h"
@@ -174,8 +175,10 @@ int main(int argc, char** argv) {
     std::printf("tree                   %9.3f s  (%lld cells, %lld levels)\n", seconds_since(mark),
                 static_cast<long long>(tree.cell_count()), static_cast<long long>(tree.nlevels));
     mark = std::chrono::steady_clock::now();
+    const std::vector<CellExtent> extents = measure_cell_extents(element_runs_of(tree), source_triangles(model));
+    const FieldInteractionRule rule{settings.max_leaf_elements, extents};
     const std::int64_t order = settings.field_expansion_order;
-    const FieldTranslations translations(tree, settings.max_leaf_elements, order, eq);
+    const FieldTranslations translations(tree, rule, order, eq);
     std::printf("translation operators  %9.3f s  (%.1f MB)\n", seconds_since(mark),
                 static_cast<double>(translations.memory_bytes()) / 1e6);
     mark = std::chrono::steady_clock::now();
@@ -184,8 +187,8 @@ int main(int argc, char** argv) {
     std::printf("upward pass            %9.3f s\n", seconds_since(mark));
     mark = std::chrono::steady_clock::now();
     std::vector<Complex> dpdn(static_cast<std::size_t>(model.nfield));
-    fmm_run_downward_pass_field(model, boundary, eq, normals, tree, settings.max_leaf_elements, translations,
-                                expansions, {field.field_p, dpdn});
+    fmm_run_downward_pass_field(model, boundary, eq, normals, tree, rule, translations, expansions,
+                                {field.field_p, dpdn});
     std::printf("downward pass          %9.3f s\n", seconds_since(mark));
     mark = std::chrono::steady_clock::now();
     complete_field_points(model, run, IncidentSources{}, state, eq, normals, {}, dpdn, field);

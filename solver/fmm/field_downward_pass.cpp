@@ -24,7 +24,7 @@ struct DownwardPass {
   const BurtonMillerEquation& eq;
   std::span<const Point3> normals;
   const FieldTree& tree;
-  std::int64_t max_leaf_elements;
+  const FieldInteractionRule& rule;
   const FieldTranslations& translations;
   FieldExpansions& expansions;
   FieldPointSums sums;
@@ -103,7 +103,7 @@ struct DownwardPass {
   // near cells in `work.interactions`.
   void gather_local_expansion(std::int64_t target, ThreadWork& work) {
     if (tree.cell_level[target] >= 3) shift_from_parent(target, work.scratch);
-    collect_field_interactions(tree, max_leaf_elements, target, work.interactions);
+    collect_field_interactions(tree, rule, target, work.interactions);
     for (const std::int64_t source : work.interactions.far) translate_far_cell(source, target, work.scratch);
   }
 
@@ -127,11 +127,10 @@ constexpr std::int64_t points_per_chunk = 16;
 
 void fmm_run_downward_pass_field(const BoundaryModel& model, const BoundarySolution& boundary,
                                  const BurtonMillerEquation& eq, std::span<const Point3> normals, const FieldTree& tree,
-                                 std::int64_t max_leaf_elements, const FieldTranslations& translations,
+                                 const FieldInteractionRule& rule, const FieldTranslations& translations,
                                  FieldExpansions& expansions, FieldPointSums sums) {
   if (tree.nlevels < 2) return;
-  DownwardPass pass{
-      model, boundary, eq, normals, tree, max_leaf_elements, translations, expansions, sums, source_triangles(model)};
+  DownwardPass pass{model, boundary, eq, normals, tree, rule, translations, expansions, sums, source_triangles(model)};
   for (std::int64_t l = 2; l <= tree.nlevels; ++l) {
     const std::int64_t first = tree.level_start[l];
     const std::int64_t last = tree.level_start[l + 1];

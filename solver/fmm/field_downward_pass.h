@@ -28,7 +28,7 @@ struct FieldPointSums {
 // thread count.
 void fmm_run_downward_pass_field(const BoundaryModel& model, const BoundarySolution& boundary,
                                  const BurtonMillerEquation& eq, std::span<const Point3> normals, const FieldTree& tree,
-                                 std::int64_t max_leaf_elements, const FieldTranslations& translations,
+                                 const FieldInteractionRule& rule, const FieldTranslations& translations,
                                  FieldExpansions& expansions, FieldPointSums sums);
 
 }  // namespace orvanta

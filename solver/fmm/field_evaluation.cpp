@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "solver/bem/dense_matrix.h"
 #include "solver/bem/field_point_normal.h"
 #include "solver/fmm/field_downward_pass.h"
 #include "solver/fmm/field_tree.h"
@@ -22,13 +23,15 @@ void evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
   const FieldTree tree =
       fmm_build_field_tree(model.centroid, model.field_xyz, model.field_box_corner, model.field_box_size, limits);
 
+  const std::vector<CellExtent> extents = measure_cell_extents(element_runs_of(tree), source_triangles(model));
+  const FieldInteractionRule rule{fmm.max_leaf_elements, extents};
   const std::int64_t p = fmm.field_expansion_order;
-  const FieldTranslations translations(tree, fmm.max_leaf_elements, p, eq);
+  const FieldTranslations translations(tree, rule, p, eq);
   FieldExpansions expansions(tree, p, eq.half_space);
   fmm_run_upward_pass_field(model, boundary, tree, eq.k, translations, expansions);
 
   std::vector<Complex> dpdn(static_cast<std::size_t>(field.nfield));
-  fmm_run_downward_pass_field(model, boundary, eq, normals, tree, fmm.max_leaf_elements, translations, expansions,
+  fmm_run_downward_pass_field(model, boundary, eq, normals, tree, rule, translations, expansions,
                               {field.field_p, dpdn});
   complete_field_points(model, run, sources, state, eq, normals, user_field, dpdn, field);
 }

@@ -32,10 +32,30 @@ void find_parent_neighbours(const FieldTree& tree, std::int64_t parent, std::vec
   std::sort(out.begin(), out.end());
 }
 
+// Translates `source` into the target where that converges; otherwise its children with
+// elements in its place, and its elements summed directly when it has none.
+void add_far_cell(const FieldTree& tree, std::span<const CellExtent> extents, std::int64_t source,
+                  std::int64_t target, FieldInteractions& out) {
+  const double side = tree.cube.cell_size(tree.cell_level[target]);
+  if (translation_converges(extents[source], tree.centre_of(source), tree.centre_of(target), side)) {
+    out.far.push_back(source);
+    return;
+  }
+  if (tree.is_leaf(source)) {
+    out.near.push_back(source);
+    return;
+  }
+  const std::int64_t end = tree.cell_child_start[source] + tree.cell_child_count[source];
+  for (std::int64_t child = tree.cell_child_start[source]; child < end; ++child) {
+    if (tree.cell_elem_count[child] > 0) add_far_cell(tree, extents, child, target, out);
+  }
+}
+
 }  // namespace
 
-void collect_field_interactions(const FieldTree& tree, std::int64_t max_leaf_elements, std::int64_t target,
+void collect_field_interactions(const FieldTree& tree, const FieldInteractionRule& rule, std::int64_t target,
                                 FieldInteractions& out) {
+  const std::int64_t max_leaf_elements = rule.max_leaf_elements;
   out.far.clear();
   out.near.clear();
   const std::int64_t level = tree.cell_level[target];
@@ -49,7 +69,7 @@ void collect_field_interactions(const FieldTree& tree, std::int64_t max_leaf_ele
   for (const std::int64_t K : out.parent_neighbours) {
     if (K == parent || tree.cell_elem_count[K] == 0) continue;
     if (skip_small && tree.cell_elem_count[K] <= max_leaf_elements) continue;
-    if (!touches_coarser(target_index, tree.index_of(K))) out.far.push_back(K);
+    if (!touches_coarser(target_index, tree.index_of(K))) add_far_cell(tree, rule.extents, K, target, out);
   }
 
   for (const std::int64_t Q : out.parent_neighbours) {
@@ -62,7 +82,7 @@ void collect_field_interactions(const FieldTree& tree, std::int64_t max_leaf_ele
       if (cells_adjacent(tree.index_of(X), target_index)) {
         if (tree.cell_elem_count[X] <= max_leaf_elements || sum_every_neighbour) out.near.push_back(X);
       } else if (parent_touches) {
-        out.far.push_back(X);
+        add_far_cell(tree, rule.extents, X, target, out);
       }
     }
   }

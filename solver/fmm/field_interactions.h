@@ -14,9 +14,17 @@
 // points of P. So each element reaches each field point exactly once, by one near sum or
 // through one translation (passed down by the local-to-local shifts). Cells without
 // elements take no part. Both lists are in cell order.
+//
+// A far cell is translated only where that converges over the real extent of its
+// elements (cell_extents.h); otherwise its children (with elements) take its place, each
+// translated or taken apart in turn, and a cell without children is summed directly into
+// the target's points. On a mesh whose elements fit their cells no far cell is taken apart.
 #include <cstdint>
 #include <vector>
 
+#include <span>
+
+#include "solver/fmm/cell_extents.h"
 #include "solver/fmm/field_tree.h"
 
 namespace orvanta {
@@ -31,6 +39,13 @@ constexpr bool cells_adjacent(const CellCoordinates& a, const CellCoordinates& b
   return true;
 }
 
+// What decides the interactions besides the tree: the leaf size of input.fmm and the real
+// extents of the tree's cells.
+struct FieldInteractionRule {
+  std::int64_t max_leaf_elements = 0;
+  std::span<const CellExtent> extents;
+};
+
 struct FieldInteractions {
   std::vector<std::int64_t> far;
   std::vector<std::int64_t> near;
@@ -38,7 +53,7 @@ struct FieldInteractions {
 };
 
 // Fills `out` for `target` (a cell of level 2 or deeper); the vectors are reused.
-void collect_field_interactions(const FieldTree& tree, std::int64_t max_leaf_elements, std::int64_t target,
+void collect_field_interactions(const FieldTree& tree, const FieldInteractionRule& rule, std::int64_t target,
                                 FieldInteractions& out);
 
 }  // namespace orvanta

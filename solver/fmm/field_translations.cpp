@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "solver/fmm/field_interactions.h"
 
 namespace orvanta {
 
-FieldTranslations::FieldTranslations(const FieldTree& tree, std::int64_t max_leaf_elements, std::int64_t p,
+FieldTranslations::FieldTranslations(const FieldTree& tree, const FieldInteractionRule& rule, std::int64_t p,
                                      const BurtonMillerEquation& eq)
     : tree_(tree),
       order_(p),
@@ -15,7 +14,7 @@ FieldTranslations::FieldTranslations(const FieldTree& tree, std::int64_t max_lea
       axis_(eq.plane.axis),
       grid_(make_translation_grid(tree.cube.corner, tree.cube.size, tree.nlevels,
                                   eq.half_space ? eq.plane.axis + 1 : 0)) {
-  set_ = build_translation_operator_set(keys_of_passes(max_leaf_elements), grid_, eq.k);
+  set_ = build_translation_operator_set(keys_of_passes(rule), grid_, eq.k);
 }
 
 TranslationKey FieldTranslations::key(TranslationKind kind, const Point3& target_centre, const Point3& source_centre,
@@ -52,7 +51,7 @@ const TranslationOperator& FieldTranslations::multipole_to_local(std::int64_t so
 // The same walk as the passes: every cell of level 2 and deeper with elements is shifted to
 // its parent; every target cell takes its parent's local expansion (level 3 and deeper) and
 // the multipoles of its far cells.
-std::vector<TranslationKey> FieldTranslations::keys_of_passes(std::int64_t max_leaf_elements) const {
+std::vector<TranslationKey> FieldTranslations::keys_of_passes(const FieldInteractionRule& rule) const {
   std::vector<TranslationKey> keys;
   std::size_t distinct = 0;
   // Most keys repeat (equal offsets anywhere in a level): drop the repeats as they pile up.
@@ -76,7 +75,7 @@ std::vector<TranslationKey> FieldTranslations::keys_of_passes(std::int64_t max_l
         keys.push_back(key(TranslationKind::local_to_local, image_of(centre), image_of(parent_centre), false));
       }
     }
-    collect_field_interactions(tree_, max_leaf_elements, c, interactions);
+    collect_field_interactions(tree_, rule, c, interactions);
     for (const std::int64_t source : interactions.far) {
       keys.push_back(key(TranslationKind::multipole_to_local, centre, tree_.centre_of(source), false));
       if (with_images_) {

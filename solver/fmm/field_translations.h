@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "solver/bem/collocation_entry.h"
+#include "solver/fmm/field_interactions.h"
 #include "solver/fmm/field_tree.h"
 #include "solver/fmm/precomputed_translation.h"
 #include "solver/fmm/translation_operator_set.h"
@@ -17,7 +18,7 @@ class FieldTranslations {
  public:
   // The operators for `tree` with expansions of order p at the wave number of `eq`; with
   // eq.half_space also those into the image expansions.
-  FieldTranslations(const FieldTree& tree, std::int64_t max_leaf_elements, std::int64_t p,
+  FieldTranslations(const FieldTree& tree, const FieldInteractionRule& rule, std::int64_t p,
                     const BurtonMillerEquation& eq);
 
   bool with_images() const { return with_images_; }
@@ -34,7 +35,7 @@ class FieldTranslations {
 
  private:
   TranslationKey key(TranslationKind kind, const Point3& target_centre, const Point3& source_centre, bool image) const;
-  std::vector<TranslationKey> keys_of_passes(std::int64_t max_leaf_elements) const;
+  std::vector<TranslationKey> keys_of_passes(const FieldInteractionRule& rule) const;
   const TranslationOperator& find(const TranslationKey& key) const;
 
   const FieldTree& tree_;

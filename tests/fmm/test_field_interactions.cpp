@@ -45,10 +45,13 @@ TEST_P(FieldInteractionCoverage, EveryElementReachesEveryPointOnce) {
 
   // reached[e][i]: how often element e reaches point i.
   std::vector<std::vector<int>> reached(centroids.size(), std::vector<int>(points.size(), 0));
+  std::vector<SourceTriangle> dots;
+  for (const Point3& x : centroids) dots.push_back({x, x, x, {0.0, 0.0, 1.0}, 0.0});
+  const std::vector<CellExtent> extents = measure_cell_extents(element_runs_of(tree), dots);
   FieldInteractions interactions;
   for (std::int64_t target = tree.level_start[2]; target < tree.cell_count(); ++target) {
     if (tree.cell_point_count[target] == 0) continue;
-    collect_field_interactions(tree, c.max_leaf_elements, target, interactions);
+    collect_field_interactions(tree, {c.max_leaf_elements, extents}, target, interactions);
     for (const std::int64_t source : interactions.far) {
       EXPECT_TRUE(separated(tree, target, source)) << target << " " << source;
     }
