@@ -1,0 +1,292 @@
+#!/usr/bin/env python3
+"""Project folders of the meshes that test the fast multipole method where it is hard.
+
+Graded bodies (large elements beside small ones), thin bodies (two faces closer than an
+element) and very coarse ones, besides the uniform sphere. Faces need not match along
+their edges: collocation at the centroids does not join the elements. Every closed body
+has its triangles ordered so that the normal (x2 - x1) x (x3 - x1) points into it, the
+fluid being outside.
+
+  bench/fmm_meshes.py FOLDER graded-cube --fine 48 --coarse 2 --freq 300 --solver 1
+  bench/fmm_meshes.py FOLDER thin-box --fine 64 --freq 163.8
+  bench/fmm_meshes.py FOLDER sphere --level 1 --freq 100 --velocity 1
+  bench/fmm_meshes.py FOLDER triangle --field-points nodes-and-above
+
+Scattering bodies are rigid (normal velocity 0) under a plane wave of amplitude 1 from
+the direction (0.3, 0.2, -1); the sphere pulsates instead when --velocity is set. The
+input.fmm is the example's unless --fmm gives its two value lines.
+"""
+import argparse
+import math
+import os
+
+EXAMPLE_FMM = ("300 10 16 1.d-4 150000000 300", "100000 50000 50 0 10")
+
+
+class Mesh:
+    def __init__(self):
+        self.nodes = []
+        self.triangles = []
+
+    def node(self, p):
+        self.nodes.append(tuple(float(c) for c in p))
+        return len(self.nodes) - 1
+
+    def add_triangle(self, a, b, c, inward):
+        """Adds the triangle, ordered so that its normal has a positive part along `inward`."""
+        p, q, r = self.nodes[a], self.nodes[b], self.nodes[c]
+        u = [q[i] - p[i] for i in range(3)]
+        v = [r[i] - p[i] for i in range(3)]
+        n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+        if sum(n[i] * inward[i] for i in range(3)) < 0:
+            b, c = c, b
+        self.triangles.append((a, b, c))
+
+    def add_rectangle(self, origin, edge1, edge2, n1, n2, inward):
+        """The rectangle origin + s edge1 + t edge2 (s, t in [0, 1]) in n1 x n2 squares of two triangles."""
+        index = {}
+        for i in range(n1 + 1):
+            for j in range(n2 + 1):
+                s, t = i / n1, j / n2
+                index[i, j] = self.node([origin[k] + s * edge1[k] + t * edge2[k] for k in range(3)])
+        for i in range(n1):
+            for j in range(n2):
+                a, b, c, d = index[i, j], index[i + 1, j], index[i + 1, j + 1], index[i, j + 1]
+                self.add_triangle(a, b, c, inward)
+                self.add_triangle(a, c, d, inward)
+
+    def add_box(self, lower, upper, divisions):
+        """A closed box; divisions(face) gives (n1, n2) for the faces '-x', '+x', '-y', '+y', '-z', '+z'."""
+        x0, y0, z0 = lower
+        x1, y1, z1 = upper
+        dx, dy, dz = x1 - x0, y1 - y0, z1 - z0
+        faces = {
+            "-x": ((x0, y0, z0), (0, dy, 0), (0, 0, dz), (1, 0, 0)),
+            "+x": ((x1, y0, z0), (0, dy, 0), (0, 0, dz), (-1, 0, 0)),
+            "-y": ((x0, y0, z0), (dx, 0, 0), (0, 0, dz), (0, 1, 0)),
+            "+y": ((x0, y1, z0), (dx, 0, 0), (0, 0, dz), (0, -1, 0)),
+            "-z": ((x0, y0, z0), (dx, 0, 0), (0, dy, 0), (0, 0, 1)),
+            "+z": ((x0, y0, z1), (dx, 0, 0), (0, dy, 0), (0, 0, -1)),
+        }
+        for name, (origin, e1, e2, inward) in faces.items():
+            n1, n2 = divisions(name)
+            self.add_rectangle(origin, e1, e2, n1, n2, inward)
+
+
+def icosphere_faces(level):
+    t = (1.0 + math.sqrt(5.0)) / 2.0
+    nodes = [(-1, t, 0), (1, t, 0), (-1, -t, 0), (1, -t, 0), (0, -1, t), (0, 1, t),
+             (0, -1, -t), (0, 1, -t), (t, 0, -1), (t, 0, 1), (-t, 0, -1), (-t, 0, 1)]
+    faces = [(0, 11, 5), (0, 5, 1), (0, 1, 7), (0, 7, 10), (0, 10, 11), (1, 5, 9), (5, 11, 4),
+             (11, 10, 2), (10, 7, 6), (7, 1, 8), (3, 9, 4), (3, 4, 2), (3, 2, 6), (3, 6, 8),
+             (3, 8, 9), (4, 9, 5), (2, 4, 11), (6, 2, 10), (8, 6, 7), (9, 8, 1)]
+
+    def unit(p):
+        n = math.sqrt(sum(c * c for c in p))
+        return tuple(c / n for c in p)
+
+    nodes = [unit(p) for p in nodes]
+    for _ in range(level):
+        midpoints = {}
+
+        def midpoint(a, b):
+            key = (min(a, b), max(a, b))
+            if key not in midpoints:
+                nodes.append(unit(tuple((nodes[a][i] + nodes[b][i]) / 2 for i in range(3))))
+                midpoints[key] = len(nodes) - 1
+            return midpoints[key]
+
+        refined = []
+        for a, b, c in faces:
+            ab, bc, ca = midpoint(a, b), midpoint(b, c), midpoint(c, a)
+            refined += [(a, ab, ca), (b, bc, ab), (c, ca, bc), (ab, bc, ca)]
+        faces = refined
+    return nodes, faces
+
+
+def add_sphere(mesh, centre, radius, level, keep=lambda centroid: True):
+    """An icosphere; `keep` selects the triangles by their centroid on the unit sphere."""
+    unit_nodes, faces = icosphere_faces(level)
+    index = {}
+    for a, b, c in faces:
+        centroid = [(unit_nodes[a][i] + unit_nodes[b][i] + unit_nodes[c][i]) / 3 for i in range(3)]
+        if not keep(centroid):
+            continue
+        ids = []
+        for v in (a, b, c):
+            if v not in index:
+                index[v] = mesh.node([centre[i] + radius * unit_nodes[v][i] for i in range(3)])
+            ids.append(index[v])
+        mesh.add_triangle(*ids, inward=[-x for x in centroid])
+
+
+def graded_cube(args):
+    mesh = Mesh()
+    mesh.add_box((0, 0, 0), (1, 1, 1), lambda face: (args.fine, args.fine) if face == "+z" else (args.coarse,) * 2)
+    return mesh
+
+
+def patch_cube(args):
+    """A unit cube whose +z face has a fine square patch in its middle (side 1/3): the
+    patch in fine x fine squares, the rest of that face and the other faces in squares of
+    side 1/(3 coarse)."""
+    mesh = Mesh()
+    c = args.coarse
+    mesh.add_box((0, 0, 0), (1, 1, 1), lambda face: (3 * c, 3 * c))
+    # Replace the +z face's middle ninth: drop its triangles, add the fine patch.
+    keep = []
+    for tri in mesh.triangles:
+        centroid = [sum(mesh.nodes[v][i] for v in tri) / 3 for i in range(3)]
+        inside = abs(centroid[2] - 1) < 1e-12 and all(1 / 3 < centroid[i] < 2 / 3 for i in range(2))
+        if not inside:
+            keep.append(tri)
+    mesh.triangles = keep
+    mesh.add_rectangle((1 / 3, 1 / 3, 1), (1 / 3, 0, 0), (0, 1 / 3, 0), args.fine, args.fine, (0, 0, -1))
+    return mesh
+
+
+def graded_sphere(args):
+    """A unit sphere: the cap z > 0.5 at icosphere level `fine`, the rest at level `coarse`."""
+    mesh = Mesh()
+    add_sphere(mesh, (0, 0, 0), 1.0, args.fine, lambda x: x[2] > 0.5)
+    add_sphere(mesh, (0, 0, 0), 1.0, args.coarse, lambda x: x[2] <= 0.5)
+    return mesh
+
+
+def thin_box(args):
+    mesh = Mesh()
+    n = args.fine
+    mesh.add_box((0, 0, 0), (1, 1, args.thickness),
+                 lambda face: (n, n) if face in ("-z", "+z") else (n, 1))
+    return mesh
+
+
+def sphere(args):
+    mesh = Mesh()
+    add_sphere(mesh, (0, 0, 0), 1.0, args.level)
+    return mesh
+
+
+def triangle(args):
+    mesh = Mesh()
+    a, b, c = mesh.node((0, 0, 0)), mesh.node((1, 0, 0)), mesh.node((0, 1, 0))
+    mesh.add_triangle(a, b, c, inward=(0, 0, -1))
+    return mesh
+
+
+BODIES = {"graded-cube": graded_cube, "patch-cube": patch_cube, "graded-sphere": graded_sphere,
+          "thin-box": thin_box, "sphere": sphere, "triangle": triangle}
+
+
+def offset_field_points(mesh, distance):
+    """Points `distance` off every element centroid, on the fluid side (against the normal)."""
+    points = []
+    for a, b, c in mesh.triangles:
+        p, q, r = mesh.nodes[a], mesh.nodes[b], mesh.nodes[c]
+        u = [q[i] - p[i] for i in range(3)]
+        v = [r[i] - p[i] for i in range(3)]
+        n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+        length = math.sqrt(sum(x * x for x in n))
+        centroid = [(p[i] + q[i] + r[i]) / 3 for i in range(3)]
+        points.append(tuple(centroid[i] - distance * n[i] / length for i in range(3)))
+    return points
+
+
+def field_shell(mesh, distance, n):
+    """Points on the box `distance` outside the mesh's bounding box, each face in n x n
+    quadrilateral cells (so that every point has a normal): the points and the cells."""
+    lower = [min(p[i] for p in mesh.nodes) - distance for i in range(3)]
+    upper = [max(p[i] for p in mesh.nodes) + distance for i in range(3)]
+    points, cells = [], []
+    for axis in range(3):
+        u, v = [a for a in range(3) if a != axis]
+        for side in (lower[axis], upper[axis]):
+            first = len(points)
+            for i in range(n + 1):
+                for j in range(n + 1):
+                    p = [0.0, 0.0, 0.0]
+                    p[axis] = side
+                    p[u] = lower[u] + (upper[u] - lower[u]) * i / n
+                    p[v] = lower[v] + (upper[v] - lower[v]) * j / n
+                    points.append(tuple(p))
+            for i in range(n):
+                for j in range(n):
+                    a = first + i * (n + 1) + j
+                    cells.append((a, a + n + 1, a + n + 2, a + 1))
+    return points, cells
+
+
+def write_project(folder, mesh, args, points, cells=()):
+    os.makedirs(folder, exist_ok=True)
+    pulsating = args.velocity is not None
+    freqs = args.freq if len(args.freq) > 1 else args.freq * 2
+    with open(os.path.join(folder, "input.dat"), "w") as f:
+        f.write(f"{args.body}: {len(mesh.triangles)} elements\n")
+        f.write(f"Complete  {args.solver}  {args.threads}\n")
+        f.write("Full  0  0.d0\n")
+        f.write(f"{len(mesh.triangles)} {len(mesh.nodes)} {len(points)} {len(cells)} 1\n")
+        if pulsating:
+            f.write("0 0\n")
+        else:
+            f.write("1 0\n(1.0, 0.0) 0.3 0.2 -1.0\n")
+        f.write("0 0\n")
+        f.write("343.0 1.21 2.d-5 1.d-12 0.0\n")
+        f.write(f"{freqs[0]:g} {freqs[-1]:g} {len(args.freq)} 0 0\n")
+        f.write(f"{args.hbie} 3 3 0 One\n")
+        f.write("$ Nodes:\n")
+        for i, p in enumerate(mesh.nodes, 1):
+            f.write(f"{i} {p[0]:.15e} {p[1]:.15e} {p[2]:.15e}\n")
+        f.write("$ Elements and Boundary Conditions:\n")
+        value = args.velocity if pulsating else 0.0
+        for e, (a, b, c) in enumerate(mesh.triangles, 1):
+            f.write(f"{e} {a + 1} {b + 1} {c + 1} 2 ({value:.6e}, 0.0)\n")
+        if points:
+            f.write("$ Field Points\n")
+            for i, p in enumerate(points, 1):
+                f.write(f"{i} {p[0]:.15e} {p[1]:.15e} {p[2]:.15e}\n")
+            f.write("$ Field Cells\n")
+            for c, q in enumerate(cells, 1):
+                f.write(f"{c} {q[0] + 1} {q[1] + 1} {q[2] + 1} {q[3] + 1}\n")
+        f.write("$ End of the File\n")
+    fmm = args.fmm or EXAMPLE_FMM
+    with open(os.path.join(folder, "input.fmm"), "w") as f:
+        f.write("Leaf size, max level, expansion order, tolerance, nstk, max iterations / ncellmx, nleafmx, restart, "
+                "field FMM, field order\n")
+        f.write(fmm[0] + "\n" + fmm[1] + "\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("folder")
+    parser.add_argument("body", choices=sorted(BODIES))
+    parser.add_argument("--fine", type=int, default=48, help="squares per side of the fine face, or icosphere level")
+    parser.add_argument("--coarse", type=int, default=2, help="squares per side of the coarse faces, or level")
+    parser.add_argument("--level", type=int, default=1, help="icosphere level of the sphere")
+    parser.add_argument("--thickness", type=float, default=0.02)
+    parser.add_argument("--freq", type=float, nargs="+", default=[300.0], help="one or more frequencies (linear)")
+    parser.add_argument("--solver", type=int, default=1)
+    parser.add_argument("--threads", type=int, default=0)
+    parser.add_argument("--hbie", type=int, default=1)
+    parser.add_argument("--velocity", type=float, default=None, help="pulsating body with this normal velocity")
+    parser.add_argument("--field-offset", type=float, default=None,
+                        help="one field point this far off every element, on the fluid side")
+    parser.add_argument("--field-shell", type=float, nargs=2, default=None, metavar=("DISTANCE", "N"),
+                        help="field points on the box DISTANCE outside the body's bounding box, N x N cells a face")
+    parser.add_argument("--field-points", choices=["nodes-and-above"], default=None,
+                        help="the mesh's nodes and the points 1 m above them (for the single triangle)")
+    parser.add_argument("--fmm", nargs=2, default=None, metavar=("LINE2", "LINE3"), help="input.fmm value lines")
+    args = parser.parse_args()
+    mesh = BODIES[args.body](args)
+    points, cells = [], []
+    if args.field_shell is not None:
+        points, cells = field_shell(mesh, args.field_shell[0], int(args.field_shell[1]))
+    elif args.field_offset is not None:
+        points = offset_field_points(mesh, args.field_offset)
+    elif args.field_points == "nodes-and-above":
+        points = list(mesh.nodes) + [(p[0], p[1], p[2] + 1.0) for p in mesh.nodes]
+    write_project(args.folder, mesh, args, points, cells)
+    print(f"{args.folder}: {len(mesh.triangles)} elements, {len(mesh.nodes)} nodes, {len(points)} field points")
+
+
+if __name__ == "__main__":
+    main()
