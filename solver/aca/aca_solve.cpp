@@ -105,7 +105,9 @@ GmresInfo aca_solve(const BoundaryModel& model, const RunParameters& run, const 
   const AcaSizes sizes = aca_sizes(n, model.box_size, state.k, fmm);
   const BurtonMillerEquation eq = make_burton_miller_equation(run, state);
 
-  const ClusterTree tree = aca_build_cluster_tree(model.centroid, sizes.leaf_size, fmm.ncellmx, fmm.nleafmx);
+  const std::vector<SourceTriangle> triangles = source_triangles(model);
+  ClusterTree tree = aca_build_cluster_tree(model.centroid, sizes.leaf_size, fmm.ncellmx, fmm.nleafmx);
+  aca_cover_element_vertices(tree, triangles);
   const BlockPartition blocks = aca_partition_blocks(tree, sizes.leaf_size);
   const HMatrixStorageCount count = aca_count_hmatrix_storage(tree, blocks, sizes.rank_limit);
   stats.clusters = tree.cluster_total();
@@ -128,7 +130,6 @@ GmresInfo aca_solve(const BoundaryModel& model, const RunParameters& run, const 
   if (fixed_words + static_cast<double>(count.lowrank_count) > available_words) stop_out_of_memory();
   const auto factor_capacity = static_cast<std::int64_t>(0.9 * (available_words - fixed_words));
 
-  const std::vector<SourceTriangle> triangles = source_triangles(model);
   const HMatrixOperator op{tree, blocks, {model, eq, triangles, model.bc_type}, sizes.rank_limit, fmm.tolerance};
   std::vector<Complex> work;
   HMatrixStores stores;

@@ -1,5 +1,6 @@
 #include "solver/aca/cluster_tree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -169,6 +170,23 @@ ClusterTree aca_build_cluster_tree(std::span<const Point3> centroid, std::int64_
     return TreeBuilder(centroid, leaf_size, ncellmx, nleafmx).build();
   } catch (const std::bad_alloc&) {
     stop_tree(" Error encountered in memory allocation");
+  }
+}
+
+void aca_cover_element_vertices(ClusterTree& tree, std::span<const SourceTriangle> elements) {
+  const std::int64_t total = tree.cluster_total();
+#pragma omp parallel for schedule(dynamic, 64)
+  for (std::int64_t c = 0; c < total; ++c) {
+    const Point3& m = tree.centre[c];
+    double r2 = tree.radius[c] * tree.radius[c];
+    for (const std::int64_t e : tree.elements(c)) {
+      const SourceTriangle& t = elements[static_cast<std::size_t>(e)];
+      for (const Point3* v : {&t.p1, &t.p2, &t.p3}) {
+        const Point3& x = *v;
+        r2 = std::max(r2, (x[0] - m[0]) * (x[0] - m[0]) + (x[1] - m[1]) * (x[1] - m[1]) + (x[2] - m[2]) * (x[2] - m[2]));
+      }
+    }
+    tree.radius[c] = std::sqrt(r2);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "solver/bem/element_integrals.h"
 #include "solver/common/geometry_types.h"
 
 namespace orvanta {
@@ -33,7 +34,9 @@ struct ClusterTree {
   // of single children) gets no_cluster.
   std::vector<std::int64_t> cluster_code;
   std::vector<Point3> centre;   // mean of its centroids
-  std::vector<double> radius;   // largest distance from the centre to one of its centroids
+  // Largest distance from the centre to one of its centroids, or, once
+  // aca_cover_element_vertices has run, to one of its elements' vertices.
+  std::vector<double> radius;
   std::vector<std::int64_t> leaves;  // leaf clusters in order of creation
   std::int64_t nlevels = 0;          // depth of the deepest clusters
 
@@ -55,6 +58,12 @@ struct ClusterTree {
 // error" to the console and output.log and stops the run.
 ClusterTree aca_build_cluster_tree(std::span<const Point3> centroid, std::int64_t leaf_size, std::int64_t ncellmx,
                                    std::int64_t nleafmx);
+
+// Widens every radius to the farthest vertex of the cluster's elements (`elements` in
+// element order). An element reaches out of its centroid by up to its own size; a block of
+// large elements next to small ones, admitted by the centroids alone, would hold entries
+// between elements that nearly touch, which a low-rank block represents poorly.
+void aca_cover_element_vertices(ClusterTree& tree, std::span<const SourceTriangle> elements);
 
 // Two clusters far enough apart for a low-rank block: the distance of their centres
 // strictly greater than the sum of their radii (not a number: not admissible).

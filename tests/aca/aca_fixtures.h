@@ -54,6 +54,7 @@ struct HMatrixFixture {
   HMatrixFixture(BoundaryModel m, const BurtonMillerEquation& equation, std::int64_t leaf)
       : model(std::move(m)), eq(equation), triangles(source_triangles(model)), leaf_size(leaf) {
     tree = aca_build_cluster_tree(model.centroid, leaf_size, 1 << 30, 1 << 30);
+    aca_cover_element_vertices(tree, triangles);
     blocks = aca_partition_blocks(tree, leaf_size);
   }
 

@@ -115,6 +115,31 @@ TEST(ClusterTree, CommonCentroidMakesAChainToTheDeepestLevel) {
   EXPECT_TRUE(blocks.low_rank.empty());
 }
 
+// Two pairs of elements whose centroids lie far apart, one pair small, the other spanning
+// the gap: by the centroids the two halves are admissible, by the vertices they are not.
+TEST(ClusterTree, RadiiCoverTheElementsVertices) {
+  const auto triangle = [](Point3 c, double size) {
+    return SourceTriangle{{c[0] - size, c[1], c[2]}, {c[0] + size, c[1], c[2]}, {c[0], c[1] + size, c[2]},
+                          {0.0, 0.0, 1.0}, size * size};
+  };
+  const std::vector<SourceTriangle> elements{triangle({0.0, 0.0, 0.0}, 0.01), triangle({0.1, 0.0, 0.0}, 0.01),
+                                             triangle({3.0, 0.0, 0.0}, 3.0), triangle({3.1, 0.0, 0.0}, 3.0)};
+  std::vector<Point3> centroids;
+  for (const SourceTriangle& t : elements) {
+    centroids.push_back({(t.p1[0] + t.p2[0] + t.p3[0]) / 3, (t.p1[1] + t.p2[1] + t.p3[1]) / 3, 0.0});
+  }
+  ClusterTree tree = aca_build_cluster_tree(centroids, 2, unlimited, unlimited);
+  const std::int64_t a = tree.children[0][0];
+  const std::int64_t b = tree.children[0][1];
+  EXPECT_TRUE(clusters_admissible(tree, a, b));
+  aca_cover_element_vertices(tree, elements);
+  EXPECT_FALSE(clusters_admissible(tree, a, b));
+  // The large pair's radius reaches its farthest vertices, 3.05 from the centroids' mean
+  // along x and 1 below it.
+  const std::int64_t large = tree.centre[a][0] > 1.0 ? a : b;
+  EXPECT_NEAR(tree.radius[large], std::hypot(3.05, 1.0), 1e-12);
+}
+
 // On a sphere every matrix entry belongs to exactly one block, and the dense store the
 // product keeps is the counted one.
 TEST(ClusterTree, BlocksCoverTheMatrixOnce) {
