@@ -3,6 +3,7 @@
 // that do not touch.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,31 @@ struct CoverageCase {
   std::int64_t max_leaf_elements;
 };
 
-// Whether two cells of the levels l (target) and l or l-1 (source) share no point.
+// Whether the cubes of two cells are apart (not even touching).
 bool separated(const FieldTree& tree, std::int64_t target, std::int64_t source) {
-  const CellCoordinates t = tree.index_of(target);
-  const CellCoordinates s = tree.index_of(source);
-  if (tree.cell_level[source] == tree.cell_level[target]) return !cells_adjacent(t, s);
-  // A coarser cell spans the target positions 2 s .. 2 s + 1 on each axis.
+  const Point3 t = tree.centre_of(target);
+  const Point3 s = tree.centre_of(source);
+  const double half_sides =
+      0.5 * (tree.cube.cell_size(tree.cell_level[target]) + tree.cube.cell_size(tree.cell_level[source]));
   for (int d = 0; d < 3; ++d) {
-    if (t[d] < 2 * s[d] - 1 || t[d] > 2 * s[d] + 2) return true;
+    if (std::abs(t[d] - s[d]) > half_sides * (1.0 + 1e-12)) return true;
   }
   return false;
+}
+
+// Triangles about the centroids: points, or for every seventh a triangle of side `large`.
+std::vector<SourceTriangle> elements_at(const std::vector<Point3>& centroids, double large) {
+  std::vector<SourceTriangle> elements;
+  for (std::size_t e = 0; e < centroids.size(); ++e) {
+    const double a = e % 7 == 0 ? large : 0.0;
+    const Point3& c = centroids[e];
+    elements.push_back({{c[0] + 2 * a / 3, c[1] - a / 3, c[2]},
+                        {c[0] - a / 3, c[1] + 2 * a / 3, c[2]},
+                        {c[0] - a / 3, c[1] - a / 3, c[2]},
+                        {0.0, 0.0, 1.0},
+                        0.5 * a * a});
+  }
+  return elements;
 }
 
 class FieldInteractionCoverage : public ::testing::TestWithParam<CoverageCase> {};
@@ -43,37 +59,46 @@ TEST_P(FieldInteractionCoverage, EveryElementReachesEveryPointOnce) {
                                               {c.max_level, c.max_leaf_elements, 100000, 100000});
   ASSERT_GE(tree.nlevels, 2);
 
-  // reached[e][i]: how often element e reaches point i.
-  std::vector<std::vector<int>> reached(centroids.size(), std::vector<int>(points.size(), 0));
-  std::vector<SourceTriangle> dots;
-  for (const Point3& x : centroids) dots.push_back({x, x, x, {0.0, 0.0, 1.0}, 0.0});
-  const std::vector<CellExtent> extents = measure_cell_extents(element_runs_of(tree), dots);
-  FieldInteractions interactions;
-  for (std::int64_t target = tree.level_start[2]; target < tree.cell_count(); ++target) {
-    if (tree.cell_point_count[target] == 0) continue;
-    collect_field_interactions(tree, {c.max_leaf_elements, extents}, target, interactions);
-    for (const std::int64_t source : interactions.far) {
-      EXPECT_TRUE(separated(tree, target, source)) << target << " " << source;
-    }
-    for (const std::int64_t source : interactions.near) {
-      EXPECT_TRUE(cells_adjacent(tree.index_of(source), tree.index_of(target))) << target << " " << source;
-    }
-    for (const auto* list : {&interactions.far, &interactions.near}) {
-      for (const std::int64_t source : *list) {
-        for (const std::int64_t e : tree.elements_of(source)) {
-          for (const std::int64_t i : tree.points_of(target)) ++reached[e][i];
+  // Elements that fit their cells, then large ones among them (a quarter of the cube).
+  for (const double large : {0.0, 0.25 * cube.size}) {
+    const std::vector<CellExtent> extents = measure_cell_extents(element_runs_of(tree), elements_at(centroids, large));
+    // reached[e][i]: how often element e reaches point i.
+    std::vector<std::vector<int>> reached(centroids.size(), std::vector<int>(points.size(), 0));
+    FieldInteractions interactions;
+    for (std::int64_t target = tree.level_start[2]; target < tree.cell_count(); ++target) {
+      if (tree.cell_point_count[target] == 0) continue;
+      collect_field_interactions(tree, {c.max_leaf_elements, extents}, target, interactions);
+      const double side = tree.cube.cell_size(tree.cell_level[target]);
+      for (const std::int64_t source : interactions.far) {
+        EXPECT_TRUE(separated(tree, target, source)) << target << " " << source;
+        EXPECT_TRUE(translation_converges(extents[source], tree.centre_of(source), tree.centre_of(target), side))
+            << target << " " << source;
+      }
+      // Near cells are neighbours, or cells whose translation would not converge.
+      for (const std::int64_t source : interactions.near) {
+        const bool neighbour = tree.cell_level[source] == tree.cell_level[target] &&
+                               cells_adjacent(tree.index_of(source), tree.index_of(target));
+        EXPECT_TRUE(neighbour || (large > 0.0 && !translation_converges(extents[source], tree.centre_of(source),
+                                                                        tree.centre_of(target), side)))
+            << target << " " << source;
+      }
+      for (const auto* list : {&interactions.far, &interactions.near}) {
+        for (const std::int64_t source : *list) {
+          for (const std::int64_t e : tree.elements_of(source)) {
+            for (const std::int64_t i : tree.points_of(target)) ++reached[e][i];
+          }
         }
       }
     }
-  }
-  int wrong = 0;
-  for (std::size_t e = 0; e < centroids.size(); ++e) {
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      if (reached[e][i] != 1 && wrong++ < 5)
-        ADD_FAILURE() << "element " << e << " point " << i << ": " << reached[e][i];
+    int wrong = 0;
+    for (std::size_t e = 0; e < centroids.size(); ++e) {
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        if (reached[e][i] != 1 && wrong++ < 5)
+          ADD_FAILURE() << "element " << e << " point " << i << ": " << reached[e][i] << " (large " << large << ")";
+      }
     }
+    EXPECT_EQ(wrong, 0);
   }
-  EXPECT_EQ(wrong, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, FieldInteractionCoverage,

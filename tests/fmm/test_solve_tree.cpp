@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -197,25 +198,68 @@ struct CoverageCase {
 
 class PairCoverage : public ::testing::TestWithParam<CoverageCase> {};
 
+// Triangles with the given centroids: points (they fit any cell) or, for every seventh
+// centroid, a triangle of side `large` about it, which reaches across many cells.
+std::vector<SourceTriangle> elements_at(const std::vector<Point3>& centroids, double large) {
+  std::vector<SourceTriangle> elements;
+  for (std::size_t e = 0; e < centroids.size(); ++e) {
+    const double a = e % 7 == 0 ? large : 0.0;
+    const Point3& c = centroids[e];
+    elements.push_back({{c[0] + 2 * a / 3, c[1] - a / 3, c[2]},
+                        {c[0] - a / 3, c[1] + 2 * a / 3, c[2]},
+                        {c[0] - a / 3, c[1] - a / 3, c[2]},
+                        {0.0, 0.0, 1.0},
+                        0.5 * a * a});
+  }
+  return elements;
+}
+
+bool contains(std::span<const std::int64_t> list, std::int64_t c) {
+  return std::find(list.begin(), list.end(), c) != list.end();
+}
+
 TEST_P(PairCoverage, EveryElementPairIsReachedExactlyOnce) {
   const CoverageCase& c = GetParam();
   const SolveTree tree = fmm_build_solve_tree(c.points, cube_around(c.points), limits(c.max_leaf, c.max_level));
   ASSERT_GE(tree.nlevels, 2);
   expect_consistent(tree, c.points);
-  std::vector<SourceTriangle> dots;
-  for (const Point3& x : c.points) dots.push_back({x, x, x, {0.0, 0.0, 1.0}, 0.0});
-  const std::vector<CellExtent> extents = measure_cell_extents(element_runs_of(tree), dots);
-  // Orders 4 and 12 move the line between translated and direct finer and coarser partners.
-  for (const std::int64_t p : {4, 12}) {
-    const std::vector<int> reached = pair_coverage(tree, plan_interactions(tree, extents, p));
-    const auto n = static_cast<std::size_t>(tree.count(0));
-    std::int64_t wrong = 0;
-    for (std::size_t k = 0; k < reached.size(); ++k) {
-      if (reached[k] != 1 && wrong++ < 5)
-        ADD_FAILURE() << "elements " << tree.element_perm[k / n] << " <- " << tree.element_perm[k % n] << " reached "
-                      << reached[k] << " times (p = " << p << ")";
+  // Elements that fit their cells, then large ones among them (a quarter of the cube).
+  for (const double large : {0.0, 0.25 * tree.cube.size}) {
+    const std::vector<CellExtent> extents = measure_cell_extents(element_runs_of(tree), elements_at(c.points, large));
+    // Orders 4 and 12 move the line between translated and direct finer and coarser partners.
+    for (const std::int64_t p : {4, 12}) {
+      const InteractionPlan plan = plan_interactions(tree, extents, p);
+      const std::vector<int> reached = pair_coverage(tree, plan);
+      const auto n = static_cast<std::size_t>(tree.count(0));
+      std::int64_t wrong = 0;
+      for (std::size_t k = 0; k < reached.size(); ++k) {
+        if (reached[k] != 1 && wrong++ < 5)
+          ADD_FAILURE() << "elements " << tree.element_perm[k / n] << " <- " << tree.element_perm[k % n]
+                        << " reached " << reached[k] << " times (p = " << p << ", large " << large << ")";
+      }
+      EXPECT_EQ(wrong, 0);
+      std::int64_t taken_apart = 0;
+      for (std::int64_t t = 0; t < tree.cell_count(); ++t) {
+        const double side = tree.cube.cell_size(tree.cell_level[t]);
+        for (const std::int64_t s : plan.translations.of(t)) {
+          EXPECT_TRUE(translation_converges(extents[s], tree.centre(s), tree.centre(t), side)) << t << " <- " << s;
+          // Where the elements fit, every translation is one the lists name, and every
+          // partner of the interaction list is translated.
+          if (large == 0.0) {
+            EXPECT_TRUE(contains(tree.lists.interaction.of(t), s) || contains(tree.lists.fine.of(t), s) ||
+                        contains(tree.lists.coarse.of(t), s))
+                << t << " <- " << s;
+          }
+        }
+        for (const std::int64_t s : tree.lists.interaction.of(t)) {
+          const bool translated = contains(plan.translations.of(t), s);
+          if (large == 0.0) EXPECT_TRUE(translated) << t << " <- " << s;
+          taken_apart += translated ? 0 : 1;
+        }
+      }
+      // The large elements do spoil some translations the lists ask for.
+      if (large > 0.0) EXPECT_GT(taken_apart, 0);
     }
-    EXPECT_EQ(wrong, 0);
   }
 }
 
