@@ -105,7 +105,9 @@ TEST(AcaRun, RefusedSettingsStopBeforeTheFrequencyLoop) {
     const Outcome outcome = run_project(run, "Complete 2 2", "FMM parameters\n" + c.solver_line + "\n" + c.tree_line + "\n");
     EXPECT_EQ(outcome.status, c.ending.empty() ? 0 : 1) << c.solver_line << "\n" << outcome.out << outcome.err;
     EXPECT_TRUE(outcome.out.ends_with(c.ending.empty() ? "=\n" : c.ending)) << outcome.out;
-    if (!c.ending.empty()) EXPECT_EQ(outcome.out.find("Freq. No."), std::string::npos) << c.solver_line;
+    if (!c.ending.empty()) {
+      EXPECT_EQ(outcome.out.find("Freq. No."), std::string::npos) << c.solver_line;
+    }
   }
 }
 

@@ -253,12 +253,16 @@ TEST_P(PairCoverage, EveryElementPairIsReachedExactlyOnce) {
         }
         for (const std::int64_t s : tree.lists.interaction.of(t)) {
           const bool translated = contains(plan.translations.of(t), s);
-          if (large == 0.0) EXPECT_TRUE(translated) << t << " <- " << s;
+          if (large == 0.0) {
+            EXPECT_TRUE(translated) << t << " <- " << s;
+          }
           taken_apart += translated ? 0 : 1;
         }
       }
       // The large elements do spoil some translations the lists ask for.
-      if (large > 0.0) EXPECT_GT(taken_apart, 0);
+      if (large > 0.0) {
+        EXPECT_GT(taken_apart, 0);
+      }
     }
   }
 }
