@@ -4,6 +4,7 @@
 
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/field_point_normal.h"
+#include "solver/fmm/expansion_order_range.h"
 #include "solver/fmm/field_downward_pass.h"
 #include "solver/fmm/field_tree.h"
 #include "solver/fmm/field_upward_pass.h"
@@ -25,7 +26,11 @@ void evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
 
   const std::vector<CellExtent> extents = measure_cell_extents(element_runs_of(tree), source_triangles(model));
   const FieldInteractionRule rule{fmm.max_leaf_elements, extents};
-  const std::int64_t p = fmm.field_expansion_order;
+  // Two cells that meet through a translation do not touch, so their centres lie at least
+  // one side of the deepest level apart: at a low frequency that bounds the order the
+  // translations carry within the number range.
+  const double shortest = tree.cube.cell_size(tree.nlevels);
+  const std::int64_t p = std::min(fmm.field_expansion_order, largest_order_in_range(std::abs(eq.k) * shortest));
   const FieldTranslations translations(tree, rule, p, eq);
   FieldExpansions expansions(tree, p, eq.half_space);
   fmm_run_upward_pass_field(model, boundary, tree, eq.k, translations, expansions);

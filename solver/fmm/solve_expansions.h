@@ -14,6 +14,8 @@
 //    translations the level takes part in, on the side the level's expansion plays in
 //    them (multipole for a source, local for a target). The accuracy is the GMRES
 //    tolerance, and never worse than 1e-3.
+// At a low frequency no level takes more than its shortest translation carries within
+// the number range (expansion_order_range.h).
 #include <cstdint>
 #include <span>
 #include <vector>

@@ -161,16 +161,6 @@ const RefusedCase refused_cases[] = {
                           "overflow the number range.");
      },
      1, false},
-    {"FieldFmmOrderBeyondTheNumberRangeAtLowFrequency",
-     [](const SolverRun& run, std::string& input) {
-       // At ka 2e-5 the translations of order 40 overflow: the order is named, not the model.
-       input = sphere_input("Complete 3 1", "0.001 0.001 1 0 0", "(1.0, 0.0)", 1, 1, FieldRing{2.0, 8});
-       run.write("input.fmm", "FMM parameters\n4 10 10 1.d-4 1000000 300\n10000 10000 50 1 40\n");
-       return std::string("  The solution at field point 1 is not finite (NaN or Infinity): the field-point FMM "
-                          "overflows the number range at field_expansion_order (= 40). Lower field_expansion_order "
-                          "in input.fmm, or evaluate the field points directly (field_fmm_flag 0).");
-     },
-     1, false},
     {"FieldPointBeyondTheSymmetryPlane",
      [](const SolverRun& run, std::string& input) {
        // The FMM field evaluation gave such a point 262 dB with exit status 0.
