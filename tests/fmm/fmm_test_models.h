@@ -27,11 +27,10 @@ struct FmmModel {
   BurtonMillerEquation eq;
 };
 
-// A sphere of radius 1 with `level` subdivisions at ka = `ka`; in the half space it floats
-// 0.3 above the plane z = 0 (SymPlane 3, RHCoef 0.6).
-inline FmmModel sphere_model(const FmmCase& c, int level, double ka) {
-  const Point3 centre = c.half_space ? Point3{0.1, -0.2, 1.3} : Point3{0.0, 0.0, 0.0};
-  FmmModel m{make_boundary_model(make_icosphere(1.0, level, centre)), {}};
+// The boundary conditions of case `c` on every element of m.model, and its equation at
+// wave number k: the Burton-Miller form when c.hbie, the image in the plane z = 0 with
+// RHCoef 0.6 in the half space.
+inline void set_case_conditions(FmmModel& m, const FmmCase& c, Complex k) {
   BoundaryModel& model = m.model;
   for (std::int64_t e = 0; e < model.nelem; ++e) {
     model.bc_type[e] = c.types == 0 ? 1 + e % 3 : c.types;
@@ -39,11 +38,19 @@ inline FmmModel sphere_model(const FmmCase& c, int level, double ka) {
     model.bc_value[e] = model.bc_type[e] == bc_impedance ? Complex(0.3 + 0.1 * std::sin(e), -0.8)
                                                          : Complex(std::cos(0.3 * e), 0.5);
   }
-  m.eq.k = Complex(ka, 0.002);
+  m.eq.k = k;
   m.eq.cbie_weight = 1.0;
   m.eq.hbie_coupling = c.hbie ? Complex(0.0, -2.0 * model.box_size / std::sqrt(double(model.nelem))) : Complex{};
   m.eq.half_space = c.half_space;
   if (c.half_space) m.eq.plane = {2, 0.6};
+}
+
+// A sphere of radius 1 with `level` subdivisions at ka = `ka`; in the half space it floats
+// 0.3 above the plane z = 0.
+inline FmmModel sphere_model(const FmmCase& c, int level, double ka) {
+  const Point3 centre = c.half_space ? Point3{0.1, -0.2, 1.3} : Point3{0.0, 0.0, 0.0};
+  FmmModel m{make_boundary_model(make_icosphere(1.0, level, centre)), {}};
+  set_case_conditions(m, c, Complex(ka, 0.002));
   return m;
 }
 
