@@ -76,6 +76,26 @@ class SolverRun {
 
 inline const char* fmm_file = "FMM parameters\n100 10 10 1.d-4 1000000 300\n10000 10000 50 0 10\n";
 
+// The node block of input.dat: its heading and one record per node, at full precision.
+inline std::string node_records(const test::TriangleMesh& mesh) {
+  std::string text = "$ Nodes:\n";
+  char buffer[160];
+  for (std::size_t i = 0; i < mesh.nodes.size(); ++i) {
+    std::snprintf(buffer, sizeof buffer, "%zu %.17g %.17g %.17g\n", i + 1, mesh.nodes[i][0], mesh.nodes[i][1],
+                  mesh.nodes[i][2]);
+    text += buffer;
+  }
+  return text;
+}
+
+// The record of element e (0-based) without its line end: number, three node numbers and
+// `condition` (the boundary-condition type and value).
+inline std::string element_record(const test::TriangleMesh& mesh, std::size_t e, const std::string& condition) {
+  const auto& t = mesh.triangles[e];
+  return std::to_string(e + 1) + " " + std::to_string(t[0] + 1) + " " + std::to_string(t[1] + 1) + " " +
+         std::to_string(t[2] + 1) + " " + condition;
+}
+
 // Field points on a ring of radius `radius` in the plane z = 0, joined into quadrilateral
 // cells with a second ring 1 % further out.
 struct FieldRing {
@@ -95,18 +115,12 @@ inline std::string sphere_input(const std::string& job_line, const std::string& 
   std::string text = "Pulsating sphere\n" + job_line + "\nFull 0 0.d0\n" + std::to_string(mesh.triangles.size()) +
                      " " + std::to_string(mesh.nodes.size()) + " " + std::to_string(nfield) + " " +
                      std::to_string(ncell) + " " + std::to_string(npanels) +
-                     "\n0 0\n0 0\n343.0 1.2 2.d-5 1.d-12 0.0\n" + frequency_line + "\n0 3 3 0 One\n$ Nodes:\n";
+                     "\n0 0\n0 0\n343.0 1.2 2.d-5 1.d-12 0.0\n" + frequency_line + "\n0 3 3 0 One\n" +
+                     node_records(mesh) + "$ Elements and Boundary Conditions:\n";
   char buffer[160];
-  for (std::size_t i = 0; i < mesh.nodes.size(); ++i) {
-    std::snprintf(buffer, sizeof buffer, "%zu %.17g %.17g %.17g\n", i + 1, mesh.nodes[i][0], mesh.nodes[i][1],
-                  mesh.nodes[i][2]);
-    text += buffer;
-  }
-  text += "$ Elements and Boundary Conditions:\n";
   for (std::size_t e = 0; e < mesh.triangles.size(); ++e) {
     const auto& t = mesh.triangles[e];
-    text += std::to_string(e + 1) + " " + std::to_string(t[0] + 1) + " " + std::to_string(t[1] + 1) + " " +
-            std::to_string(t[2] + 1) + " 2 " + velocity;
+    text += element_record(mesh, e, "2 " + velocity);
     if (npanels != 1) {
       const double z = mesh.nodes[t[0]][2] + mesh.nodes[t[1]][2] + mesh.nodes[t[2]][2];
       text += z > 0.0 ? " 1" : " 2";
