@@ -6,7 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "mesh_fixtures/graded_box.h"
 #include "solver_run_fixture.h"
+#include "support/relative_difference.h"
 
 namespace orvanta::e2e {
 namespace {
@@ -56,6 +58,55 @@ TEST(FmmSolveRun, AgreesWithTheConventionalSolve) {
     EXPECT_LT(std::abs(a[i] - b[i]), 3e-3 * std::abs(b[i])) << i;
   }
   EXPECT_LT(std::sqrt(difference / size), 1e-3);
+}
+
+// The input.fmm of the bundled example: leaves of 300, order 16, tolerance 1e-4.
+const std::string example_fmm = fmm_input("300 10 16 1.d-4 150000000 300", "100000 50000 50 0 10");
+
+// A rigid unit cube under a plane wave of amplitude 1 from (0.3, 0.2, -1): the face z = 1 in
+// 20 x 20 squares of two triangles, the others in 2 x 2, elements ten times as large.
+std::string graded_cube_input(int solver_type) {
+  test::GradedBox box;
+  box.divisions = {2, 2, 2, 2, 2, 20};
+  box.centre = {0.5, 0.5, 0.5};
+  const test::TriangleMesh mesh = test::make_graded_box(box);
+  std::string text = "Graded cube\nComplete " + std::to_string(solver_type) + " 2\nFull 0 0.d0\n" +
+                     std::to_string(mesh.triangles.size()) + " " + std::to_string(mesh.nodes.size()) +
+                     " 0 0 1\n1 0\n(1.0, 0.0) 0.3 0.2 -1.0\n0 0\n343.0 1.21 2.d-5 1.d-12 0.0\n300 300 1 0 0\n"
+                     "1 3 3 0 One\n" +
+                     node_records(mesh) + "$ Elements and Boundary Conditions:\n";
+  for (std::size_t e = 0; e < mesh.triangles.size(); ++e) text += element_record(mesh, e, "2 (0.0, 0.0)") + "\n";
+  return text + "$ End of the File\n";
+}
+
+// The 80-triangle pulsating sphere in the Burton-Miller form.
+std::string coarse_sphere_input(int solver_type) {
+  std::string text = sphere_input("Complete " + std::to_string(solver_type) + " 2", "100 100 1 0 0");
+  const std::string options = "\n0 3 3 0 One\n";
+  return text.replace(text.find(options), options.size(), "\n1 3 3 0 One\n");
+}
+
+// Elements far larger than the octree's cells at the example's settings: the coarse sphere
+// (its elements span whole cells of level 2) and a graded cube. The FMM solve lands within
+// 1e-3 of the conventional one on every element, relative to the largest pressure.
+TEST(FmmSolveRun, AgreesWithTheConventionalSolveWhereElementsOutgrowTheirCells) {
+  const struct {
+    std::string name;
+    std::string (*input)(int);
+  } cases[] = {{"coarse sphere", coarse_sphere_input}, {"graded cube", graded_cube_input}};
+  for (const auto& c : cases) {
+    std::string by_fmm, dense;
+    const Outcome fmm = run_project(c.input(1), example_fmm, &by_fmm);
+    ASSERT_EQ(fmm.status, 0) << c.name << "\n" << fmm.out << fmm.err;
+    EXPECT_NE(fmm.out.find("  Solution converged!\n  CPU time used for solution ="), std::string::npos)
+        << c.name << "\n" << fmm.out;
+    ASSERT_EQ(run_project(c.input(3), example_fmm, &dense).status, 0) << c.name;
+    const auto a = boundary_pressures(by_fmm);
+    const auto b = boundary_pressures(dense);
+    ASSERT_EQ(a.size(), b.size()) << c.name;
+    ASSERT_FALSE(a.empty()) << c.name;
+    EXPECT_LT(test::max_relative_difference(a, b), 1e-3) << c.name;
+  }
 }
 
 // One iteration does not reach a tolerance of 1e-15 in either iterative solve: the whole
