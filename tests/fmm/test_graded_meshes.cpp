@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iomanip>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,13 @@ test::FmmModel graded_model(const GradedCase& c, const test::GradedBox& box) {
 }
 
 void PrintTo(const GradedCase& c, std::ostream* out) { *out << c.name; }
+
+// A measured difference, kept in the test's XML report.
+void record(const std::string& key, double value) {
+  std::ostringstream text;
+  text << std::setprecision(3) << value;
+  ::testing::Test::RecordProperty(key, text.str());
+}
 
 class GradedBoxes : public ::testing::TestWithParam<GradedCase> {};
 
@@ -114,7 +123,7 @@ TEST_P(GradedBoxes, FmmProductMatchesTheDenseMatrixOnEveryRow) {
   for (std::int64_t i = 0; i < n; ++i) y_elements[tree.element_perm[i]] = y[i];
 
   const double difference = max_relative_difference(y_elements, y_dense);
-  RecordProperty("product_difference", std::to_string(difference));
+  record("product_difference", difference);
   EXPECT_LT(difference, 1e-3) << box.describe() << ", " << n << " elements, " << tree.nlevels << " levels";
 }
 
@@ -201,8 +210,8 @@ TEST_P(GradedBoxes, FieldFmmMatchesTheDirectSumsAndGainsWithTheOrder) {
   const std::vector<FieldDifference> d = field_differences(GetParam(), {10, 24});
   const FieldDifference& low = d[0];
   const FieldDifference& high = d[1];
-  RecordProperty("field_difference_order_10", std::to_string(low.worst()));
-  RecordProperty("field_difference_order_24", std::to_string(high.worst()));
+  record("field_difference_order_10", low.worst());
+  record("field_difference_order_24", high.worst());
   const std::string box = box_of(GetParam()).describe();
   EXPECT_LT(low.worst(), 1e-3) << box << ": p " << low.p << ", v " << low.v;
   EXPECT_LT(high.worst(), 1e-3) << box << ": p " << high.p << ", v " << high.v;
