@@ -54,14 +54,20 @@ FmmExpansions::FmmExpansions(const FmmSystem& system)
       image_local(static_cast<std::size_t>(system.eq.half_space ? system.layout.length : 0)) {}
 
 void fmm_run_upward_pass(const FmmSystem& system, ColumnTypes column_type, std::span<const Complex> x,
-                         FmmExpansions& expansions) {
+                         FmmExpansions& expansions, bool kept_moments) {
+  const bool from_kept = kept_moments && system.moments.kept();
   const SolveTree& tree = system.tree;
   std::fill(expansions.multipole.begin(), expansions.multipole.end(), Complex{});
   const std::int64_t nleaf = tree.leaf_count();
 #pragma omp parallel for schedule(dynamic, 1)
   for (std::int64_t j = 0; j < nleaf; ++j) {
     const std::int64_t leaf = tree.leaf_cells[j];
-    fmm_form_leaf_moments(system, column_type, x, leaf, block_of(system, expansions.multipole, leaf));
+    const std::span<Complex> block = block_of(system, expansions.multipole, leaf);
+    if (from_kept) {
+      fmm_add_kept_leaf_moments(system, x, leaf, block);
+    } else {
+      fmm_form_leaf_moments(system, column_type, x, leaf, block);
+    }
   }
   // Each parent pulls from its children, deepest level first, so a cell is complete
   // before it is translated.

@@ -23,8 +23,11 @@ struct FmmExpansions {
   explicit FmmExpansions(const FmmSystem& system);
 };
 
+// With `kept_moments` (and moments kept by the system) the leaves take their moments from
+// the kept ones, which hold the system's own columns; `column_type` must then be the
+// model's bc_type.
 void fmm_run_upward_pass(const FmmSystem& system, ColumnTypes column_type, std::span<const Complex> x,
-                         FmmExpansions& expansions);
+                         FmmExpansions& expansions, bool kept_moments = false);
 
 void fmm_run_downward_pass(const FmmSystem& system, FmmExpansions& expansions);
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "solver/bem/dense_matrix.h"
+#include "solver/fmm/leaf_moments.h"
 
 namespace orvanta {
 
@@ -18,6 +19,7 @@ FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation
   system.plan = plan_interactions(system.tree, system.extents, expansion_order);
   system.layout = plan_expansions(system.tree, system.extents, system.plan, eq.k, expansion_order, tolerance);
   system.translations = build_solve_translations(system.tree, system.plan, system.layout, eq);
+  if (expansion_accuracy(tolerance) >= smallest_accuracy_of_kept_moments) system.moments = keep_element_moments(system);
   return system;
 }
 

@@ -11,6 +11,7 @@
 #include "solver/common/boundary_model.h"
 #include "solver/fmm/cell_extents.h"
 #include "solver/fmm/interaction_plan.h"
+#include "solver/fmm/kept_element_moments.h"
 #include "solver/fmm/solve_expansions.h"
 #include "solver/fmm/solve_translations.h"
 #include "solver/fmm/solve_tree.h"
@@ -26,11 +27,13 @@ struct FmmSystem {
   ExpansionLayout layout;
   SolveTranslations translations;
   std::vector<SourceTriangle> triangles;  // element order
+  KeptElementMoments moments;              // not kept for an accuracy finer than 1e-6
 };
 
-// Plan, layout, translations and triangles for a built tree; `expansion_order` is the p of
-// input.fmm, which also sets where finer and coarser partners turn direct, and `tolerance`
-// the GMRES tolerance, which sets the accuracy the expansion orders are chosen for.
+// Plan, layout, translations, triangles and kept moments for a built tree;
+// `expansion_order` is the p of input.fmm, which also sets where finer and coarser partners
+// turn direct, and `tolerance` the GMRES tolerance, which sets the accuracy the expansion
+// orders are chosen for.
 FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation& eq, SolveTree tree,
                           std::int64_t expansion_order, double tolerance);
 

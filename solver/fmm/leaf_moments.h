@@ -22,4 +22,15 @@ void fmm_add_element_moments(const SourceTriangle& t, const Point3& centre, Comp
 void fmm_form_leaf_moments(const FmmSystem& system, ColumnTypes column_type, std::span<const Complex> x,
                            std::int64_t leaf, std::span<Complex> block);
 
+// Moments are kept (kept_element_moments.h) for an accuracy of this or coarser.
+inline constexpr double smallest_accuracy_of_kept_moments = 1e-6;
+
+// The moments of every element for the system's own columns, the leaves in parallel.
+KeptElementMoments keep_element_moments(const FmmSystem& system);
+
+// ADDS to `block` the kept moments of leaf cell `leaf` weighed with x (tree order): what
+// fmm_form_leaf_moments adds for the system's own columns, to single precision.
+void fmm_add_kept_leaf_moments(const FmmSystem& system, std::span<const Complex> x, std::int64_t leaf,
+                               std::span<Complex> block);
+
 }  // namespace orvanta

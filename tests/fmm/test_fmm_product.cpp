@@ -77,5 +77,38 @@ INSTANTIATE_TEST_SUITE_P(
                       FmmCase{"half_mixed_deep", true, false, 0, 3, 3e-3}),
     [](const auto& info) { return info.param.name; });
 
+// The moments kept for the GMRES products give the multipoles that forming them from the
+// rule points gives, to single precision, at low frequencies too, where the moments of
+// high degree are far below single precision's smallest numbers; for an accuracy finer
+// than 1e-6 none are kept.
+TEST(KeptElementMoments, GiveTheMultipolesOfTheRulePoints) {
+  set_triangle_rule(8);
+  for (const double ka : {2.0, 1e-4}) {
+    const test::FmmModel m = test::sphere_model({"mixed", false, true, 0}, 3, ka);
+    const FmmSystem system = test::sphere_system(m, 30, 16, 1e-4);
+    ASSERT_TRUE(system.moments.kept());
+    EXPECT_FALSE(test::sphere_system(m, 30, 16, 1e-7).moments.kept());
+    const std::vector<Complex> x = test::random_vector(m.model.nelem, 5);
+    FmmExpansions formed(system), kept(system);
+    fmm_run_upward_pass(system, m.model.bc_type, x, formed, false);
+    fmm_run_upward_pass(system, m.model.bc_type, x, kept, true);
+    // Degree by degree: the low degrees dwarf the high ones by many orders at low ka.
+    const SolveTree& tree = system.tree;
+    for (std::int64_t c = tree.level_start[2]; c < tree.cell_count(); ++c) {
+      const std::int64_t p = system.layout.order(tree, c);
+      const auto offset = static_cast<std::size_t>(system.layout.offset[c]);
+      for (std::int64_t n = 0; n <= p; ++n) {
+        double size = 0.0, difference = 0.0;
+        for (std::int64_t k = n * n; k < (n + 1) * (n + 1); ++k) {
+          size = std::max(size, std::abs(formed.multipole[offset + k]));
+          difference = std::max(difference, std::abs(kept.multipole[offset + k] - formed.multipole[offset + k]));
+        }
+        ASSERT_GT(size, 0.0) << ka << " " << c << " " << n;
+        EXPECT_LT(difference, 1e-6 * size) << ka << " cell " << c << " degree " << n;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvanta
