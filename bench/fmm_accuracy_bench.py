@@ -28,8 +28,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MESHES = os.path.join(HERE, "fmm_meshes.py")
 EXAMPLE_FMM = ["300 10 16 1.d-4 150000000 300", "100000 50000 50 0 10"]
 BIG_LEAF_FMM = ["1000 10 16 1.d-4 400000000 300", "100000 50000 50 0 10"]
+# The FMM at a tolerance of 1e-6 and order 24: 4.3e-5 from the dense solve on the thin box
+# of 16,896 elements, where leaves of 1,000 are 6.0e-4 from it.
+TIGHT_FMM = ["300 10 24 1.d-6 150000000 300", "100000 50000 50 0 10"]
 
-# name: (mesh arguments, reference, field orders). Reference "dense", "aca" or "leaf1000".
+# name: (mesh arguments, reference, field orders). Reference "dense", "aca", "leaf1000" or
+# "tight" (the FMM at tolerance 1e-6 and order 24), the last two where dense does not fit.
 CASES = {
     "graded-cube": (["graded-cube", "--fine", "48", "--coarse", "2", "--freq", "300"], "dense", []),
     "graded-cube-150": (["graded-cube", "--fine", "48", "--coarse", "2", "--freq", "150"], "dense", []),
@@ -37,7 +41,9 @@ CASES = {
                            "0.05", "40"], "dense", [10, 16, 24]),
     "graded-cube-near-field": (["graded-cube", "--fine", "48", "--coarse", "2", "--freq", "300", "--field-offset",
                                 "0.05"], None, [10, 16, 24]),
-    "patch-cube": (["patch-cube", "--fine", "48", "--coarse", "1", "--freq", "150", "300"], "dense", []),
+    "patch-cube": (["patch-cube", "--fine", "24", "--coarse", "1", "--freq", "150", "600"], "dense", []),
+    "graded-plate": (["graded-plate", "--fine", "40", "--coarse", "2", "--thickness", "0.1", "--freq", "150",
+                      "600"], "dense", []),
     "graded-sphere": (["graded-sphere", "--fine", "5", "--coarse", "1", "--freq", "100", "400"], "dense", []),
     "sphere80": (["sphere", "--level", "1", "--velocity", "1", "--freq", "50", "100", "150", "200", "250"],
                  "dense", []),
@@ -45,7 +51,7 @@ CASES = {
                   "dense", []),
     "thin-box": (["thin-box", "--fine", "64", "--freq", "163.8"], "dense", []),
     "thin-box-4x": (["thin-box", "--fine", "64", "--freq", "655.2"], "dense", []),
-    "thin-box-fine": (["thin-box", "--fine", "128", "--freq", "163.8"], "leaf1000", []),
+    "thin-box-fine": (["thin-box", "--fine", "128", "--freq", "163.8"], "tight", []),
     "triangle": (["triangle", "--field-points", "nodes-and-above", "--freq", "300"], None, [10, 24]),
 }
 
@@ -133,8 +139,9 @@ def run_case(name, args, work):
     report = [f"{name}: FMM run {seconds:.2f} s" + (" (FELL BACK)" if fell_back else "")]
     if reference:
         ref_folder = os.path.join(work, name + "-" + reference)
-        solver_type = {"dense": 3, "aca": 2, "leaf1000": 1}[reference]
-        make(ref_folder, mesh_args, solver_type, BIG_LEAF_FMM if reference == "leaf1000" else fmm, args.threads)
+        solver_type = {"dense": 3, "aca": 2, "leaf1000": 1, "tight": 1}[reference]
+        ref_fmm = {"leaf1000": BIG_LEAF_FMM, "tight": TIGHT_FMM}.get(reference, fmm)
+        make(ref_folder, mesh_args, solver_type, ref_fmm, args.threads)
         ref_seconds, _ = run(args.solver, ref_folder, args.threads)
         ref_tables = read_tables(os.path.join(ref_folder, "output_result.dat"))
         report[0] += f", {reference} run {ref_seconds:.2f} s"

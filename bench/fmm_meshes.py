@@ -19,6 +19,10 @@ input.fmm is the example's unless --fmm gives its two value lines.
 import argparse
 import math
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+import make_sphere_project  # noqa: E402  (the icosphere)
 
 EXAMPLE_FMM = ("300 10 16 1.d-4 150000000 300", "100000 50000 50 0 10")
 
@@ -73,40 +77,9 @@ class Mesh:
             self.add_rectangle(origin, e1, e2, n1, n2, inward)
 
 
-def icosphere_faces(level):
-    t = (1.0 + math.sqrt(5.0)) / 2.0
-    nodes = [(-1, t, 0), (1, t, 0), (-1, -t, 0), (1, -t, 0), (0, -1, t), (0, 1, t),
-             (0, -1, -t), (0, 1, -t), (t, 0, -1), (t, 0, 1), (-t, 0, -1), (-t, 0, 1)]
-    faces = [(0, 11, 5), (0, 5, 1), (0, 1, 7), (0, 7, 10), (0, 10, 11), (1, 5, 9), (5, 11, 4),
-             (11, 10, 2), (10, 7, 6), (7, 1, 8), (3, 9, 4), (3, 4, 2), (3, 2, 6), (3, 6, 8),
-             (3, 8, 9), (4, 9, 5), (2, 4, 11), (6, 2, 10), (8, 6, 7), (9, 8, 1)]
-
-    def unit(p):
-        n = math.sqrt(sum(c * c for c in p))
-        return tuple(c / n for c in p)
-
-    nodes = [unit(p) for p in nodes]
-    for _ in range(level):
-        midpoints = {}
-
-        def midpoint(a, b):
-            key = (min(a, b), max(a, b))
-            if key not in midpoints:
-                nodes.append(unit(tuple((nodes[a][i] + nodes[b][i]) / 2 for i in range(3))))
-                midpoints[key] = len(nodes) - 1
-            return midpoints[key]
-
-        refined = []
-        for a, b, c in faces:
-            ab, bc, ca = midpoint(a, b), midpoint(b, c), midpoint(c, a)
-            refined += [(a, ab, ca), (b, bc, ab), (c, ca, bc), (ab, bc, ca)]
-        faces = refined
-    return nodes, faces
-
-
 def add_sphere(mesh, centre, radius, level, keep=lambda centroid: True):
     """An icosphere; `keep` selects the triangles by their centroid on the unit sphere."""
-    unit_nodes, faces = icosphere_faces(level)
+    unit_nodes, faces = make_sphere_project.icosphere(1.0, level)
     index = {}
     for a, b, c in faces:
         centroid = [(unit_nodes[a][i] + unit_nodes[b][i] + unit_nodes[c][i]) / 3 for i in range(3)]
@@ -153,6 +126,16 @@ def graded_sphere(args):
     return mesh
 
 
+def graded_plate(args):
+    """A box 1 x 1 x `thickness`: the face z = thickness in fine x fine squares, the faces
+    z = 0 and the four sides in squares of side 1/coarse (one across the thickness)."""
+    mesh = Mesh()
+    t = args.thickness
+    mesh.add_box((0, 0, 0), (1, 1, t), lambda face: (args.fine, args.fine) if face == "+z" else
+                 (args.coarse, args.coarse) if face == "-z" else (args.coarse, 1))
+    return mesh
+
+
 def thin_box(args):
     mesh = Mesh()
     n = args.fine
@@ -175,7 +158,7 @@ def triangle(args):
 
 
 BODIES = {"graded-cube": graded_cube, "patch-cube": patch_cube, "graded-sphere": graded_sphere,
-          "thin-box": thin_box, "sphere": sphere, "triangle": triangle}
+          "graded-plate": graded_plate, "thin-box": thin_box, "sphere": sphere, "triangle": triangle}
 
 
 def offset_field_points(mesh, distance):

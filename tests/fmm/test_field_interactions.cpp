@@ -1,12 +1,14 @@
 // Coverage of the field downward pass: every element reaches every field point exactly
 // once, by a near sum or through one translation, and the translations only join cells
-// that do not touch.
+// that do not touch and converge over their elements' real extent, also where large
+// elements take far cells apart.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "extent_fixtures.h"
 #include "field_tree_fixtures.h"
 #include "solver/fmm/field_interactions.h"
 #include "solver/fmm/field_tree.h"
@@ -33,21 +35,6 @@ bool separated(const FieldTree& tree, std::int64_t target, std::int64_t source) 
   return false;
 }
 
-// Triangles about the centroids: points, or for every seventh a triangle of side `large`.
-std::vector<SourceTriangle> elements_at(const std::vector<Point3>& centroids, double large) {
-  std::vector<SourceTriangle> elements;
-  for (std::size_t e = 0; e < centroids.size(); ++e) {
-    const double a = e % 7 == 0 ? large : 0.0;
-    const Point3& c = centroids[e];
-    elements.push_back({{c[0] + 2 * a / 3, c[1] - a / 3, c[2]},
-                        {c[0] - a / 3, c[1] + 2 * a / 3, c[2]},
-                        {c[0] - a / 3, c[1] - a / 3, c[2]},
-                        {0.0, 0.0, 1.0},
-                        0.5 * a * a});
-  }
-  return elements;
-}
-
 class FieldInteractionCoverage : public ::testing::TestWithParam<CoverageCase> {};
 
 TEST_P(FieldInteractionCoverage, EveryElementReachesEveryPointOnce) {
@@ -61,7 +48,8 @@ TEST_P(FieldInteractionCoverage, EveryElementReachesEveryPointOnce) {
 
   // Elements that fit their cells, then large ones among them (a quarter of the cube).
   for (const double large : {0.0, 0.25 * cube.size}) {
-    const std::vector<CellExtent> extents = measure_cell_extents(element_runs_of(tree), elements_at(centroids, large));
+    const std::vector<CellExtent> extents =
+        measure_cell_extents(element_runs_of(tree), test::elements_at(centroids, large));
     // reached[e][i]: how often element e reaches point i.
     std::vector<std::vector<int>> reached(centroids.size(), std::vector<int>(points.size(), 0));
     FieldInteractions interactions;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "extent_fixtures.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/fmm/interaction_plan.h"
 #include "textio/stop.h"
@@ -198,22 +199,6 @@ struct CoverageCase {
 
 class PairCoverage : public ::testing::TestWithParam<CoverageCase> {};
 
-// Triangles with the given centroids: points (they fit any cell) or, for every seventh
-// centroid, a triangle of side `large` about it, which reaches across many cells.
-std::vector<SourceTriangle> elements_at(const std::vector<Point3>& centroids, double large) {
-  std::vector<SourceTriangle> elements;
-  for (std::size_t e = 0; e < centroids.size(); ++e) {
-    const double a = e % 7 == 0 ? large : 0.0;
-    const Point3& c = centroids[e];
-    elements.push_back({{c[0] + 2 * a / 3, c[1] - a / 3, c[2]},
-                        {c[0] - a / 3, c[1] + 2 * a / 3, c[2]},
-                        {c[0] - a / 3, c[1] - a / 3, c[2]},
-                        {0.0, 0.0, 1.0},
-                        0.5 * a * a});
-  }
-  return elements;
-}
-
 bool contains(std::span<const std::int64_t> list, std::int64_t c) {
   return std::find(list.begin(), list.end(), c) != list.end();
 }
@@ -225,7 +210,8 @@ TEST_P(PairCoverage, EveryElementPairIsReachedExactlyOnce) {
   expect_consistent(tree, c.points);
   // Elements that fit their cells, then large ones among them (a quarter of the cube).
   for (const double large : {0.0, 0.25 * tree.cube.size}) {
-    const std::vector<CellExtent> extents = measure_cell_extents(element_runs_of(tree), elements_at(c.points, large));
+    const std::vector<CellExtent> extents =
+        measure_cell_extents(element_runs_of(tree), test::elements_at(c.points, large));
     // Orders 4 and 12 move the line between translated and direct finer and coarser partners.
     for (const std::int64_t p : {4, 12}) {
       const InteractionPlan plan = plan_interactions(tree, extents, p);
