@@ -26,18 +26,18 @@ double distance_squared(const Point3& a, const Point3& b) {
 }
 
 // Distance from a point to a box (0 inside it).
-double distance_to_box(const Point3& x, const Point3& lower, const Point3& upper) {
+double distance_to_box(const Point3& x, const Box3& box) {
   double sum = 0.0;
   for (int a = 0; a < 3; ++a) {
-    const double gap = std::max({lower[a] - x[a], 0.0, x[a] - upper[a]});
+    const double gap = std::max({box.lower[a] - x[a], 0.0, x[a] - box.upper[a]});
     sum += gap * gap;
   }
   return std::sqrt(sum);
 }
 
-bool boxes_overlap(const Box3& a, const Point3& lower, const Point3& upper) {
+bool boxes_overlap(const Box3& a, const Box3& b) {
   for (int i = 0; i < 3; ++i) {
-    if (a.upper[i] < lower[i] || a.lower[i] > upper[i]) return false;
+    if (a.upper[i] < b.lower[i] || a.lower[i] > b.upper[i]) return false;
   }
   return true;
 }
@@ -45,12 +45,7 @@ bool boxes_overlap(const Box3& a, const Point3& lower, const Point3& upper) {
 // Rounding must not turn the fitting case, which sits exactly on the largest ratio, away.
 constexpr double ratio_slack = 1.0 + 1e-9;
 
-struct Cube {
-  Point3 lower;
-  Point3 upper;
-};
-
-Cube cube_around(const Point3& centre, double side) {
+Box3 cube_around(const Point3& centre, double side) {
   const double half = 0.5 * side;
   return {{centre[0] - half, centre[1] - half, centre[2] - half}, {centre[0] + half, centre[1] + half, centre[2] + half}};
 }
@@ -88,17 +83,15 @@ std::vector<CellExtent> measure_cell_extents(const CellElementRuns& cells, std::
 
 TranslationRatios translation_ratios(const CellExtent& source, const Point3& source_centre,
                                      const Point3& target_centre, double target_side) {
-  const Cube target = cube_around(target_centre, target_side);
-  const double to_target = distance_to_box(source_centre, target.lower, target.upper);
-  const double to_source = distance_to_box(target_centre, source.vertices.lower, source.vertices.upper);
+  const double to_target = distance_to_box(source_centre, cube_around(target_centre, target_side));
+  const double to_source = distance_to_box(target_centre, source.vertices);
   const double corner = 0.5 * std::sqrt(3.0) * target_side;
   return {to_target > 0.0 ? source.radius / to_target : infinity, to_source > 0.0 ? corner / to_source : infinity};
 }
 
 bool translation_converges(const CellExtent& source, const Point3& source_centre, const Point3& target_centre,
                            double target_side) {
-  const Cube target = cube_around(target_centre, target_side);
-  if (boxes_overlap(source.near_zone, target.lower, target.upper)) return false;
+  if (boxes_overlap(source.near_zone, cube_around(target_centre, target_side))) return false;
   const TranslationRatios ratios = translation_ratios(source, source_centre, target_centre, target_side);
   return std::max(ratios.multipole, ratios.local) <= largest_translation_ratio * ratio_slack;
 }
