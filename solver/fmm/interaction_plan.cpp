@@ -1,19 +1,10 @@
 #include "solver/fmm/interaction_plan.h"
 
-#include <limits>
+#include "solver/common/checked_count.h"
 
 namespace orvanta {
 
 namespace {
-
-// max_leaf_elements * p, saturating: beyond the largest count a block can hold it only
-// means "always direct".
-std::int64_t direct_limit_of(std::int64_t max_leaf_elements, std::int64_t expansion_order) {
-  constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
-  if (max_leaf_elements <= 0 || expansion_order <= 0) return 0;
-  if (max_leaf_elements > largest / expansion_order) return largest;
-  return max_leaf_elements * expansion_order;
-}
 
 struct PlanBuilder {
   const SolveTree& tree;
@@ -41,7 +32,8 @@ struct PlanBuilder {
 
 InteractionPlan plan_interactions(const SolveTree& tree, std::span<const CellExtent> extents,
                                   std::int64_t expansion_order) {
-  const std::int64_t direct_limit = direct_limit_of(tree.max_leaf_elements, expansion_order);
+  // Beyond the 64-bit range the limit only means "always direct".
+  const std::int64_t direct_limit = saturating_product(tree.max_leaf_elements, expansion_order);
   PlanBuilder builder{tree, extents, {}};
   InteractionPlan& plan = builder.plan;
   plan.translations.start.assign(1, 0);
@@ -50,8 +42,8 @@ InteractionPlan plan_interactions(const SolveTree& tree, std::span<const CellExt
     const std::int64_t level = tree.cell_level[t];
     if (level >= 2) {
       const auto partner = [&](std::int64_t s, std::int64_t translated_level) {
-        const bool translate = tree.cell_level[s] == translated_level && tree.count(s) > 0 &&
-                               tree.count(t) > direct_limit / tree.count(s);
+        const bool translate =
+            tree.cell_level[s] == translated_level && saturating_product(tree.count(t), tree.count(s)) > direct_limit;
         if (translate) {
           builder.translate(t, s);
         } else {
