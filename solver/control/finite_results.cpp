@@ -32,8 +32,7 @@ void check_boundary_results_finite(const BoundaryModel& model, std::span<const C
   }
 }
 
-void check_field_results_finite(const BoundaryModel& model, const FieldResults& field,
-                                std::optional<std::int64_t> fmm_order) {
+void check_field_results_finite(const BoundaryModel& model, const FieldResults& field) {
   for (std::size_t i = 0; i < field.field_p.size(); ++i) {
     if (is_finite(field.field_p[i]) && finite_at(field.field_v, i) && finite_at(field.field_p_scat, i) &&
         finite_at(field.field_v_scat, i)) {
@@ -47,11 +46,6 @@ void check_field_results_finite(const BoundaryModel& model, const FieldResults& 
       std::snprintf(distance, sizeof distance, "%.1e", reach);
       text += ": the point lies too far out (" + std::string(distance) +
               " m) to compute distances from. Check its coordinates in input.dat.";
-    } else if (fmm_order) {
-      text += ": the field-point FMM overflows the number range at field_expansion_order (= " +
-              std::to_string(*fmm_order) +
-              "). Lower field_expansion_order in input.fmm, or evaluate the field points directly (field_fmm_flag "
-              "0).";
     } else {
       text += ": values of the model overflow the number range. Check the coordinates, boundary values, sources "
               "and medium in input.dat.";

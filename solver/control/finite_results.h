@@ -2,8 +2,6 @@
 // The guard between the solves and the result files: a value that is not finite (NaN or
 // Infinity) is never reported as a result. Every solve and field evaluation of the
 // frequency loop passes here, whichever method produced the values.
-#include <cstdint>
-#include <optional>
 #include <span>
 
 #include "solver/common/boundary_model.h"
@@ -17,10 +15,7 @@ namespace orvanta {
 void check_boundary_results_finite(const BoundaryModel& model, std::span<const Complex> solution);
 
 // The same for the field-point pressures, velocities and their scattered parts; a field
-// point too far out to measure distances from is named as such, and so is the order of
-// the field-point FMM (`fmm_order`, when it evaluated the points), whose translations
-// leave the number range at high orders and low frequencies.
-void check_field_results_finite(const BoundaryModel& model, const FieldResults& field,
-                                std::optional<std::int64_t> fmm_order);
+// point too far out to measure distances from is named as such.
+void check_field_results_finite(const BoundaryModel& model, const FieldResults& field);
 
 }  // namespace orvanta

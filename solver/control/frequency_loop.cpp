@@ -170,9 +170,7 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
     field.reset(model.nfield, model.npanels);
     if (model.nfield != 0) evaluate_field_points(context, state, solution, field);
   }
-  const bool field_by_fmm = field_points_due && field_points_by_fmm(run, model, context.fmm);
-  check_field_results_finite(model, field,
-                             field_by_fmm ? std::optional(context.fmm.field_expansion_order) : std::nullopt);
+  check_field_results_finite(model, field);
 
   write_frequency_results(context.files, run, model, state, solution, field);
   write_tecplot_zones(context.files.output_tecplot, model, run, solution, field, state.ifreq);
