@@ -22,7 +22,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
-import make_sphere_project  # noqa: E402  (the icosphere)
+import make_sphere_project  # noqa: E402  (the icosphere and the model blocks)
 
 EXAMPLE_FMM = ("300 10 16 1.d-4 150000000 300", "100000 50000 50 0 10")
 
@@ -216,21 +216,8 @@ def write_project(folder, mesh, args, points, cells=()):
         f.write("343.0 1.21 2.d-5 1.d-12 0.0\n")
         f.write(f"{freqs[0]:g} {freqs[-1]:g} {len(args.freq)} 0 0\n")
         f.write(f"{args.hbie} 3 3 0 One\n")
-        f.write("$ Nodes:\n")
-        for i, p in enumerate(mesh.nodes, 1):
-            f.write(f"{i} {p[0]:.15e} {p[1]:.15e} {p[2]:.15e}\n")
-        f.write("$ Elements and Boundary Conditions:\n")
         value = args.velocity if pulsating else 0.0
-        for e, (a, b, c) in enumerate(mesh.triangles, 1):
-            f.write(f"{e} {a + 1} {b + 1} {c + 1} 2 ({value:.6e}, 0.0)\n")
-        if points:
-            f.write("$ Field Points\n")
-            for i, p in enumerate(points, 1):
-                f.write(f"{i} {p[0]:.15e} {p[1]:.15e} {p[2]:.15e}\n")
-            f.write("$ Field Cells\n")
-            for c, q in enumerate(cells, 1):
-                f.write(f"{c} {q[0] + 1} {q[1] + 1} {q[2] + 1} {q[3] + 1}\n")
-        f.write("$ End of the File\n")
+        make_sphere_project.write_model_blocks(f, mesh.nodes, mesh.triangles, value, points, cells)
     fmm = args.fmm or EXAMPLE_FMM
     with open(os.path.join(folder, "input.fmm"), "w") as f:
         f.write("Leaf size, max level, expansion order, tolerance, nstk, max iterations / ncellmx, nleafmx, restart, "

@@ -55,6 +55,25 @@ def icosphere(radius, level):
     return nodes, oriented
 
 
+def write_model_blocks(f, nodes, faces, velocity, points, cells):
+    """The model blocks of input.dat, from the node block to the end line: every element
+    given the normal velocity `velocity`; field points and cells (0-based) when there are any."""
+    f.write("$ Nodes:\n")
+    for i, p in enumerate(nodes, 1):
+        f.write(f"{i} {p[0]:.15e} {p[1]:.15e} {p[2]:.15e}\n")
+    f.write("$ Elements and Boundary Conditions:\n")
+    for e, (a, b, c) in enumerate(faces, 1):
+        f.write(f"{e} {a + 1} {b + 1} {c + 1} 2 ({velocity:.6e}, 0.0)\n")
+    if points:
+        f.write("$ Field Points\n")
+        for i, p in enumerate(points, 1):
+            f.write(f"{i} {p[0]:.15e} {p[1]:.15e} {p[2]:.15e}\n")
+        f.write("$ Field Cells\n")
+        for c, q in enumerate(cells, 1):
+            f.write(f"{c} {q[0] + 1} {q[1] + 1} {q[2] + 1} {q[3] + 1}\n")
+    f.write("$ End of the File\n")
+
+
 def polar_grid(inner, outer, rings, sectors):
     points = []
     for i in range(rings):
@@ -105,20 +124,7 @@ def main():
         f.write("343.0 1.21 2.d-5 1.d-12 0.0   ! cspeed, rou, phi_ref, I_ref, k_ratio\n")
         f.write(f"{freq1:g} {freq2:g} {int(nfreq)} 0 0   ! Freq1, Freq2, nfreq, NOctave, update BCs\n")
         f.write(f"{args.hbie} 3 3 0 One          ! HBIE, nruleb, nrulef, animation, Tecplot data\n")
-        f.write("$ Nodes:\n")
-        for i, p in enumerate(nodes, 1):
-            f.write(f"{i} {p[0]:.15e} {p[1]:.15e} {p[2]:.15e}\n")
-        f.write("$ Elements and Boundary Conditions:\n")
-        for e, (a, b, c) in enumerate(faces, 1):
-            f.write(f"{e} {a + 1} {b + 1} {c + 1} 2 ({args.velocity:.6e}, 0.0)\n")
-        if points:
-            f.write("$ Field Points\n")
-            for i, p in enumerate(points, 1):
-                f.write(f"{i} {p[0]:.15e} {p[1]:.15e} {p[2]:.15e}\n")
-            f.write("$ Field Cells\n")
-            for c, q in enumerate(cells, 1):
-                f.write(f"{c} {q[0] + 1} {q[1] + 1} {q[2] + 1} {q[3] + 1}\n")
-        f.write("$ End of the File\n")
+        write_model_blocks(f, nodes, faces, args.velocity, points, cells)
     with open(os.path.join(args.folder, "input.fmm"), "w") as f:
         f.write("Leaf size, max level, expansion order, tolerance, nstk, max iterations / ncellmx, nleafmx, restart, field FMM, field order\n")
         f.write("300 10 16 1.d-4 150000000 300\n")
