@@ -10,6 +10,7 @@
 
 #include "support/relative_difference.h"
 #include "mesh_fixtures/field_point_cube.h"
+#include "mesh_fixtures/field_point_grid.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/quadrature.h"
 #include "solver/fmm/field_evaluation.h"
@@ -28,22 +29,11 @@ constexpr double wave_number = 2.0;
 // A square grid of n x n field points in the plane through `origin` spanned by u and v
 // (spacing h), joined into (n-1)^2 quadrilateral cells.
 void add_grid(BoundaryModel& model, const Point3& origin, const Point3& u, const Point3& v, int n, double h) {
-  const std::int64_t first = model.nfield;
-  for (int b = 0; b < n; ++b) {
-    for (int a = 0; a < n; ++a) {
-      Point3 x{};
-      for (int d = 0; d < 3; ++d) x[d] = origin[d] + h * (a * u[d] + b * v[d]);
-      model.field_xyz.push_back(x);
-      ++model.nfield;
-    }
-  }
-  for (int b = 0; b + 1 < n; ++b) {
-    for (int a = 0; a + 1 < n; ++a) {
-      const std::int64_t p = first + b * n + a;
-      model.cell_nodes.push_back({p, p + 1, p + n + 1, p + n});
-      ++model.ncell;
-    }
-  }
+  test::add_field_grid(model, n, [&](int a, int b) {
+    Point3 x{};
+    for (int d = 0; d < 3; ++d) x[d] = origin[d] + h * (a * u[d] + b * v[d]);
+    return x;
+  });
 }
 
 // A sphere of radius 1 (320 elements) centred at `centre`, with two grids of field points

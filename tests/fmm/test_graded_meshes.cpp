@@ -19,6 +19,7 @@
 
 #include "fmm_test_models.h"
 #include "mesh_fixtures/field_point_cube.h"
+#include "mesh_fixtures/field_point_grid.h"
 #include "mesh_fixtures/graded_box.h"
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/quadrature.h"
@@ -137,23 +138,12 @@ void add_field_grids(BoundaryModel& model, const test::GradedBox& box) {
   const double offset = 0.05 * largest_side(box);
   for (int f = 0; f < 6; ++f) {
     const test::BoxFace face = box.face(f);
-    const std::int64_t first = model.nfield;
-    for (int b = 0; b < m; ++b) {
-      for (int a = 0; a < m; ++a) {
-        Point3 local{};
-        for (int d = 0; d < 3; ++d)
-          local[d] = face.origin[d] + offset * face.outward[d] + (face.edge1[d] * a + face.edge2[d] * b) / (m - 1);
-        model.field_xyz.push_back(box.placed(local));
-        ++model.nfield;
-      }
-    }
-    for (int b = 0; b + 1 < m; ++b) {
-      for (int a = 0; a + 1 < m; ++a) {
-        const std::int64_t p = first + b * m + a;
-        model.cell_nodes.push_back({p, p + 1, p + m + 1, p + m});
-        ++model.ncell;
-      }
-    }
+    test::add_field_grid(model, m, [&](int a, int b) {
+      Point3 local{};
+      for (int d = 0; d < 3; ++d)
+        local[d] = face.origin[d] + offset * face.outward[d] + (face.edge1[d] * a + face.edge2[d] * b) / (m - 1);
+      return box.placed(local);
+    });
   }
   test::set_field_point_cube(model);
 }
