@@ -118,9 +118,9 @@ void evaluate_field_points(RunContext& context, const FrequencyState& state, std
                          : " Computing solution at field points in domain with direct method");
   const std::vector<IncidentValue> user_field = read_user_field_group(context);
   const BoundarySolution boundary{solution, model.bc_value};
-  if (by_fmm) {
-    fmm_evaluate_field_points(model, context.run, context.fmm, context.sources, state, boundary, user_field, field);
-  } else {
+  // The field FMM hands the points to the direct evaluation where it would be slower.
+  if (!by_fmm || !fmm_evaluate_field_points_if_faster(model, context.run, context.fmm, context.sources, state, boundary,
+                                            user_field, field)) {
     evaluate_field_points_direct(model, context.run, context.sources, state, boundary, user_field, field);
   }
   textio::message(" Field evaluation is done");

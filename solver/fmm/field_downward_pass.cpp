@@ -1,59 +1,33 @@
 #include "solver/fmm/field_downward_pass.h"
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 #include "solver/bem/dense_matrix.h"
-#include "solver/fmm/field_interactions.h"
 #include "solver/fmm/local_expansion_evaluation.h"
+#include "solver/fmm/multipole_expansion_evaluation.h"
 
 namespace orvanta {
 
 namespace {
 
-// What one thread needs while it works on the targets of a level.
-struct ThreadWork {
-  FieldInteractions interactions;
-  TranslationScratch scratch;
-};
-
-struct DownwardPass {
+struct PointSums {
   const BoundaryModel& model;
   const BoundarySolution& boundary;
   const BurtonMillerEquation& eq;
   std::span<const Point3> normals;
-  const FieldTree& tree;
-  const FieldInteractionRule& rule;
-  const FieldTranslations& translations;
-  FieldExpansions& expansions;
+  const FieldExpansionSystem& system;
+  const Expansions& expansions;
   FieldPointSums sums;
   std::vector<SourceTriangle> elements;
 
-  // The parent's local expansion (and its image) into the target's.
-  void shift_from_parent(std::int64_t target, TranslationScratch& scratch) {
-    const std::int64_t parent = tree.cell_parent[target];
-    apply_translation(translations.local_to_local(target, false),
-                      expansions.of(std::as_const(expansions.local), parent), expansions.of(expansions.local, target),
-                      scratch);
-    if (!translations.with_images()) return;
-    apply_translation(translations.local_to_local(target, true),
-                      expansions.of(std::as_const(expansions.image_local), parent),
-                      expansions.of(expansions.image_local, target), scratch);
+  std::span<const Complex> block(const std::vector<Complex>& data, std::int64_t c) const {
+    return expansion_block(std::span<const Complex>(data), system.layout, system.tree, c);
   }
 
-  void translate_far_cell(std::int64_t source, std::int64_t target, TranslationScratch& scratch) {
-    const std::span<const Complex> multipole = expansions.of(std::as_const(expansions.multipole), source);
-    apply_translation(translations.multipole_to_local(source, target, false), multipole,
-                      expansions.of(expansions.local, target), scratch);
-    if (!translations.with_images()) return;
-    apply_translation(translations.multipole_to_local(source, target, true), multipole,
-                      expansions.of(expansions.image_local, target), scratch);
-  }
-
-  // The elements of `source` integrated directly at `points` (of the target).
+  // The elements of `source` integrated directly at `points`.
   void sum_near_cell(std::int64_t source, std::span<const std::int64_t> points) {
-    for (const std::int64_t e : tree.elements_of(source)) {
+    for (const std::int64_t e : system.tree.elements_of(source)) {
       const Complex p_e = boundary.p[e];
       const Complex q_e = boundary.q[e];
       for (const std::int64_t i : points) {
@@ -66,56 +40,75 @@ struct DownwardPass {
     }
   }
 
+  // Adds weight * (f, g) of a value-and-derivative pair to point i.
+  void add(std::int64_t i, double weight, const LocalExpansionValue& at, bool with_normal) {
+    sums.p[i] += weight * at.value;
+    if (with_normal) sums.dpdn[i] += weight * at.derivative;
+  }
+
+  // The multipole expansions the plan evaluates at the points of `target`, and their images.
+  void evaluate_multipoles(std::int64_t target, std::span<const std::int64_t> points) {
+    const FieldTree& tree = system.tree;
+    for (const std::int64_t source : system.plan.multipole_to_points.of(target)) {
+      const MultipoleExpansion multipole{system.layout.order(tree, source), block(expansions.multipole, source)};
+      const Point3 centre = tree.centre(source);
+      for (const std::int64_t i : points) {
+        const Point3& x = model.field_xyz[i];
+        const Point3& n = normals[i];
+        const bool with_normal = has_normal(n);
+        add(i, 1.0, fmm_evaluate_multipole_expansion(multipole, difference(x, centre), eq.k, with_normal ? &n : nullptr),
+            with_normal);
+        if (!eq.half_space || eq.plane.coefficient == 0.0) continue;
+        const Point3 image_normal = mirrored(n, eq.plane.axis);
+        add(i, eq.plane.coefficient,
+            fmm_evaluate_multipole_expansion(multipole, difference(mirrored(x, eq.plane.axis), centre), eq.k,
+                                             with_normal ? &image_normal : nullptr),
+            with_normal);
+      }
+    }
+  }
+
   // The target's local expansion (and its image) at `points`.
-  void evaluate_at_points(std::int64_t target, std::span<const std::int64_t> points) {
-    const Point3 centre = tree.centre_of(target);
-    const std::int64_t p = expansions.order;
-    const LocalExpansion local{p, expansions.of(std::as_const(expansions.local), target)};
+  void evaluate_local(std::int64_t target, std::span<const std::int64_t> points) {
+    const FieldTree& tree = system.tree;
+    const Point3 centre = tree.centre(target);
+    const std::int64_t p = system.layout.order(tree, target);
+    const LocalExpansion local{p, block(expansions.local, target)};
     for (const std::int64_t i : points) {
       const Point3 r = difference(model.field_xyz[i], centre);
       const Point3& n = normals[i];
       const bool with_normal = has_normal(n);
       if (with_normal) {
-        const LocalExpansionValue at_point = fmm_evaluate_local_expansion_and_derivative(local, r, eq.k, n);
-        sums.p[i] += at_point.value;
-        sums.dpdn[i] += at_point.derivative;
+        add(i, 1.0, fmm_evaluate_local_expansion_and_derivative(local, r, eq.k, n), true);
       } else {
         sums.p[i] += fmm_evaluate_local_expansion(local, r, eq.k, {1.0, 0.0, {}});
       }
       // The image sources at the point are the real ones at its mirror image; they weigh
       // RHCoef, so a zero coefficient adds nothing.
-      if (!translations.with_images() || eq.plane.coefficient == 0.0) continue;
-      const LocalExpansion image{p, expansions.of(std::as_const(expansions.image_local), target)};
+      if (!eq.half_space || eq.plane.coefficient == 0.0) continue;
+      const LocalExpansion image{p, block(expansions.image_local, target)};
       const double weight = eq.plane.coefficient;
-      const Point3 r_image = translations.image_of(r);
+      const Point3 r_image = mirrored(r, eq.plane.axis);
       if (with_normal) {
-        const LocalExpansionValue at_image =
-            fmm_evaluate_local_expansion_and_derivative(image, r_image, eq.k, translations.image_of(n));
-        sums.p[i] += weight * at_image.value;
-        sums.dpdn[i] += weight * at_image.derivative;
+        add(i, weight, fmm_evaluate_local_expansion_and_derivative(image, r_image, eq.k, mirrored(n, eq.plane.axis)),
+            true);
       } else {
         sums.p[i] += fmm_evaluate_local_expansion(image, r_image, eq.k, {weight, 0.0, {}});
       }
     }
   }
 
-  // The target's local expansion: from the parent and from the far cells. Returns the
-  // near cells in `work.interactions`.
-  void gather_local_expansion(std::int64_t target, ThreadWork& work) {
-    if (tree.cell_level[target] >= 3) shift_from_parent(target, work.scratch);
-    collect_field_interactions(tree, rule, target, work.interactions);
-    for (const std::int64_t source : work.interactions.far) translate_far_cell(source, target, work.scratch);
-  }
-
-  void sum_at_points(std::int64_t target, std::span<const std::int64_t> near, std::span<const std::int64_t> points) {
-    for (const std::int64_t source : near) sum_near_cell(source, points);
-    if (tree.is_leaf(target)) evaluate_at_points(target, points);
+  void sum_at_points(std::int64_t target, std::span<const std::int64_t> points) {
+    for (const std::int64_t source : system.plan.direct.of(target)) sum_near_cell(source, points);
+    if (!system.tree.is_leaf(target)) return;
+    evaluate_multipoles(target, points);
+    if (system.tree.cell_level[target] >= system.layout.first_target_level) evaluate_local(target, points);
   }
 };
 
-// A run of at most `points_per_chunk` points of one target cell: the near sums and the
-// evaluations of a level are shared out by chunks, so that a target with many points (or
-// many near elements) does not keep one thread busy while the others wait.
+// A run of at most `points_per_chunk` points of one target cell: the sums of a level are
+// shared out by chunks, so that a target with many points (or many near elements) does
+// not keep one thread busy while the others wait.
 struct PointChunk {
   std::int64_t target = 0;
   std::int64_t first = 0;  // position in the target's points
@@ -126,27 +119,17 @@ constexpr std::int64_t points_per_chunk = 16;
 }  // namespace
 
 void fmm_run_downward_pass_field(const BoundaryModel& model, const BoundarySolution& boundary,
-                                 const BurtonMillerEquation& eq, std::span<const Point3> normals, const FieldTree& tree,
-                                 const FieldInteractionRule& rule, const FieldTranslations& translations,
-                                 FieldExpansions& expansions, FieldPointSums sums) {
+                                 const BurtonMillerEquation& eq, std::span<const Point3> normals,
+                                 const FieldExpansionSystem& system, Expansions& expansions, FieldPointSums sums) {
+  const FieldTree& tree = system.tree;
   if (tree.nlevels < 2) return;
-  DownwardPass pass{model, boundary, eq, normals, tree, rule, translations, expansions, sums, source_triangles(model)};
+  gather_local_expansions(tree, tree.targets(model.field_xyz), system.layout, system.translations, system.plan,
+                          expansions);
+  PointSums pass{model, boundary, eq, normals, system, expansions, sums, source_triangles(model)};
+  std::vector<PointChunk> chunks;
   for (std::int64_t l = 2; l <= tree.nlevels; ++l) {
-    const std::int64_t first = tree.level_start[l];
-    const std::int64_t last = tree.level_start[l + 1];
-    std::vector<std::vector<std::int64_t>> near_cells(static_cast<std::size_t>(last - first));
-#pragma omp parallel
-    {
-      ThreadWork work{{}, TranslationScratch(expansions.order)};
-#pragma omp for schedule(dynamic, 1)
-      for (std::int64_t target = first; target < last; ++target) {
-        if (tree.cell_point_count[target] == 0) continue;
-        pass.gather_local_expansion(target, work);
-        near_cells[target - first] = work.interactions.near;
-      }
-    }
-    std::vector<PointChunk> chunks;
-    for (std::int64_t target = first; target < last; ++target) {
+    chunks.clear();
+    for (std::int64_t target = tree.level_start[l]; target < tree.level_start[l + 1]; ++target) {
       for (std::int64_t start = 0; start < tree.cell_point_count[target]; start += points_per_chunk) {
         chunks.push_back({target, start, std::min(points_per_chunk, tree.cell_point_count[target] - start)});
       }
@@ -155,8 +138,7 @@ void fmm_run_downward_pass_field(const BoundaryModel& model, const BoundarySolut
 #pragma omp parallel for schedule(dynamic, 1)
     for (std::int64_t c = 0; c < nchunks; ++c) {
       const PointChunk& chunk = chunks[c];
-      pass.sum_at_points(chunk.target, near_cells[chunk.target - first],
-                         tree.points_of(chunk.target).subspan(chunk.first, chunk.count));
+      pass.sum_at_points(chunk.target, tree.points_of(chunk.target).subspan(chunk.first, chunk.count));
     }
   }
 }

@@ -4,41 +4,109 @@
 
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/field_point_normal.h"
-#include "solver/fmm/expansion_order_range.h"
+#include "solver/bem/quadrature.h"
+#include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/field_downward_pass.h"
+#include "solver/fmm/field_interactions.h"
 #include "solver/fmm/field_tree.h"
 #include "solver/fmm/field_upward_pass.h"
+#include "solver/fmm/plan_report.h"
+#include "solver/fmm/truncation_estimate.h"
+#include "textio/messages.h"
 
 namespace orvanta {
 
 namespace {
 
-void evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
+// The highest field_expansion_order input.fmm accepts.
+constexpr std::int64_t highest_field_order = 40;
+
+BurtonMillerEquation field_equation(const RunParameters& run, const FrequencyState& state) {
+  BurtonMillerEquation eq = make_burton_miller_equation(run, state);
+  eq.half_space = run.problem_space == half_space;
+  if (eq.half_space) eq.plane = {static_cast<int>(run.SymPlane) - 1, run.RHCoef};
+  return eq;
+}
+
+// The work of the evaluation, in rule-point kernel evaluations (a complex exponential and
+// a division, about 40 ns): an expansion coefficient at a point costs a quarter of one,
+// with the derivative half; a translation about 0.07 (p+1)^3, measured with the code's own
+// operators at orders 10 to 20.
+struct FieldWork {
+  double fmm = 0.0;
+  double direct = 0.0;
+};
+
+FieldWork estimate_work(const FieldTree& tree, const InteractionPlan& plan, const ExpansionLayout& layout,
+                        std::int64_t nelem, std::int64_t nfield, std::int64_t rule_points) {
+  const auto size = [&](std::int64_t c) { return static_cast<double>(expansion_size(layout.order(tree, c))); };
+  const auto cube = [&](std::int64_t c) {
+    const double p1 = static_cast<double>(layout.order(tree, c) + 1);
+    return p1 * p1 * p1;
+  };
+  const auto points = static_cast<double>(rule_points);
+  FieldWork work;
+  work.direct = static_cast<double>(nelem) * static_cast<double>(nfield) * points;
+  work.fmm = static_cast<double>(plan.report.direct_entries) * points;
+  for (std::int64_t c = 0; c < tree.cell_count(); ++c) {
+    if (tree.cell_level[c] < 2) continue;
+    if (tree.is_leaf(c) && tree.cell_level[c] >= layout.first_source_level) {
+      work.fmm += 0.25 * points * static_cast<double>(tree.count(c)) * size(c);
+    }
+    if (tree.cell_level[c] > layout.first_source_level && tree.count(c) > 0) work.fmm += 0.07 * cube(c);
+    if (tree.cell_point_count[c] == 0) continue;
+    if (tree.cell_level[c] > layout.first_target_level) work.fmm += 0.07 * cube(c);
+    if (tree.is_leaf(c) && tree.cell_level[c] >= layout.first_target_level) {
+      work.fmm += 0.5 * static_cast<double>(tree.cell_point_count[c]) * size(c);
+    }
+    for (const std::int64_t s : plan.translations.of(c)) work.fmm += 0.07 * std::max(cube(c), cube(s));
+    for (const std::int64_t s : plan.multipole_to_points.of(c)) {
+      work.fmm += 0.5 * static_cast<double>(tree.cell_point_count[c]) * size(s);
+    }
+  }
+  return work;
+}
+
+bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
                            const IncidentSources& sources, const FrequencyState& state, const BurtonMillerEquation& eq,
                            const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
-                           FieldResults& field) {
-  field.reset(model.nfield, model.npanels);
-  if (field.nfield == 0) return;
-  const std::vector<Point3> normals = field_point_normal(model);
+                           FieldResults& field, bool only_if_faster) {
+  if (model.nfield == 0) {
+    field.reset(model.nfield, model.npanels);
+    return true;
+  }
   const FieldTreeLimits limits{fmm.max_level, fmm.max_leaf_elements, fmm.ncellmx, fmm.nleafmx};
   const FieldTree tree =
       fmm_build_field_tree(model.centroid, model.field_xyz, model.field_box_corner, model.field_box_size, limits);
+  const TargetRuns targets = tree.targets(model.field_xyz);
+  const std::vector<CellExtent> extents = measure_cell_extents(tree, source_triangles(model), targets);
+  const std::int64_t rule_points = current_triangle_rule().npoints;
+  const PlanSettings settings{fmm.field_expansion_order, expansion_accuracy(fmm.tolerance), eq.k, rule_points};
+  const InteractionPlan plan = build_interaction_plan(tree, extents, targets, settings,
+                                                      field_plan_candidates(tree, fmm.max_leaf_elements));
+  const ExpansionLayout layout = plan_expansion_layout(tree, extents, plan, eq.k, fmm.field_expansion_order);
 
-  const std::vector<CellExtent> extents = measure_cell_extents(element_runs_of(tree), source_triangles(model));
-  const FieldInteractionRule rule{fmm.max_leaf_elements, extents};
-  // Two cells that meet through a translation do not touch, so their centres lie at least
-  // one side of the deepest level apart: at a low frequency that bounds the order the
-  // translations carry within the number range.
-  const double shortest = tree.cube.cell_size(tree.nlevels);
-  const std::int64_t p = std::min(fmm.field_expansion_order, largest_order_in_range(std::abs(eq.k) * shortest));
-  const FieldTranslations translations(tree, rule, p, eq);
-  FieldExpansions expansions(tree, p, eq.half_space);
-  fmm_run_upward_pass_field(model, boundary, tree, eq.k, translations, expansions);
+  const FieldWork work = estimate_work(tree, plan, layout, model.nelem, model.nfield, rule_points);
+  const double pairs = static_cast<double>(model.nelem) * static_cast<double>(model.nfield);
+  const OrderSetting setting{"field_expansion_order", fmm.field_expansion_order, highest_field_order};
+  report_order_cap(plan.report, setting, static_cast<double>(plan.report.direct_entries) / pairs,
+                   "the element-point pairs");
+  if (only_if_faster && work.fmm > work.direct) {
+    textio::message(" Warning: the field FMM would take longer than the direct evaluation at this frequency;"
+                    " the field points are computed directly.");
+    return false;
+  }
 
+  field.reset(model.nfield, model.npanels);
+  const std::vector<Point3> normals = field_point_normal(model);
+  const PlanTranslations translations = build_plan_translations(tree, targets, plan, layout, eq);
+  Expansions expansions(layout, eq.half_space);
+  fmm_run_upward_pass_field(model, boundary, tree, layout, translations, eq.k, expansions);
   std::vector<Complex> dpdn(static_cast<std::size_t>(field.nfield));
-  fmm_run_downward_pass_field(model, boundary, eq, normals, tree, rule, translations, expansions,
+  fmm_run_downward_pass_field(model, boundary, eq, normals, {tree, plan, layout, translations}, expansions,
                               {field.field_p, dpdn});
   complete_field_points(model, run, sources, state, eq, normals, user_field, dpdn, field);
+  return true;
 }
 
 }  // namespace
@@ -49,7 +117,7 @@ void fmm_evaluate_field_points_full_space(const BoundaryModel& model, const RunP
                                           std::span<const IncidentValue> user_field, FieldResults& field) {
   BurtonMillerEquation eq = make_burton_miller_equation(run, state);
   eq.half_space = false;
-  evaluate_field_points(model, run, fmm, sources, state, eq, boundary, user_field, field);
+  evaluate_field_points(model, run, fmm, sources, state, eq, boundary, user_field, field, false);
 }
 
 void fmm_evaluate_field_points_half_space(const BoundaryModel& model, const RunParameters& run,
@@ -59,18 +127,23 @@ void fmm_evaluate_field_points_half_space(const BoundaryModel& model, const RunP
   BurtonMillerEquation eq = make_burton_miller_equation(run, state);
   eq.half_space = true;
   eq.plane = {static_cast<int>(run.SymPlane) - 1, run.RHCoef};
-  evaluate_field_points(model, run, fmm, sources, state, eq, boundary, user_field, field);
+  evaluate_field_points(model, run, fmm, sources, state, eq, boundary, user_field, field, false);
 }
 
 void fmm_evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
                                const IncidentSources& sources, const FrequencyState& state,
                                const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
                                FieldResults& field) {
-  if (run.problem_space == half_space) {
-    fmm_evaluate_field_points_half_space(model, run, fmm, sources, state, boundary, user_field, field);
-  } else {
-    fmm_evaluate_field_points_full_space(model, run, fmm, sources, state, boundary, user_field, field);
-  }
+  evaluate_field_points(model, run, fmm, sources, state, field_equation(run, state), boundary, user_field, field,
+                        false);
+}
+
+bool fmm_evaluate_field_points_if_faster(const BoundaryModel& model, const RunParameters& run,
+                                         const FmmParameters& fmm, const IncidentSources& sources,
+                                         const FrequencyState& state, const BoundarySolution& boundary,
+                                         std::span<const IncidentValue> user_field, FieldResults& field) {
+  return evaluate_field_points(model, run, fmm, sources, state, field_equation(run, state), boundary, user_field,
+                               field, true);
 }
 
 }  // namespace orvanta

@@ -1,11 +1,18 @@
 #pragma once
 // Pressure and normal velocity at the field points by the fast multipole method: the
-// field tree over the elements and the points, multipoles of the boundary layer
-// potentials, local expansions of the distant elements and direct sums of the nearby ones,
-// then the same scattered copies, incident fields, velocity and user field as the direct
-// evaluation. Every level uses fmm.field_expansion_order; the tree takes max_level,
-// max_leaf_elements, ncellmx and nleafmx of input.fmm and the field-point cube of the
-// model. panel_p is left zero (the run has one panel on this road).
+// field tree over the elements and the points, its pair plan and per-level orders (capped
+// by fmm.field_expansion_order), multipoles of the boundary layer potentials, local
+// expansions of the distant elements, multipole expansions evaluated at points too far
+// from their cell's centre for a local one, and direct sums of the nearby elements; then
+// the same scattered copies, incident fields, velocity and user field as the direct
+// evaluation. The tree takes max_level, max_leaf_elements, ncellmx and nleafmx of
+// input.fmm and the field-point cube of the model; the plan the accuracy of the GMRES
+// tolerance. panel_p is left zero (the run has one panel on this road).
+//
+// The run takes the FMM only where it is faster: when the plan would cost more than the
+// direct evaluation (a few points far from a large model, or cells so large in
+// wavelengths that most pairs are summed directly anyway), it says so and hands the points
+// to the direct evaluation (fmm_evaluate_field_points_if_faster).
 #include <span>
 
 #include "solver/bem/field_points.h"
@@ -30,5 +37,12 @@ void fmm_evaluate_field_points(const BoundaryModel& model, const RunParameters& 
                                const IncidentSources& sources, const FrequencyState& state,
                                const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
                                FieldResults& field);
+
+// The twin of run.problem_space where it is faster than the direct evaluation; otherwise
+// writes the warning that hands the points on and returns false, `field` untouched.
+bool fmm_evaluate_field_points_if_faster(const BoundaryModel& model, const RunParameters& run,
+                                         const FmmParameters& fmm, const IncidentSources& sources,
+                                         const FrequencyState& state, const BoundarySolution& boundary,
+                                         std::span<const IncidentValue> user_field, FieldResults& field);
 
 }  // namespace orvanta

@@ -20,11 +20,11 @@ bool touches_coarser(const CellCoordinates& target, const CellCoordinates& coars
 void find_parent_neighbours(const FieldTree& tree, std::int64_t parent, std::vector<std::int64_t>& out) {
   out.clear();
   const std::int64_t level = tree.cell_level[parent];
-  const CellCoordinates centre = tree.index_of(parent);
+  const CellCoordinates centre = tree.coordinates(parent);
   for (std::int64_t dz = -1; dz <= 1; ++dz) {
     for (std::int64_t dy = -1; dy <= 1; ++dy) {
       for (std::int64_t dx = -1; dx <= 1; ++dx) {
-        const std::int64_t cell = tree.find_cell(level, {centre[0] + dx, centre[1] + dy, centre[2] + dz});
+        const std::int64_t cell = tree.find_cell_at(level, {centre[0] + dx, centre[1] + dy, centre[2] + dz});
         if (cell >= 0) out.push_back(cell);
       }
     }
@@ -32,35 +32,15 @@ void find_parent_neighbours(const FieldTree& tree, std::int64_t parent, std::vec
   std::sort(out.begin(), out.end());
 }
 
-// Translates `source` into the target where that converges; otherwise its children with
-// elements in its place, and its elements summed directly when it has none.
-void add_far_cell(const FieldTree& tree, std::span<const CellExtent> extents, std::int64_t source,
-                  std::int64_t target, FieldInteractions& out) {
-  const double side = tree.cube.cell_size(tree.cell_level[target]);
-  if (translation_converges(extents[source], tree.centre_of(source), tree.centre_of(target), side)) {
-    out.far.push_back(source);
-    return;
-  }
-  if (tree.is_leaf(source)) {
-    out.near.push_back(source);
-    return;
-  }
-  const std::int64_t end = tree.cell_child_start[source] + tree.cell_child_count[source];
-  for (std::int64_t child = tree.cell_child_start[source]; child < end; ++child) {
-    if (tree.cell_elem_count[child] > 0) add_far_cell(tree, extents, child, target, out);
-  }
-}
-
 }  // namespace
 
-void collect_field_interactions(const FieldTree& tree, const FieldInteractionRule& rule, std::int64_t target,
+void collect_field_interactions(const FieldTree& tree, std::int64_t max_leaf_elements, std::int64_t target,
                                 FieldInteractions& out) {
-  const std::int64_t max_leaf_elements = rule.max_leaf_elements;
   out.far.clear();
   out.near.clear();
   const std::int64_t level = tree.cell_level[target];
   const std::int64_t parent = tree.cell_parent[target];
-  const CellCoordinates target_index = tree.index_of(target);
+  const CellCoordinates target_index = tree.coordinates(target);
   // On level 2 nothing was summed one level up: level-1 cells are never targets.
   const bool skip_small = level >= 3;
   const bool sum_every_neighbour = tree.is_leaf(target) || level == tree.nlevels;
@@ -69,23 +49,32 @@ void collect_field_interactions(const FieldTree& tree, const FieldInteractionRul
   for (const std::int64_t K : out.parent_neighbours) {
     if (K == parent || tree.cell_elem_count[K] == 0) continue;
     if (skip_small && tree.cell_elem_count[K] <= max_leaf_elements) continue;
-    if (!touches_coarser(target_index, tree.index_of(K))) add_far_cell(tree, rule.extents, K, target, out);
+    if (!touches_coarser(target_index, tree.coordinates(K))) out.far.push_back(K);
   }
 
   for (const std::int64_t Q : out.parent_neighbours) {
     if (tree.cell_elem_count[Q] == 0) continue;
     if (skip_small && tree.cell_elem_count[Q] <= max_leaf_elements) continue;
-    const bool parent_touches = touches_coarser(target_index, tree.index_of(Q));
-    const std::int64_t end = tree.cell_child_start[Q] + tree.cell_child_count[Q];
-    for (std::int64_t X = tree.cell_child_start[Q]; X < end; ++X) {
+    const bool parent_touches = touches_coarser(target_index, tree.coordinates(Q));
+    const std::int64_t end = tree.cell_first_child[Q] + tree.cell_child_count[Q];
+    for (std::int64_t X = tree.cell_first_child[Q]; X < end; ++X) {
       if (tree.cell_elem_count[X] == 0) continue;
-      if (cells_adjacent(tree.index_of(X), target_index)) {
+      if (cells_adjacent(tree.coordinates(X), target_index)) {
         if (tree.cell_elem_count[X] <= max_leaf_elements || sum_every_neighbour) out.near.push_back(X);
       } else if (parent_touches) {
-        add_far_cell(tree, rule.extents, X, target, out);
+        out.far.push_back(X);
       }
     }
   }
+}
+
+PlanCandidates field_plan_candidates(const FieldTree& tree, std::int64_t max_leaf_elements) {
+  return [&tree, max_leaf_elements, interactions = FieldInteractions{}](std::int64_t target,
+                                                                      std::vector<PlanCandidate>& out) mutable {
+    collect_field_interactions(tree, max_leaf_elements, target, interactions);
+    for (const std::int64_t s : interactions.far) out.push_back({s, false});
+    for (const std::int64_t s : interactions.near) out.push_back({s, true});
+  };
 }
 
 }  // namespace orvanta

@@ -15,17 +15,13 @@
 // through one translation (passed down by the local-to-local shifts). Cells without
 // elements take no part. Both lists are in cell order.
 //
-// A far cell is translated only where that converges over the real extent of its
-// elements (cell_extents.h); otherwise its children (with elements) take its place, each
-// translated or taken apart in turn, and a cell without children is summed directly into
-// the target's points. On a mesh whose elements fit their cells no far cell is taken apart.
+// The far cells are candidates: the pair plan (interaction_plan.h) translates each only
+// where the translation rule lets it, and descends otherwise.
 #include <cstdint>
 #include <vector>
 
-#include <span>
-
-#include "solver/fmm/cell_extents.h"
 #include "solver/fmm/field_tree.h"
+#include "solver/fmm/interaction_plan.h"
 
 namespace orvanta {
 
@@ -39,13 +35,6 @@ constexpr bool cells_adjacent(const CellCoordinates& a, const CellCoordinates& b
   return true;
 }
 
-// What decides the interactions besides the tree: the leaf size of input.fmm and the real
-// extents of the tree's cells.
-struct FieldInteractionRule {
-  std::int64_t max_leaf_elements = 0;
-  std::span<const CellExtent> extents;
-};
-
 struct FieldInteractions {
   std::vector<std::int64_t> far;
   std::vector<std::int64_t> near;
@@ -53,7 +42,11 @@ struct FieldInteractions {
 };
 
 // Fills `out` for `target` (a cell of level 2 or deeper); the vectors are reused.
-void collect_field_interactions(const FieldTree& tree, const FieldInteractionRule& rule, std::int64_t target,
+void collect_field_interactions(const FieldTree& tree, std::int64_t max_leaf_elements, std::int64_t target,
                                 FieldInteractions& out);
+
+// The lists as the pair plan takes them: the far cells judged, then the near cells direct.
+// The tree must outlive the result.
+PlanCandidates field_plan_candidates(const FieldTree& tree, std::int64_t max_leaf_elements);
 
 }  // namespace orvanta

@@ -19,7 +19,7 @@ std::int64_t append_cell(FieldTree& tree, std::int64_t level, std::int64_t code,
   tree.cell_elem_count.push_back(elem_count);
   tree.cell_point_start.push_back(point_start);
   tree.cell_point_count.push_back(point_count);
-  tree.cell_child_start.push_back(0);
+  tree.cell_first_child.push_back(0);
   tree.cell_child_count.push_back(0);
   return tree.cell_count() - 1;
 }
@@ -33,14 +33,14 @@ bool splits(const FieldTree& tree, std::int64_t u, std::int64_t level, std::int6
 // Appends the children of cell u (level l) in octant order, with the two limit checks.
 void split_cell(FieldTree& tree, std::int64_t u, std::int64_t l, std::span<const Point3> centroids,
                 std::span<const Point3> field_points, const FieldTreeLimits& limits, std::int64_t& leaves) {
-  const CellCoordinates index = tree.index_of(u);
-  const Point3 centre = tree.centre_of(u);
+  const CellCoordinates index = tree.coordinates(u);
+  const Point3 centre = tree.centre(u);
   const auto elements = std::span(tree.element_perm).subspan(tree.cell_elem_start[u], tree.cell_elem_count[u]);
   const auto points = std::span(tree.point_perm).subspan(tree.cell_point_start[u], tree.cell_point_count[u]);
   const OctantCounts element_counts = fmm_split_into_octants(centroids, elements, centre);
   const OctantCounts point_counts = fmm_split_into_octants(field_points, points, centre);
 
-  tree.cell_child_start[u] = tree.cell_count();
+  tree.cell_first_child[u] = tree.cell_count();
   std::int64_t elem_start = tree.cell_elem_start[u];
   std::int64_t point_start = tree.cell_point_start[u];
   for (int o = 0; o < 8; ++o) {
@@ -59,19 +59,10 @@ void split_cell(FieldTree& tree, std::int64_t u, std::int64_t l, std::span<const
       ++leaves;
     }
   }
-  tree.cell_child_count[u] = tree.cell_count() - tree.cell_child_start[u];
+  tree.cell_child_count[u] = tree.cell_count() - tree.cell_first_child[u];
 }
 
 }  // namespace
-
-std::int64_t FieldTree::find_cell(std::int64_t level, const CellCoordinates& i) const {
-  if (level < 0 || level + 1 >= static_cast<std::int64_t>(level_start.size())) return -1;
-  const std::int64_t L = cells_per_side(level);
-  for (std::int64_t a : i) {
-    if (a < 0 || a >= L) return -1;
-  }
-  return code_index.find(level, orvanta::cell_code(i, level));
-}
 
 FieldTree fmm_build_field_tree(std::span<const Point3> centroids, std::span<const Point3> field_points,
                                const Point3& corner, double size, const FieldTreeLimits& limits) {

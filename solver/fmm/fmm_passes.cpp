@@ -1,60 +1,46 @@
 #include "solver/fmm/fmm_passes.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "solver/fmm/leaf_moments.h"
 #include "solver/fmm/local_expansion_evaluation.h"
+#include "solver/fmm/multipole_expansion_evaluation.h"
 
 namespace orvanta {
 
 namespace {
 
 std::span<const Complex> block_of(const FmmSystem& system, const std::vector<Complex>& data, std::int64_t c) {
-  const std::int64_t p = system.layout.order(system.tree, c);
-  return std::span<const Complex>(data).subspan(static_cast<std::size_t>(system.layout.offset[c]),
-                                                static_cast<std::size_t>((p + 1) * (p + 1)));
+  return expansion_block(std::span<const Complex>(data), system.layout, system.tree, c);
 }
 
-std::span<Complex> block_of(const FmmSystem& system, std::vector<Complex>& data, std::int64_t c) {
-  return expansion_block(data, system.layout, system.tree, c);
-}
-
-// The local expansions of one cell: its parent's re-expanded (level 3 and deeper) and
-// every partner of its plan translated, into the direct block and, in a half space, the
-// image block about the mirrored centre.
-void gather_local_expansion(const FmmSystem& system, FmmExpansions& expansions, std::int64_t t,
-                            TranslationScratch& scratch) {
+// cbie f + beta g of the multipole expansions the plan evaluates at the leaf's points.
+Complex multipoles_at_point(const FmmSystem& system, const Expansions& expansions, std::int64_t leaf, const Point3& x,
+                            const Point3& normal) {
   const SolveTree& tree = system.tree;
-  const SolveTranslations& op = system.translations;
-  const bool half_space = system.eq.half_space;
-  const std::span<Complex> local = block_of(system, expansions.local, t);
-  const std::span<Complex> image_local = half_space ? block_of(system, expansions.image_local, t) : std::span<Complex>{};
-  if (tree.cell_level[t] >= 3) {
-    const std::int64_t parent = tree.cell_parent[t];
-    apply_translation(*op.from_parent[t], block_of(system, std::as_const(expansions.local), parent), local, scratch);
-    if (half_space) {
-      apply_translation(*op.image_from_parent[t], block_of(system, std::as_const(expansions.image_local), parent),
-                        image_local, scratch);
-    }
+  const BurtonMillerEquation& eq = system.eq;
+  const bool with_derivative = eq.hbie_coupling != Complex{};
+  Complex sum = 0.0;
+  for (const std::int64_t s : system.plan.multipole_to_points.of(leaf)) {
+    const MultipoleExpansion multipole{system.layout.order(tree, s), block_of(system, expansions.multipole, s)};
+    const Point3 centre = tree.centre(s);
+    const LocalExpansionValue at =
+        fmm_evaluate_multipole_expansion(multipole, difference(x, centre), eq.k, with_derivative ? &normal : nullptr);
+    sum += eq.cbie_weight * at.value + (with_derivative ? eq.hbie_coupling * at.derivative : Complex{});
+    if (!eq.half_space) continue;
+    const double c = eq.plane.coefficient;
+    const Point3 image_normal = mirrored(normal, eq.plane.axis);
+    const LocalExpansionValue image = fmm_evaluate_multipole_expansion(
+        multipole, difference(mirrored(x, eq.plane.axis), centre), eq.k, with_derivative ? &image_normal : nullptr);
+    sum += c * (eq.cbie_weight * image.value + (with_derivative ? eq.hbie_coupling * image.derivative : Complex{}));
   }
-  for (std::int64_t k = system.plan.translations.start[t]; k < system.plan.translations.start[t + 1]; ++k) {
-    const std::span<const Complex> multipole =
-        block_of(system, std::as_const(expansions.multipole), system.plan.translations.cells[k]);
-    apply_translation(*op.partner[k], multipole, local, scratch);
-    if (half_space) apply_translation(*op.image_partner[k], multipole, image_local, scratch);
-  }
+  return sum;
 }
 
 }  // namespace
 
-FmmExpansions::FmmExpansions(const FmmSystem& system)
-    : multipole(static_cast<std::size_t>(system.layout.length)),
-      local(static_cast<std::size_t>(system.layout.length)),
-      image_local(static_cast<std::size_t>(system.eq.half_space ? system.layout.length : 0)) {}
-
 void fmm_run_upward_pass(const FmmSystem& system, ColumnTypes column_type, std::span<const Complex> x,
-                         FmmExpansions& expansions, bool kept_moments) {
+                         Expansions& expansions, bool kept_moments) {
   const bool from_kept = kept_moments && system.moments.kept();
   const SolveTree& tree = system.tree;
   std::fill(expansions.multipole.begin(), expansions.multipole.end(), Complex{});
@@ -62,61 +48,39 @@ void fmm_run_upward_pass(const FmmSystem& system, ColumnTypes column_type, std::
 #pragma omp parallel for schedule(dynamic, 1)
   for (std::int64_t j = 0; j < nleaf; ++j) {
     const std::int64_t leaf = tree.leaf_cells[j];
-    const std::span<Complex> block = block_of(system, expansions.multipole, leaf);
+    // A leaf above every level the plan takes multipoles from has no use for its own.
+    if (tree.cell_level[leaf] < system.layout.first_source_level) continue;
+    const std::span<Complex> block =
+        expansion_block(std::span<Complex>(expansions.multipole), system.layout, tree, leaf);
     if (from_kept) {
       fmm_add_kept_leaf_moments(system, x, leaf, block);
     } else {
       fmm_form_leaf_moments(system, column_type, x, leaf, block);
     }
   }
-  // Each parent pulls from its children, deepest level first, so a cell is complete
-  // before it is translated.
-  for (std::int64_t level = tree.nlevels - 1; level >= 1; --level) {
-    const std::int64_t first = tree.level_start[level];
-    const std::int64_t end = tree.level_start[level + 1];
-#pragma omp parallel
-    {
-      TranslationScratch scratch(system.layout.max_order);
-#pragma omp for schedule(dynamic, 1)
-      for (std::int64_t parent = first; parent < end; ++parent) {
-        const std::span<Complex> target = block_of(system, expansions.multipole, parent);
-        const std::int64_t first_child = tree.cell_first_child[parent];
-        for (std::int64_t child = first_child; child < first_child + tree.cell_child_count[parent]; ++child) {
-          apply_translation(*system.translations.to_parent[child],
-                            block_of(system, std::as_const(expansions.multipole), child), target, scratch);
-        }
-      }
-    }
-  }
+  shift_multipoles_to_parents(tree, system.layout, system.translations, expansions.multipole);
 }
 
-void fmm_run_downward_pass(const FmmSystem& system, FmmExpansions& expansions) {
-  const SolveTree& tree = system.tree;
-  std::fill(expansions.local.begin(), expansions.local.end(), Complex{});
-  std::fill(expansions.image_local.begin(), expansions.image_local.end(), Complex{});
-  for (std::int64_t level = 2; level <= tree.nlevels; ++level) {
-    const std::int64_t first = tree.level_start[level];
-    const std::int64_t end = tree.level_start[level + 1];
-#pragma omp parallel
-    {
-      TranslationScratch scratch(system.layout.max_order);
-#pragma omp for schedule(dynamic, 1)
-      for (std::int64_t t = first; t < end; ++t) gather_local_expansion(system, expansions, t, scratch);
-    }
-  }
+void fmm_run_downward_pass(const FmmSystem& system, Expansions& expansions) {
+  gather_local_expansions(system.tree, system.targets(), system.layout, system.translations, system.plan, expansions);
 }
 
-void fmm_evaluate_leaf_expansions(const FmmSystem& system, const FmmExpansions& expansions, std::int64_t leaf,
+void fmm_evaluate_leaf_expansions(const FmmSystem& system, const Expansions& expansions, std::int64_t leaf,
                                   std::span<Complex> y) {
   const SolveTree& tree = system.tree;
   const BurtonMillerEquation& eq = system.eq;
   const Point3 centre = tree.centre(leaf);
   const std::int64_t p = system.layout.order(tree, leaf);
   const LocalExpansion local{p, block_of(system, expansions.local, leaf)};
+  const bool with_local = tree.cell_level[leaf] >= system.layout.first_target_level;
+  const bool with_multipoles = !system.plan.multipole_to_points.of(leaf).empty();
   for (std::int64_t i = 0; i < tree.count(leaf); ++i) {
     const std::int64_t e = tree.element_perm[tree.first(leaf) + i];
-    const Point3 r = difference(system.model->centroid[e], centre);
+    const Point3& x = system.model->centroid[e];
     const Point3& normal = system.model->normal[e];
+    if (with_multipoles) y[i] += multipoles_at_point(system, expansions, leaf, x, normal);
+    if (!with_local) continue;
+    const Point3 r = difference(x, centre);
     y[i] += fmm_evaluate_local_expansion(local, r, eq.k, {eq.cbie_weight, eq.hbie_coupling, normal});
     if (eq.half_space) {
       const double c = eq.plane.coefficient;

@@ -10,7 +10,7 @@ namespace {
 // `near(leaf, y_leaf)`.
 template <typename Near>
 void product_by_leaves(const FmmSystem& system, ColumnTypes column_type, bool kept_moments, std::span<const Complex> x,
-                       std::span<Complex> y, FmmExpansions& expansions, Near&& near) {
+                       std::span<Complex> y, Expansions& expansions, Near&& near) {
   const SolveTree& tree = system.tree;
   std::fill(y.begin(), y.end(), Complex{});
   fmm_run_upward_pass(system, column_type, x, expansions, kept_moments);
@@ -29,7 +29,7 @@ void product_by_leaves(const FmmSystem& system, ColumnTypes column_type, bool ke
 }  // namespace
 
 void fmm_product(const FmmSystem& system, const LeafBlocks& blocks, const NearFieldStore& store,
-                 std::span<const Complex> x, std::span<Complex> y, FmmExpansions& expansions) {
+                 std::span<const Complex> x, std::span<Complex> y, Expansions& expansions) {
   product_by_leaves(system, system.model->bc_type, true, x, y, expansions,
                     [&](std::int64_t leaf, std::span<Complex> y_leaf) {
                       fmm_apply_near_field(system, blocks, store, leaf, x, y_leaf);
@@ -37,7 +37,7 @@ void fmm_product(const FmmSystem& system, const LeafBlocks& blocks, const NearFi
 }
 
 void fmm_far_field_product(const FmmSystem& system, ColumnTypes column_type, std::span<const Complex> x,
-                           std::span<Complex> y, FmmExpansions& expansions) {
+                           std::span<Complex> y, Expansions& expansions) {
   product_by_leaves(system, column_type, false, x, y, expansions, [](std::int64_t, std::span<Complex>) {});
 }
 

@@ -14,11 +14,11 @@ namespace orvanta {
 
 // y = A x: the product GMRES asks for, with the factored leaf blocks and the filled store.
 void fmm_product(const FmmSystem& system, const LeafBlocks& blocks, const NearFieldStore& store,
-                 std::span<const Complex> x, std::span<Complex> y, FmmExpansions& expansions);
+                 std::span<const Complex> x, std::span<Complex> y, Expansions& expansions);
 
 // y := the far part of the product of x with the columns taking `column_type` (the known
 // values of the right-hand side), without the direct pairs.
 void fmm_far_field_product(const FmmSystem& system, ColumnTypes column_type, std::span<const Complex> x,
-                           std::span<Complex> y, FmmExpansions& expansions);
+                           std::span<Complex> y, Expansions& expansions);
 
 }  // namespace orvanta

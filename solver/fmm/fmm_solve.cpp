@@ -12,6 +12,9 @@
 #include "solver/common/cpu_time.h"
 #include "solver/common/stopwatch.h"
 #include "solver/fmm/fmm_product.h"
+#include "solver/fmm/leaf_moments.h"
+#include "solver/fmm/plan_report.h"
+#include "solver/fmm/truncation_estimate.h"
 #include "solver/gmres/gmres_workspace.h"
 #include "textio/format.h"
 #include "textio/messages.h"
@@ -31,12 +34,51 @@ std::int64_t near_field_budget(std::int64_t nstk, const SolveTree& tree, std::in
   return reserved < nstk ? nstk - reserved : 1;
 }
 
+// The highest expansion_order input.fmm accepts.
+constexpr std::int64_t highest_expansion_order = 60;
+
+// Beyond this share of the matrix summed directly the FMM saves too little against the
+// ACA's compressed blocks.
+constexpr double largest_direct_share = 0.5;
+
+double direct_share(const PlanReport& report, std::int64_t n) {
+  return static_cast<double>(report.direct_entries) / (static_cast<double>(n) * static_cast<double>(n));
+}
+
+// Whether the order cap made the FMM compute most of the matrix directly: the frequency
+// then goes to the ACA solve. (A small model whose leaves make most of its matrix direct
+// anyway keeps the FMM the run asks for.)
+bool order_cap_defeats_fmm(const PlanReport& report, std::int64_t n) {
+  return direct_share(report, n) > largest_direct_share && 2 * report.direct_entries_for_order >= report.direct_entries;
+}
+
+// Bytes of what the solve allocates beside the tree and its plan, counted against what the
+// machine can still give before any of it is allocated.
+struct FmmMemory {
+  std::uint64_t available = 0;
+  std::uint64_t essential = 0;     // GMRES workspace, leaf blocks and their pivots, expansions
+  std::uint64_t kept_moments = 0;  // kept only when they fit beside the essential arrays
+};
+
+FmmMemory count_fmm_memory(const FmmSystem& system, std::int64_t lwork, std::uint64_t available) {
+  const SolveTree& tree = system.tree;
+  const auto words = [](double count) { return static_cast<std::uint64_t>(count) * sizeof(Complex); };
+  FmmMemory memory;
+  memory.available = available;
+  const double expansion_arrays = system.eq.half_space ? 3.0 : 2.0;
+  memory.essential = words(static_cast<double>(lwork)) + words(static_cast<double>(tree.leaf_block_words)) +
+                     static_cast<std::uint64_t>(system.model->nelem) * sizeof(lapack::lapack_int) +
+                     words(expansion_arrays * static_cast<double>(system.layout.length));
+  memory.kept_moments = kept_element_moment_bytes(system);
+  return memory;
+}
+
 // b (tree order) := -A_known u_known + incident terms + the input.inc group. The known
 // values go through one product in which given pressures and velocities swap columns;
 // its direct part integrates the near field of the solve, which fills the store and the
 // leaf blocks on the way (also when no value is known).
 void form_right_hand_side(const FmmSystem& system, const RunParameters& run, const IncidentSources& sources,
-                          FmmExpansions& expansions, NearFieldStore& store, LeafBlocks& blocks, std::span<Complex> b,
+                          Expansions& expansions, NearFieldStore& store, LeafBlocks& blocks, std::span<Complex> b,
                           FmmSolveReport& stages, Stopwatch& watch) {
   const BoundaryModel& model = *system.model;
   const SolveTree& tree = system.tree;
@@ -80,30 +122,45 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
                                std::max<std::int64_t>(nstk_work, 100'000'000)};
   SolveTree tree = fmm_build_solve_tree(model.centroid, {model.box_corner, model.box_size}, limits);
   const std::optional<std::int64_t> lwork = gmres_workspace_length(n, fmm.restart);
-  std::vector<Complex> work;
-  try {
-    if (!lwork) throw std::bad_alloc();
-    work.resize(static_cast<std::size_t>(*lwork));
-  } catch (const std::bad_alloc&) {
-    textio::stop_solve_failure(" Error encountered in allocating memory for tree arrays!");
-  }
+  if (!lwork) textio::stop_solve_failure(" Error encountered in allocating memory for tree arrays!");
   nstk_work = near_field_budget(nstk_work, tree, p, *lwork);
   std::optional<FmmSystem> built;
-  std::optional<FmmExpansions> expansions;
   try {
     built.emplace(make_fmm_system(model, eq, std::move(tree), p, fmm.tolerance));
-    expansions.emplace(*built);
   } catch (const std::bad_alloc&) {
     textio::stop_solve_failure(" Error encountered in allocating memory!");
   }
-  const FmmSystem& system = *built;
-  NearFieldStore store = allocate_near_field_store(system, nstk_work, available_memory_bytes());
+  FmmSystem& system = *built;
+  const FmmMemory memory = count_fmm_memory(system, *lwork, available_memory_bytes());
+  if (memory.essential > memory.available) textio::stop_solve_failure(" Error encountered in allocating memory!");
+
+  report_order_cap(system.plan.report, {"expansion_order", p, highest_expansion_order},
+                   direct_share(system.plan.report, n), "the matrix");
+  if (order_cap_defeats_fmm(system.plan.report, n)) {
+    textio::message(" Warning: FMM would compute " + percentage(direct_share(system.plan.report, n)) +
+                    " of the matrix directly at this frequency (Will try ACA)!");
+    textio::write_both(textio::free_form_line());
+    GmresInfo handed_on;
+    handed_on.status = gmres_not_converged;
+    return handed_on;
+  }
+
+  std::vector<Complex> work;
+  std::optional<Expansions> expansions;
   LeafBlocks blocks;
   try {
+    work.resize(static_cast<std::size_t>(*lwork));
     blocks = make_leaf_blocks(system.tree);
+    expansions.emplace(make_expansions(system));
   } catch (const std::bad_alloc&) {
     textio::stop_solve_failure(" Error encountered in allocating memory for tree arrays!");
   }
+  std::uint64_t left = memory.available - memory.essential;
+  if (memory.kept_moments <= left && expansion_accuracy(fmm.tolerance) >= smallest_accuracy_of_kept_moments) {
+    system.moments = keep_element_moments(system);
+    left -= memory.kept_moments;
+  }
+  NearFieldStore store = allocate_near_field_store(system, nstk_work, left);
   stages.tree = watch.lap();
 
   textio::message(" Computing right-hand-side vector b ...");
@@ -138,6 +195,10 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
     stages.leaves = system.tree.leaf_count();
     stages.levels = system.tree.nlevels;
     stages.direct_pairs = static_cast<std::int64_t>(system.plan.direct.cells.size());
+    stages.translations = system.plan.report.translations;
+    stages.point_evaluations = system.plan.report.point_evaluations;
+    stages.kept_moment_bytes = system.moments.kept() ? static_cast<std::int64_t>(memory.kept_moments) : 0;
+    stages.level_orders = system.layout.level_order;
     stages.store_words = static_cast<std::int64_t>(store.words.size());
     stages.expansion_words = system.layout.length * (system.eq.half_space ? 3 : 2);
     stages.operator_bytes = static_cast<std::int64_t>(system.translations.set.memory_bytes());

@@ -5,6 +5,7 @@
 // with the FMM product until it converges or gives up.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "solver/common/boundary_model.h"
 #include "solver/common/fmm_parameters.h"
@@ -29,6 +30,10 @@ struct FmmSolveReport {
   std::int64_t leaves = 0;
   std::int64_t levels = 0;
   std::int64_t direct_pairs = 0;
+  std::int64_t translations = 0;       // multipole-to-local translations of the plan
+  std::int64_t point_evaluations = 0;  // multipole expansions evaluated at single collocation points
+  std::int64_t kept_moment_bytes = 0;  // 0 when the element moments are not kept
+  std::vector<std::int64_t> level_orders;
   std::int64_t store_words = 0;  // near-field coefficients kept between products
   std::int64_t expansion_words = 0;
   std::int64_t operator_bytes = 0;
@@ -39,8 +44,11 @@ struct FmmSolveReport {
 // driver's status (0 converged; otherwise `solution` is untouched and the warning of the
 // failed solve has been written). `nstk_work` comes in as the nstk of input.fmm and goes
 // out as the near-field budget; fmm.restart may be lowered by the GMRES driver. The
-// input.inc values are taken from `sources` when the run uses them. Stops the run on a
-// tree limit or a point source at a collocation point.
+// input.inc values are taken from `sources` when the run uses them. Where the cells are so
+// large in wavelengths for expansion_order that most of the matrix would be summed
+// directly, the frequency is handed on as a solve that did not converge, with its
+// warning. Stops the run on a tree limit, on arrays beyond the memory the machine has, or
+// on a point source at a collocation point.
 GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
                     const FrequencyState& state, FmmParameters& fmm, std::int64_t& nstk_work,
                     std::span<Complex> solution, FmmSolveReport* report = nullptr);

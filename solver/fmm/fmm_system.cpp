@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "solver/bem/dense_matrix.h"
-#include "solver/fmm/leaf_moments.h"
+#include "solver/bem/quadrature.h"
+#include "solver/fmm/interaction_lists.h"
+#include "solver/fmm/truncation_estimate.h"
 
 namespace orvanta {
 
@@ -15,11 +17,12 @@ FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation
   system.tree = std::move(tree);
   system.triangles = source_triangles(model);
   const SolveTree& t = system.tree;
-  system.extents = measure_cell_extents(element_runs_of(t), system.triangles);
-  system.plan = plan_interactions(system.tree, system.extents, expansion_order);
-  system.layout = plan_expansions(system.tree, system.extents, system.plan, eq.k, expansion_order, tolerance);
-  system.translations = build_solve_translations(system.tree, system.plan, system.layout, eq);
-  if (expansion_accuracy(tolerance) >= smallest_accuracy_of_kept_moments) system.moments = keep_element_moments(system);
+  const TargetRuns targets = system.targets();
+  system.extents = measure_cell_extents(t, system.triangles, targets);
+  const PlanSettings settings{expansion_order, expansion_accuracy(tolerance), eq.k, current_triangle_rule().npoints};
+  system.plan = build_interaction_plan(t, system.extents, targets, settings, solve_plan_candidates(t, expansion_order));
+  system.layout = plan_expansion_layout(t, system.extents, system.plan, eq.k, expansion_order);
+  system.translations = build_plan_translations(t, targets, system.plan, system.layout, eq);
   return system;
 }
 

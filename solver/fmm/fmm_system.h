@@ -2,7 +2,8 @@
 // The collocation matrix of one frequency as the FMM applies it: the model and its
 // Burton-Miller equation, the solve tree with its pair plan, expansion layout and
 // translation operators, and every element as a source triangle.
-// Built once per solve and only read by the products.
+// Built once per solve and only read by the products; the solve adds the kept element
+// moments when the memory allows.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -12,8 +13,8 @@
 #include "solver/fmm/cell_extents.h"
 #include "solver/fmm/interaction_plan.h"
 #include "solver/fmm/kept_element_moments.h"
-#include "solver/fmm/solve_expansions.h"
-#include "solver/fmm/solve_translations.h"
+#include "solver/fmm/level_orders.h"
+#include "solver/fmm/plan_translations.h"
 #include "solver/fmm/solve_tree.h"
 
 namespace orvanta {
@@ -25,15 +26,18 @@ struct FmmSystem {
   std::vector<CellExtent> extents;  // per cell, the real reach of its elements
   InteractionPlan plan;
   ExpansionLayout layout;
-  SolveTranslations translations;
+  PlanTranslations translations;
   std::vector<SourceTriangle> triangles;  // element order
-  KeptElementMoments moments;              // not kept for an accuracy finer than 1e-6
+  KeptElementMoments moments;              // empty when not kept
+
+  // The collocation points, the targets of the product.
+  TargetRuns targets() const { return tree.targets(model->centroid); }
 };
 
-// Plan, layout, translations, triangles and kept moments for a built tree;
-// `expansion_order` is the p of input.fmm, which also sets where finer and coarser partners
-// turn direct, and `tolerance` the GMRES tolerance, which sets the accuracy the expansion
-// orders are chosen for.
+// Extents, plan, layout, translations and triangles for a built tree; `expansion_order` is
+// the p of input.fmm, which caps every level and sets where finer and coarser partners
+// turn direct, and `tolerance` the GMRES tolerance, which sets the accuracy the plan and
+// the orders are chosen for. The rule in force must be the boundary rule.
 FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation& eq, SolveTree tree,
                           std::int64_t expansion_order, double tolerance);
 

@@ -1,5 +1,6 @@
 #include "solver/fmm/interaction_lists.h"
 
+#include "solver/common/checked_count.h"
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -172,6 +173,23 @@ void build_interaction_lists(SolveTree& tree) {
     append(out.fine, lists.fine);
     append(out.coarse, lists.coarse);
   }
+}
+
+PlanCandidates solve_plan_candidates(const SolveTree& tree, std::int64_t expansion_order) {
+  // Beyond the 64-bit range the limit only means "always direct".
+  const std::int64_t direct_limit = saturating_product(tree.max_leaf_elements, expansion_order);
+  return [&tree, direct_limit](std::int64_t t, std::vector<PlanCandidate>& out) {
+    const std::int64_t level = tree.cell_level[t];
+    const auto partner = [&](std::int64_t s, std::int64_t judged_level) {
+      const bool judged =
+          tree.cell_level[s] == judged_level && saturating_product(tree.count(t), tree.count(s)) > direct_limit;
+      out.push_back({s, !judged});
+    };
+    for (const std::int64_t s : tree.lists.near.of(t)) out.push_back({s, true});
+    for (const std::int64_t s : tree.lists.interaction.of(t)) out.push_back({s, false});
+    for (const std::int64_t s : tree.lists.fine.of(t)) partner(s, level + 1);
+    for (const std::int64_t s : tree.lists.coarse.of(t)) partner(s, level - 1);
+  };
 }
 
 }  // namespace orvanta

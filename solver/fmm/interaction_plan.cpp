@@ -1,64 +1,156 @@
 #include "solver/fmm/interaction_plan.h"
 
-#include "solver/common/checked_count.h"
+#include <algorithm>
+#include <utility>
+
+#include "solver/fmm/expansion_layout.h"
+#include "solver/fmm/translation_rule.h"
 
 namespace orvanta {
 
 namespace {
 
-struct PlanBuilder {
-  const SolveTree& tree;
-  std::span<const CellExtent> extents;
-  InteractionPlan plan;
+// What one coefficient of an expansion evaluated at a point costs against one rule point
+// of a direct sum (a complex exponential and a division): measured with the code's own
+// kernels at orders 10 to 40.
+constexpr double coefficient_per_rule_point = 0.25;
 
-  // Translates s into t where that converges over s's extent; otherwise s's children in
-  // its place, and s itself directly when it has none.
-  void translate(std::int64_t t, std::int64_t s) {
-    if (translation_converges(extents[s], tree.centre(s), tree.centre(t), tree.cube.cell_size(tree.cell_level[t]))) {
-      plan.translations.cells.push_back(s);
-      return;
-    }
-    const std::int64_t first = tree.cell_first_child[s];
-    const std::int64_t children = tree.cell_child_count[s];
-    if (children == 0) {
-      plan.direct.cells.push_back(s);
-      return;
-    }
-    for (std::int64_t child = first; child < first + children; ++child) translate(t, child);
+struct HandedDown {
+  std::int64_t source = 0;
+  bool for_order = false;  // the order cap sent it down
+};
+
+class PlanBuilder {
+ public:
+  PlanBuilder(const Octree& tree, std::span<const CellExtent> extents, const TargetRuns& targets,
+              const PlanSettings& settings)
+      : tree_(tree),
+        extents_(extents),
+        targets_(targets),
+        settings_(settings),
+        rule_(settings.accuracy, settings.k),
+        handed_down_(static_cast<std::size_t>(tree.cell_count())) {
+    const auto levels = static_cast<std::size_t>(tree.nlevels + 1);
+    plan_.source_order.assign(levels, 0);
+    plan_.target_order.assign(levels, 0);
+    for (CellLists* lists : {&plan_.translations, &plan_.direct, &plan_.multipole_to_points}) lists->start.assign(1, 0);
   }
+
+  InteractionPlan build(const PlanCandidates& candidates) {
+    std::vector<PlanCandidate> listed;
+    for (std::int64_t t = 0; t < tree_.cell_count(); ++t) {
+      if (tree_.cell_level[t] >= 2 && targets_.count[t] > 0) {
+        listed.clear();
+        candidates(t, listed);
+        for (const PlanCandidate& c : listed) {
+          if (c.direct) {
+            add_direct(t, c.cell, false);
+          } else {
+            resolve(t, c.cell, false);
+          }
+        }
+        for (const HandedDown& h : std::exchange(handed_down_[t], {})) resolve(t, h.source, h.for_order);
+      }
+      for (CellLists* lists : {&plan_.translations, &plan_.direct, &plan_.multipole_to_points}) {
+        lists->start.push_back(static_cast<std::int64_t>(lists->cells.size()));
+      }
+    }
+    return std::move(plan_);
+  }
+
+ private:
+  enum class Descent { source, target, points, direct };
+
+  bool source_splits(std::int64_t s) const { return tree_.has_children(s); }
+  bool target_splits(std::int64_t t) const { return tree_.has_children(t); }
+
+  // The larger cell goes down first; a target without children whose points the source's
+  // expansion reaches takes the expansion at its points.
+  Descent choose(const PairVerdict& v, std::int64_t s, std::int64_t t) const {
+    if (v.near_zone) return source_splits(s) ? Descent::source : Descent::direct;
+    if (!v.local.converges && v.multipole.converges && !target_splits(t)) return Descent::points;
+    const bool source_first = extents_[s].radius >= extents_[t].target_radius;
+    if (source_first && source_splits(s)) return Descent::source;
+    if (target_splits(t)) return Descent::target;
+    if (source_splits(s)) return Descent::source;
+    return Descent::direct;
+  }
+
+  void resolve(std::int64_t t, std::int64_t s, bool for_order) {
+    const std::int64_t p = settings_.max_order;
+    const PairVerdict v = rule_.judge(extents_[s], tree_.centre(s), p, extents_[t], tree_.centre(t), p);
+    if (v.translates()) {
+      plan_.translations.cells.push_back(s);
+      need(plan_.source_order, s, v.multipole.order);
+      need(plan_.target_order, t, v.local.order);
+      ++plan_.report.translations;
+      return;
+    }
+    bool order_failed = false;
+    for (const ExpansionSide* side : {&v.multipole, &v.local}) {
+      if (!side->limited_by_order) continue;
+      order_failed = true;
+      plan_.report.lifting_order = std::max(plan_.report.lifting_order, side->lifting_order);
+    }
+    if (order_failed) ++plan_.report.descended_for_order;
+    for_order = for_order || order_failed;
+    switch (choose(v, s, t)) {
+      case Descent::source:
+        for (std::int64_t child = tree_.first_child(s); child < tree_.child_end(s); ++child) {
+          if (tree_.count(child) > 0) resolve(t, child, for_order);
+        }
+        return;
+      case Descent::target:
+        for (std::int64_t child = tree_.first_child(t); child < tree_.child_end(t); ++child) {
+          if (targets_.count[child] > 0) handed_down_[child].push_back({s, for_order});
+        }
+        return;
+      case Descent::points: {
+        const std::int64_t order = v.multipole.order;
+        const double by_expansion = coefficient_per_rule_point * static_cast<double>(expansion_size(order));
+        const double by_elements = static_cast<double>(tree_.count(s) * settings_.rule_points);
+        if (by_expansion < by_elements) {
+          plan_.multipole_to_points.cells.push_back(s);
+          need(plan_.source_order, s, order);
+          plan_.report.point_evaluations += targets_.count[t];
+          return;
+        }
+        add_direct(t, s, for_order);
+        return;
+      }
+      case Descent::direct:
+        add_direct(t, s, for_order);
+        return;
+    }
+  }
+
+  void add_direct(std::int64_t t, std::int64_t s, bool for_order) {
+    plan_.direct.cells.push_back(s);
+    const std::int64_t entries = tree_.count(s) * targets_.count[t];
+    plan_.report.direct_entries += entries;
+    if (for_order) plan_.report.direct_entries_for_order += entries;
+  }
+
+  void need(std::vector<std::int64_t>& per_level, std::int64_t c, std::int64_t order) const {
+    std::int64_t& level_order = per_level[static_cast<std::size_t>(tree_.cell_level[c])];
+    level_order = std::max(level_order, order);
+  }
+
+  const Octree& tree_;
+  std::span<const CellExtent> extents_;
+  const TargetRuns& targets_;
+  const PlanSettings& settings_;
+  TranslationRule rule_;
+  std::vector<std::vector<HandedDown>> handed_down_;
+  InteractionPlan plan_;
 };
 
 }  // namespace
 
-InteractionPlan plan_interactions(const SolveTree& tree, std::span<const CellExtent> extents,
-                                  std::int64_t expansion_order) {
-  // Beyond the 64-bit range the limit only means "always direct".
-  const std::int64_t direct_limit = saturating_product(tree.max_leaf_elements, expansion_order);
-  PlanBuilder builder{tree, extents, {}};
-  InteractionPlan& plan = builder.plan;
-  plan.translations.start.assign(1, 0);
-  plan.direct.start.assign(1, 0);
-  for (std::int64_t t = 0; t < tree.cell_count(); ++t) {
-    const std::int64_t level = tree.cell_level[t];
-    if (level >= 2) {
-      const auto partner = [&](std::int64_t s, std::int64_t translated_level) {
-        const bool translate =
-            tree.cell_level[s] == translated_level && saturating_product(tree.count(t), tree.count(s)) > direct_limit;
-        if (translate) {
-          builder.translate(t, s);
-        } else {
-          plan.direct.cells.push_back(s);
-        }
-      };
-      for (const std::int64_t s : tree.lists.near.of(t)) plan.direct.cells.push_back(s);
-      for (const std::int64_t s : tree.lists.interaction.of(t)) builder.translate(t, s);
-      for (const std::int64_t s : tree.lists.fine.of(t)) partner(s, level + 1);
-      for (const std::int64_t s : tree.lists.coarse.of(t)) partner(s, level - 1);
-    }
-    plan.translations.start.push_back(static_cast<std::int64_t>(plan.translations.cells.size()));
-    plan.direct.start.push_back(static_cast<std::int64_t>(plan.direct.cells.size()));
-  }
-  return plan;
+InteractionPlan build_interaction_plan(const Octree& tree, std::span<const CellExtent> extents,
+                                       const TargetRuns& targets, const PlanSettings& settings,
+                                       const PlanCandidates& candidates) {
+  return PlanBuilder(tree, extents, targets, settings).build(candidates);
 }
 
 }  // namespace orvanta

@@ -49,6 +49,16 @@ void fmm_form_leaf_moments(const FmmSystem& system, ColumnTypes column_type, std
   }
 }
 
+std::uint64_t kept_element_moment_bytes(const FmmSystem& system) {
+  const SolveTree& tree = system.tree;
+  std::uint64_t values = 0;
+  for (const std::int64_t leaf : tree.leaf_cells) {
+    values += static_cast<std::uint64_t>(tree.count(leaf) * expansion_size(system.layout.order(tree, leaf)));
+  }
+  const std::uint64_t scales = static_cast<std::uint64_t>(tree.leaf_count() * (system.layout.max_order + 1));
+  return values * sizeof(std::complex<float>) + scales * sizeof(double);
+}
+
 KeptElementMoments keep_element_moments(const FmmSystem& system) {
   const SolveTree& tree = system.tree;
   const std::int64_t nleaf = tree.leaf_count();

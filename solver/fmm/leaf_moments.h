@@ -25,6 +25,9 @@ void fmm_form_leaf_moments(const FmmSystem& system, ColumnTypes column_type, std
 // Moments are kept (kept_element_moments.h) for an accuracy of this or coarser.
 inline constexpr double smallest_accuracy_of_kept_moments = 1e-6;
 
+// Bytes the kept moments of the system would take.
+std::uint64_t kept_element_moment_bytes(const FmmSystem& system);
+
 // The moments of every element for the system's own columns, the leaves in parallel.
 KeptElementMoments keep_element_moments(const FmmSystem& system);
 

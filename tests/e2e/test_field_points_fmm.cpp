@@ -19,10 +19,10 @@ std::string fmm_input(int max_level, int field_fmm_flag, int field_order, int nc
 
 // A pulsating sphere at ka = 1 (320 elements, conventional solve) with field rings at
 // radius 1.3 and 2.5, so that the FMM sums some elements directly and translates others.
-std::string pulsating_sphere(double ring_radius, int npanels = 1) {
+std::string pulsating_sphere(double ring_radius, int npanels = 1, int ring_points = 24) {
   char frequency_line[80];
   std::snprintf(frequency_line, sizeof frequency_line, "%.9g %.9g 1 0 0", 54.59, 54.59);
-  return sphere_input("Complete 3 2", frequency_line, "(1.0, 0.0)", 2, npanels, FieldRing{ring_radius, 24});
+  return sphere_input("Complete 3 2", frequency_line, "(1.0, 0.0)", 2, npanels, FieldRing{ring_radius, ring_points});
 }
 
 std::vector<Complex> field_pressures_of_run(const std::string& input_dat, const std::string& input_fmm,
@@ -40,22 +40,39 @@ TEST(FieldPointsByFmm, PulsatingSphereMatchesTheClosedFormAndTheDirectEvaluation
   const double rou = 1.2, c = 343.0, a = 1.0;
   const double k = static_cast<double>(static_cast<float>(54.59)) * 6.283185307179586 / c;
   const Complex ik(0.0, k);
+  constexpr int ring_points = 600;
   for (const double radius : {1.3, 2.5}) {
     std::string console;
-    const auto by_fmm = field_pressures_of_run(pulsating_sphere(radius), fmm_input(4, 1, 12), &console);
-    const auto direct = field_pressures_of_run(pulsating_sphere(radius), fmm_input(4, 0, 12));
+    const auto by_fmm =
+        field_pressures_of_run(pulsating_sphere(radius, 1, ring_points), fmm_input(4, 1, 12, 10000, "30"), &console);
+    const auto direct = field_pressures_of_run(pulsating_sphere(radius, 1, ring_points), fmm_input(4, 0, 12));
     EXPECT_NE(console.find("  Computing solution at field points in domain with FMM\n  Field evaluation is done\n"),
               std::string::npos)
         << console;
-    ASSERT_EQ(by_fmm.size(), 48u);
-    ASSERT_EQ(direct.size(), 48u);
+    ASSERT_EQ(by_fmm.size(), 2u * ring_points);
+    ASSERT_EQ(direct.size(), 2u * ring_points);
     for (std::size_t i = 0; i < by_fmm.size(); ++i) {
-      const double r = radius * (i < 24 ? 1.0 : 1.01);
+      const double r = radius * (i < ring_points ? 1.0 : 1.01);
       const Complex exact = rou * c * (ik * a * a / (1.0 - ik * a)) * std::exp(ik * (r - a)) / r;
       EXPECT_LT(std::abs(by_fmm[i] - exact), 0.02 * std::abs(exact)) << radius << " " << i;
       EXPECT_LT(std::abs(by_fmm[i] - direct[i]), 1e-3 * std::abs(direct[i])) << radius << " " << i;
     }
   }
+}
+
+// Where the field FMM would be slower than the direct evaluation (here 4 points around 320
+// elements) the run says so and evaluates directly.
+TEST(FieldPointsByFmm, FewPointsGoToTheDirectEvaluation) {
+  std::string console;
+  const auto by_fmm = field_pressures_of_run(pulsating_sphere(2.5, 1, 2), fmm_input(4, 1, 12), &console);
+  const auto direct = field_pressures_of_run(pulsating_sphere(2.5, 1, 2), fmm_input(4, 0, 12));
+  EXPECT_NE(console.find("  Computing solution at field points in domain with FMM\n"
+                         "  Warning: the field FMM would take longer than the direct evaluation at this frequency; "
+                         "the field points are computed directly.\n"
+                         "  Field evaluation is done\n"),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(by_fmm, direct);
 }
 
 // At 0.001 Hz the translations of order 40 between the smallest cells would leave the

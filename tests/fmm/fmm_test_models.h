@@ -10,6 +10,8 @@
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/collocation_entry.h"
 #include "solver/fmm/fmm_system.h"
+#include "solver/fmm/leaf_moments.h"
+#include "solver/fmm/truncation_estimate.h"
 
 namespace orvanta::test {
 
@@ -60,9 +62,12 @@ inline FmmModel sphere_model(const FmmCase& c, int level, double ka) {
 inline FmmSystem sphere_system(const FmmModel& m, std::int64_t max_leaf_elements, std::int64_t expansion_order,
                                double tolerance = 1e-3) {
   const SolveTreeLimits limits{max_leaf_elements, 10, 100000, 100000, 100000000};
-  return make_fmm_system(m.model, m.eq,
-                         fmm_build_solve_tree(m.model.centroid, {m.model.box_corner, m.model.box_size}, limits),
-                         expansion_order, tolerance);
+  FmmSystem system =
+      make_fmm_system(m.model, m.eq, fmm_build_solve_tree(m.model.centroid, {m.model.box_corner, m.model.box_size}, limits),
+                      expansion_order, tolerance);
+  // As the solve keeps them when the memory allows.
+  if (expansion_accuracy(tolerance) >= smallest_accuracy_of_kept_moments) system.moments = keep_element_moments(system);
+  return system;
 }
 
 inline std::vector<Complex> random_vector(std::int64_t n, unsigned seed) {

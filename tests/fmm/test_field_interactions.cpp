@@ -1,14 +1,12 @@
-// Coverage of the field downward pass: every element reaches every field point exactly
-// once, by a near sum or through one translation, and the translations only join cells
-// that do not touch and converge over their elements' real extent, also where large
-// elements take far cells apart.
+// The lists of the field downward pass: every element reaches every field point exactly
+// once, by a near sum or through one far cell, and far cells never touch their target.
+// (The pair plan that judges the far cells is checked in test_interaction_plan.cpp.)
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "extent_fixtures.h"
 #include "field_tree_fixtures.h"
 #include "solver/fmm/field_interactions.h"
 #include "solver/fmm/field_tree.h"
@@ -25,8 +23,8 @@ struct CoverageCase {
 
 // Whether the cubes of two cells are apart (not even touching).
 bool separated(const FieldTree& tree, std::int64_t target, std::int64_t source) {
-  const Point3 t = tree.centre_of(target);
-  const Point3 s = tree.centre_of(source);
+  const Point3 t = tree.centre(target);
+  const Point3 s = tree.centre(source);
   const double half_sides =
       0.5 * (tree.cube.cell_size(tree.cell_level[target]) + tree.cube.cell_size(tree.cell_level[source]));
   for (int d = 0; d < 3; ++d) {
@@ -46,47 +44,30 @@ TEST_P(FieldInteractionCoverage, EveryElementReachesEveryPointOnce) {
                                               {c.max_level, c.max_leaf_elements, 100000, 100000});
   ASSERT_GE(tree.nlevels, 2);
 
-  // Elements that fit their cells, then large ones among them (a quarter of the cube).
-  for (const double large : {0.0, 0.25 * cube.size}) {
-    const std::vector<CellExtent> extents =
-        measure_cell_extents(element_runs_of(tree), test::elements_at(centroids, large));
-    // reached[e][i]: how often element e reaches point i.
-    std::vector<std::vector<int>> reached(centroids.size(), std::vector<int>(points.size(), 0));
-    FieldInteractions interactions;
-    for (std::int64_t target = tree.level_start[2]; target < tree.cell_count(); ++target) {
-      if (tree.cell_point_count[target] == 0) continue;
-      collect_field_interactions(tree, {c.max_leaf_elements, extents}, target, interactions);
-      const double side = tree.cube.cell_size(tree.cell_level[target]);
-      for (const std::int64_t source : interactions.far) {
-        EXPECT_TRUE(separated(tree, target, source)) << target << " " << source;
-        EXPECT_TRUE(translation_converges(extents[source], tree.centre_of(source), tree.centre_of(target), side))
-            << target << " " << source;
-      }
-      // Near cells are neighbours, or cells whose translation would not converge.
-      for (const std::int64_t source : interactions.near) {
-        const bool neighbour = tree.cell_level[source] == tree.cell_level[target] &&
-                               cells_adjacent(tree.index_of(source), tree.index_of(target));
-        EXPECT_TRUE(neighbour || (large > 0.0 && !translation_converges(extents[source], tree.centre_of(source),
-                                                                        tree.centre_of(target), side)))
-            << target << " " << source;
-      }
-      for (const auto* list : {&interactions.far, &interactions.near}) {
-        for (const std::int64_t source : *list) {
-          for (const std::int64_t e : tree.elements_of(source)) {
-            for (const std::int64_t i : tree.points_of(target)) ++reached[e][i];
-          }
+  // reached[e][i]: how often element e reaches point i.
+  std::vector<std::vector<int>> reached(centroids.size(), std::vector<int>(points.size(), 0));
+  FieldInteractions interactions;
+  for (std::int64_t target = tree.level_start[2]; target < tree.cell_count(); ++target) {
+    if (tree.cell_point_count[target] == 0) continue;
+    collect_field_interactions(tree, c.max_leaf_elements, target, interactions);
+    for (const std::int64_t source : interactions.far) {
+      EXPECT_TRUE(separated(tree, target, source)) << target << " " << source;
+    }
+    for (const auto* list : {&interactions.far, &interactions.near}) {
+      for (const std::int64_t source : *list) {
+        for (const std::int64_t e : tree.elements_of(source)) {
+          for (const std::int64_t i : tree.points_of(target)) ++reached[e][i];
         }
       }
     }
-    int wrong = 0;
-    for (std::size_t e = 0; e < centroids.size(); ++e) {
-      for (std::size_t i = 0; i < points.size(); ++i) {
-        if (reached[e][i] != 1 && wrong++ < 5)
-          ADD_FAILURE() << "element " << e << " point " << i << ": " << reached[e][i] << " (large " << large << ")";
-      }
-    }
-    EXPECT_EQ(wrong, 0);
   }
+  int wrong = 0;
+  for (std::size_t e = 0; e < centroids.size(); ++e) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      if (reached[e][i] != 1 && wrong++ < 5) ADD_FAILURE() << "element " << e << " point " << i << ": " << reached[e][i];
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, FieldInteractionCoverage,

@@ -28,7 +28,7 @@ void expect_consistent(const FieldTree& tree, const std::vector<Point3>& centroi
     const std::int64_t l = tree.cell_level[c];
     ASSERT_GE(c, tree.level_start[l]);
     ASSERT_LT(c, tree.level_start[l + 1]);
-    EXPECT_EQ(tree.find_cell(l, tree.index_of(c)), c);
+    EXPECT_EQ(tree.find_cell_at(l, tree.coordinates(c)), c);
     EXPECT_GT(tree.cell_elem_count[c] + tree.cell_point_count[c], 0);
     deepest = std::max(deepest, l);
     const bool over =
@@ -38,9 +38,9 @@ void expect_consistent(const FieldTree& tree, const std::vector<Point3>& centroi
 
     std::int64_t elem_next = tree.cell_elem_start[c];
     std::int64_t point_next = tree.cell_point_start[c];
-    const Point3 centre = tree.centre_of(c);
+    const Point3 centre = tree.centre(c);
     int previous_octant = -1;
-    for (std::int64_t child = tree.cell_child_start[c]; child < tree.cell_child_start[c] + tree.cell_child_count[c];
+    for (std::int64_t child = tree.cell_first_child[c]; child < tree.cell_first_child[c] + tree.cell_child_count[c];
          ++child) {
       EXPECT_EQ(tree.cell_parent[child], c);
       EXPECT_EQ(tree.cell_level[child], l + 1);
@@ -48,9 +48,9 @@ void expect_consistent(const FieldTree& tree, const std::vector<Point3>& centroi
       EXPECT_EQ(tree.cell_point_start[child], point_next);
       elem_next += tree.cell_elem_count[child];
       point_next += tree.cell_point_count[child];
-      const CellCoordinates i = tree.index_of(child);
+      const CellCoordinates i = tree.coordinates(child);
       const int octant = static_cast<int>((i[0] % 2) + 2 * (i[1] % 2) + 4 * (i[2] % 2));
-      EXPECT_EQ(parent_coordinates(i), tree.index_of(c));
+      EXPECT_EQ(parent_coordinates(i), tree.coordinates(c));
       EXPECT_GT(octant, previous_octant);
       previous_octant = octant;
       const auto on_its_side = [&](const Point3& x) {
@@ -124,7 +124,7 @@ TEST(FieldTree, ItemsOnDividingPlanesGoToTheLowerSideAtEveryLevel) {
         cell = c;
     }
     ASSERT_GE(cell, 0) << k;
-    EXPECT_EQ(tree.index_of(cell), cases[k].leaf) << k;
+    EXPECT_EQ(tree.coordinates(cell), cases[k].leaf) << k;
   }
 }
 
@@ -147,7 +147,7 @@ TEST(FieldTree, FewElementsButManyPointsStillSplit) {
   const std::vector<Point3> centroids = {{0.02, 0.02, 0.02}, {0.9, 0.9, 0.9}};
   const FieldTree tree = fmm_build_field_tree(centroids, points, {0, 0, 0}, 1.0, {6, 8, 1000, 1000});
   EXPECT_GT(tree.nlevels, 2);
-  const std::int64_t corner_cell = tree.find_cell(2, {0, 0, 0});
+  const std::int64_t corner_cell = tree.find_cell_at(2, {0, 0, 0});
   ASSERT_GE(corner_cell, 0);
   EXPECT_EQ(tree.cell_elem_count[corner_cell], 1);
   EXPECT_FALSE(tree.is_leaf(corner_cell));

@@ -54,7 +54,7 @@ TEST_P(FmmProductAgainstDense, DirectPartExactAndWholeProductClose) {
 
   // The whole product as GMRES asks for it, on every fifth row.
   fmm_factor_leaf_blocks(system, blocks);
-  FmmExpansions expansions(system);
+  Expansions expansions = make_expansions(system);
   std::vector<Complex> y(n);
   fmm_product(system, blocks, store, x, y, expansions);
   double error = 0.0, size = 0.0;
@@ -89,12 +89,13 @@ TEST(KeptElementMoments, GiveTheMultipolesOfTheRulePoints) {
     ASSERT_TRUE(system.moments.kept());
     EXPECT_FALSE(test::sphere_system(m, 30, 16, 1e-7).moments.kept());
     const std::vector<Complex> x = test::random_vector(m.model.nelem, 5);
-    FmmExpansions formed(system), kept(system);
+    Expansions formed = make_expansions(system), kept = make_expansions(system);
     fmm_run_upward_pass(system, m.model.bc_type, x, formed, false);
     fmm_run_upward_pass(system, m.model.bc_type, x, kept, true);
     // Degree by degree: the low degrees dwarf the high ones by many orders at low ka.
     const SolveTree& tree = system.tree;
-    for (std::int64_t c = tree.level_start[2]; c < tree.cell_count(); ++c) {
+    for (std::int64_t c = tree.level_start[std::max<std::int64_t>(2, system.layout.first_source_level)];
+         c < tree.cell_count(); ++c) {
       const std::int64_t p = system.layout.order(tree, c);
       const auto offset = static_cast<std::size_t>(system.layout.offset[c]);
       for (std::int64_t n = 0; n <= p; ++n) {

@@ -113,7 +113,7 @@ TEST_P(GradedBoxes, FmmProductMatchesTheDenseMatrixOnEveryRow) {
   std::vector<Complex> unused(n);
   fmm_integrate_near_field(system, model.bc_type, false, x, unused, store, blocks);
   fmm_factor_leaf_blocks(system, blocks);
-  FmmExpansions expansions(system);
+  Expansions expansions = make_expansions(system);
   std::vector<Complex> y(n);
   fmm_product(system, blocks, store, x, y, expansions);
 

@@ -1,7 +1,8 @@
 // The order of each level of the FMM solve: the cell-size rule, raised where the level's
 // translations need more for the run's accuracy, never above the expansion_order of
 // input.fmm.
-#include "solver/fmm/solve_expansions.h"
+#include "solver/fmm/level_orders.h"
+#include "solver/fmm/truncation_estimate.h"
 
 #include <gtest/gtest.h>
 

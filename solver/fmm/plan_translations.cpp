@@ -1,11 +1,11 @@
-#include "solver/fmm/solve_translations.h"
+#include "solver/fmm/plan_translations.h"
 
 #include <utility>
 
 namespace orvanta {
 
-SolveTranslations build_solve_translations(const SolveTree& tree, const InteractionPlan& plan,
-                                           const ExpansionLayout& layout, const BurtonMillerEquation& eq) {
+PlanTranslations build_plan_translations(const Octree& tree, const TargetRuns& targets, const InteractionPlan& plan,
+                                         const ExpansionLayout& layout, const BurtonMillerEquation& eq) {
   const std::int64_t sym_plane = eq.half_space ? eq.plane.axis + 1 : 0;
   const TranslationGrid grid = make_translation_grid(tree.cube.corner, tree.cube.size, tree.nlevels, sym_plane);
   const auto image = [&](const Point3& p) { return mirrored(p, eq.plane.axis); };
@@ -15,17 +15,23 @@ SolveTranslations build_solve_translations(const SolveTree& tree, const Interact
 
   // Every step's key, then the operators, then each step's pointer.
   std::vector<TranslationKey> to_parent(cells), from_parent(cells), image_from_parent(cells);
+  std::vector<bool> shifted_up(cells, false), shifted_down(cells, false);
   std::vector<TranslationKey> partner(partners), image_partner(partners);
   std::vector<TranslationKey> keys;
   for (std::int64_t c = 0; c < tree.cell_count(); ++c) {
-    if (tree.cell_level[c] < 2) continue;
+    const std::int64_t level = tree.cell_level[c];
+    if (level < 2) continue;
     const std::int64_t parent = tree.cell_parent[c];
     const Point3 centre = tree.centre(c);
     const Point3 parent_centre = tree.centre(parent);
-    to_parent[c] = make_translation_key(TranslationKind::multipole_to_multipole, order(parent), order(c), parent_centre,
-                                        centre, grid);
-    keys.push_back(to_parent[c]);
-    if (tree.cell_level[c] >= 3) {
+    if (tree.count(c) > 0 && level > layout.first_source_level) {
+      shifted_up[c] = true;
+      to_parent[c] = make_translation_key(TranslationKind::multipole_to_multipole, order(parent), order(c),
+                                          parent_centre, centre, grid);
+      keys.push_back(to_parent[c]);
+    }
+    if (targets.count[c] > 0 && level >= 3 && level > layout.first_target_level) {
+      shifted_down[c] = true;
       from_parent[c] =
           make_translation_key(TranslationKind::local_to_local, order(c), order(parent), centre, parent_centre, grid);
       keys.push_back(from_parent[c]);
@@ -48,19 +54,25 @@ SolveTranslations build_solve_translations(const SolveTree& tree, const Interact
     }
   }
 
-  SolveTranslations translations;
+  PlanTranslations translations;
   translations.set = build_translation_operator_set(std::move(keys), grid, eq.k);
   const auto resolve = [&](const std::vector<TranslationKey>& from, std::vector<const TranslationOperator*>& to,
-                           bool wanted) {
+                           const std::vector<bool>* made) {
     to.assign(from.size(), nullptr);
-    if (!wanted) return;
-    for (std::size_t i = 0; i < from.size(); ++i) to[i] = translations.set.find(from[i]);
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      if (made == nullptr || (*made)[i]) to[i] = translations.set.find(from[i]);
+    }
   };
-  resolve(to_parent, translations.to_parent, true);
-  resolve(from_parent, translations.from_parent, true);
-  resolve(image_from_parent, translations.image_from_parent, eq.half_space);
-  resolve(partner, translations.partner, true);
-  resolve(image_partner, translations.image_partner, eq.half_space);
+  resolve(to_parent, translations.to_parent, &shifted_up);
+  resolve(from_parent, translations.from_parent, &shifted_down);
+  if (eq.half_space) {
+    resolve(image_from_parent, translations.image_from_parent, &shifted_down);
+    resolve(image_partner, translations.image_partner, nullptr);
+  } else {
+    translations.image_from_parent.assign(cells, nullptr);
+    translations.image_partner.assign(partners, nullptr);
+  }
+  resolve(partner, translations.partner, nullptr);
   return translations;
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// Evaluation of a multipole expansion at one point outside its sources' sphere: the field
+// f = sum over n of (2n+1) sum over m of M_nm h_n(k|r|) Y_n^m(r/|r|) of the sources whose
+// moments M_nm it holds, and its derivative g along a unit normal. The pair plan uses it
+// where a target cell is too large for a local expansion of the source's field but the
+// source's own expansion reaches the target's points well.
+#include <cstdint>
+#include <span>
+
+#include "solver/common/geometry_types.h"
+#include "solver/fmm/local_expansion_evaluation.h"
+
+namespace orvanta {
+
+struct MultipoleExpansion {
+  std::int64_t order = 0;                 // p
+  std::span<const Complex> coefficients;  // (p+1)^2
+};
+
+// f and, with `normal`, g at r = point - expansion centre (r /= 0).
+LocalExpansionValue fmm_evaluate_multipole_expansion(const MultipoleExpansion& multipole, const Point3& r, Complex k,
+                                                     const Point3* normal);
+
+}  // namespace orvanta

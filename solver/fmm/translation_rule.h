@@ -1,0 +1,70 @@
+#pragma once
+// The one rule by which both octrees decide whether the elements of a source cell reach the
+// target points of a target cell through expansions: the source's multipole expansion
+// translated into the target's local expansion. Two expansions carry the field on the way,
+// and each must converge where it is used, at an order the run can give it:
+//  - the multipole side: the source's elements lie within its radius a of its centre, the
+//    target points at a distance rho from that centre or more;
+//  - the local side: the target points lie within the target's radius of its centre, the
+//    source's vertices at a distance rho from that centre or more.
+// A side converges when its ratio a / rho stays within the ratio that cells fitting their
+// elements reach (cell_extents.h) and its estimated truncation error (truncation_estimate.h)
+// falls to the accuracy of the run at an order within the one available. Between cells
+// small against the wavelength the static part of the error alone may need more than the
+// order available, as between fitting cells at the closest the lists put them: that side
+// still converges, at the order available, as long as the wave factor adds little to it.
+// Cells large in wavelengths (far field points, distant bodies, long bodies, high
+// frequency) fail for their order, and the pair plan (interaction_plan.h) then descends to
+// smaller cells. No target point may lie where a source element needs the near-singular
+// integration: an expansion formed from the plain rule points cannot stand in for that.
+#include <cstdint>
+
+#include "solver/common/geometry_types.h"
+#include "solver/fmm/cell_extents.h"
+#include "solver/fmm/truncation_estimate.h"
+
+namespace orvanta {
+
+// A side whose wave factor at the order available stays within this is limited by the
+// geometry of the lists alone, as it would be between cells small against the wavelength.
+inline constexpr double accepted_wave_factor = 1.5;
+
+struct ExpansionSide {
+  bool converges = false;
+  std::int64_t order = 0;  // what the side needs of its cell's order (when it converges)
+  // Failed only because the order available is too low: the order at which it would
+  // converge (WaveFactors::largest_estimated_order + 1 when none up to that does).
+  bool limited_by_order = false;
+  std::int64_t lifting_order = 0;
+};
+
+struct PairVerdict {
+  bool near_zone = false;  // a target point needs the near-singular integration of a source element
+  ExpansionSide multipole;
+  ExpansionSide local;
+
+  bool translates() const { return !near_zone && multipole.converges && local.converges; }
+};
+
+class TranslationRule {
+ public:
+  // `accuracy` as expansion_accuracy gives it; |k| sets the wave factors.
+  TranslationRule(double accuracy, Complex k) : accuracy_(accuracy), wave_(std::abs(k)) {}
+
+  double accuracy() const { return accuracy_; }
+
+  // One side: sources (or targets) within `radius` of the centre, the other side at
+  // `distance` or more, the order `available`.
+  ExpansionSide judge_side(double radius, double distance, std::int64_t available);
+
+  // The translation of `source` (extent and centre) into `target`, with the orders
+  // available to each side's cell.
+  PairVerdict judge(const CellExtent& source, const Point3& source_centre, std::int64_t source_order,
+                    const CellExtent& target, const Point3& target_centre, std::int64_t target_order);
+
+ private:
+  double accuracy_;
+  WaveFactors wave_;
+};
+
+}  // namespace orvanta
