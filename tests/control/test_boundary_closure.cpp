@@ -166,8 +166,10 @@ TEST(BoundaryClosure, EachBodyTellsItsOwnSide) {
   // node in common but no edge.
   TriangleMesh corner = joined(cube(), cube());
   corner.nodes.resize(8);
-  for (std::size_t i = 0; i < 7; ++i) corner.nodes.push_back({corner.nodes[i + 1][0] + 2, corner.nodes[i + 1][1] + 2,
-                                                               corner.nodes[i + 1][2] + 2});
+  for (std::size_t i = 1; i < 8; ++i) {
+    const Point3 p = corner.nodes[i];
+    corner.nodes.push_back({p[0] + 2, p[1] + 2, p[2] + 2});
+  }
   for (std::size_t e = 12; e < 24; ++e)
     for (auto& n : corner.triangles[e]) n = n == 8 ? 6 : n - 1;
 
