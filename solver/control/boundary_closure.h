@@ -1,10 +1,13 @@
 #pragma once
-// Which side of a closed boundary the fluid lies on, told by the vertex order of its
+// Which side of each closed body the fluid lies on, told by the vertex order of its
 // elements. The boundary equations take the fluid on the side opposite to the normal
 // (x2 - x1) x (x3 - x1): on a closed body whose normals point out of it they solve the
-// interior problem, which FE meshes ordered the other way give without a word.
+// interior problem, which FE meshes ordered the other way give without a word. A model of
+// several bodies is told body by body, since one body ordered the other way would
+// otherwise only shift a volume summed over all of them.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "solver/common/boundary_model.h"
 
@@ -17,19 +20,26 @@ enum class BoundaryShape {
   mixed_order,  // closed, but two neighbours run their common edge the same way round
 };
 
-struct BoundaryClosure {
+// A body: elements joined to each other through common edges, numbered 0-based.
+struct BodyClosure {
+  std::int64_t first_element = 0;  // its lowest element
+  std::int64_t last_element = 0;   // its highest
+  std::int64_t element_count = 0;
   BoundaryShape shape = BoundaryShape::open;
   double enclosed_volume = 0.0;  // exterior and interior
-  // mixed_order: two elements (0-based) that run their common edge the same way round.
+  // mixed_order: two of its elements that run their common edge the same way round.
   std::array<std::int64_t, 2> misordered_pair{};
 };
 
-// An edge is the pair of node numbers of two corners, so nodes that merely coincide do
-// not join elements. Sorts the 3 nelem edges once: O(nelem log nelem).
-BoundaryClosure classify_boundary(const BoundaryModel& model);
+// The bodies in the order of their lowest elements; none for a model without elements.
+// An edge is the pair of node numbers of two corners, so nodes that merely coincide
+// neither join elements into one body nor close it. Sorts the 3 nelem edges once:
+// O(nelem log nelem).
+std::vector<BodyClosure> classify_bodies(const BoundaryModel& model);
 
-// The line that follows the model summary on the console and in output.log, with a hint
-// for the interior problem; nothing for an open boundary. Refuses nothing.
+// The lines that follow the run summary on the console and in output.log: one for a
+// model of one closed body, with a hint for the interior problem; one per body when
+// several are closed; nothing when no body is. Refuses nothing.
 void write_boundary_closure(const BoundaryModel& model);
 
 }  // namespace orvanta

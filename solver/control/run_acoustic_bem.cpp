@@ -81,9 +81,12 @@ void start_run(RunContext& context) {
   read_model_blocks(*context.files.input_dat, context.model);
   compute_element_geometry(context.model, context.run);
   check_aca_cluster_tree(context.run, context.model, context.fmm);
-  write_boundary_closure(context.model);
   choose_thread_count(context.run.nthreads);
   context.frequencies = build_frequency_list(context.run);
+  // After the thread count, which closes the run summary: the verdict may run to a line
+  // per body and should not split the summary, nor stand between the thread count and a
+  // stop of the frequency check.
+  write_boundary_closure(context.model);
   // Every input check of the start has passed: only now are earlier results overwritten.
   open_output_files(context.files, context.model.npanels);
   context.hbie_constant = Complex{0.0, -2.0 * context.model.box_size};

@@ -48,12 +48,14 @@ TEST(BundledExample, ExteriorProblemNearTheClosedForm) {
   const Outcome outcome = run_example(run, example_input());
   ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
   EXPECT_NE(outcome.out.find("  Dual BIE formulation (Use of HBIE) =          Yes\n"), std::string::npos);
-  // Right after the summary, before the thread count.
+  // After the summary, which the thread count closes, and before the first frequency.
+  const std::string verdict = "  Closed boundary: exterior problem (fluid outside); enclosed volume 0.4047D+01\n";
+  expect_on_the_console_and_in_the_log(run, outcome, verdict + "\n     ~~~~");
   expect_on_the_console_and_in_the_log(
       run, outcome,
       "  Conventional BEM with fast direct solver is selected\n"
-      "  Closed boundary: exterior problem (fluid outside); enclosed volume 0.4047D+01\n"
       "  Number of CPU threads to be used   =");
+  EXPECT_LT(outcome.out.find("  Number of CPU threads to be used   ="), outcome.out.find(verdict));
 
   const auto rows = numbers_of(lines_of(run.read("output_freq_responses.plt")));
   ASSERT_EQ(rows.size(), 6u);  // the heading and five frequencies
