@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
     settings.max_leaf_elements = std::atoi(argv[7]);
     settings.max_level = std::atoi(argv[8]);
     settings.ncellmx = settings.nleafmx = 100'000'000;
+    settings.tolerance = 1e-4;  // the example's: the accuracy the levels' orders are chosen for
   }
   const int file_argument = fmm ? 9 : 6;
   const std::string result_file = argc > file_argument ? argv[file_argument] : "";
@@ -164,35 +165,21 @@ int main(int argc, char** argv) {
     std::printf("direct CPU time        %9.3f s\n", process_cpu_seconds() - cpu_start);
     if (!result_file.empty()) write_results(result_file, field);
   } else {
-    // The stages of fmm_evaluate_field_points, each timed.
-    field.reset(model.nfield, 1);
-    BurtonMillerEquation eq = make_burton_miller_equation(run, state);
-    auto mark = std::chrono::steady_clock::now();
-    const std::vector<Point3> normals = field_point_normal(model);
-    const FieldTree tree =
-        fmm_build_field_tree(model.centroid, model.field_xyz, model.field_box_corner, model.field_box_size,
-                             {settings.max_level, settings.max_leaf_elements, settings.ncellmx, settings.nleafmx});
-    std::printf("tree                   %9.3f s  (%lld cells, %lld levels)\n", seconds_since(mark),
-                static_cast<long long>(tree.cell_count()), static_cast<long long>(tree.nlevels));
-    mark = std::chrono::steady_clock::now();
-    const std::vector<CellExtent> extents = measure_cell_extents(element_runs_of(tree), source_triangles(model));
-    const FieldInteractionRule rule{settings.max_leaf_elements, extents};
-    const std::int64_t order = settings.field_expansion_order;
-    const FieldTranslations translations(tree, rule, order, eq);
-    std::printf("translation operators  %9.3f s  (%.1f MB)\n", seconds_since(mark),
-                static_cast<double>(translations.memory_bytes()) / 1e6);
-    mark = std::chrono::steady_clock::now();
-    FieldExpansions expansions(tree, order, false);
-    fmm_run_upward_pass_field(model, boundary, tree, eq.k, translations, expansions);
-    std::printf("upward pass            %9.3f s\n", seconds_since(mark));
-    mark = std::chrono::steady_clock::now();
-    std::vector<Complex> dpdn(static_cast<std::size_t>(model.nfield));
-    fmm_run_downward_pass_field(model, boundary, eq, normals, tree, rule, translations, expansions,
-                                {field.field_p, dpdn});
-    std::printf("downward pass          %9.3f s\n", seconds_since(mark));
-    mark = std::chrono::steady_clock::now();
-    complete_field_points(model, run, IncidentSources{}, state, eq, normals, {}, dpdn, field);
-    std::printf("completion             %9.3f s\n", seconds_since(mark));
+    // The stages of the evaluation, each timed.
+    FieldFmmReport stages;
+    fmm_evaluate_field_points(model, run, settings, IncidentSources{}, state, boundary, {}, field, &stages);
+    std::printf("tree and plan          %9.3f s  (%lld cells, %lld levels, %lld translations, %lld point "
+                "evaluations)\n",
+                stages.tree, static_cast<long long>(stages.cells), static_cast<long long>(stages.levels),
+                static_cast<long long>(stages.translations), static_cast<long long>(stages.point_evaluations));
+    std::printf("level orders          ");
+    for (const std::int64_t order : stages.level_orders) std::printf(" %lld", static_cast<long long>(order));
+    std::printf("\n");
+    std::printf("translation operators  %9.3f s  (%.1f MB)\n", stages.operators,
+                static_cast<double>(stages.operator_bytes) / 1e6);
+    std::printf("upward pass            %9.3f s\n", stages.upward);
+    std::printf("downward pass          %9.3f s\n", stages.downward);
+    std::printf("completion             %9.3f s\n", stages.completion);
     std::printf("FMM evaluation         %9.3f s\n", seconds_since(start));
     std::printf("FMM CPU time           %9.3f s\n", process_cpu_seconds() - cpu_start);
     std::vector<Complex> direct_p, direct_v;

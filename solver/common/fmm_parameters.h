@@ -26,8 +26,7 @@ struct FmmParameters {
 // The 80-element sphere took 100 MB at order 60 (280 MB in a half space) and 3.2 GB at
 // order 200 (9.7 GB).
 inline constexpr std::int64_t expansion_order_limit = 60;
-// The field-point FMM's one order serves every level: within 1e-4 of the direct field up
-// to k times the field-point cube near 80.
+// The field-point FMM's order caps every level's, as expansion_order caps the solve's.
 inline constexpr std::int64_t field_expansion_order_limit = 40;
 // A leaf is one dense block of n^2 complex words (the FMM's leaf blocks, the ACA's least
 // leaf size): 100000 elements make 160 GB, more than a machine holds, and every product

@@ -12,6 +12,7 @@
 #include "solver/fmm/field_upward_pass.h"
 #include "solver/fmm/plan_report.h"
 #include "solver/fmm/truncation_estimate.h"
+#include "solver/common/stopwatch.h"
 #include "textio/messages.h"
 
 namespace orvanta {
@@ -70,7 +71,9 @@ FieldWork estimate_work(const FieldTree& tree, const InteractionPlan& plan, cons
 bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
                            const IncidentSources& sources, const FrequencyState& state, const BurtonMillerEquation& eq,
                            const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
-                           FieldResults& field, bool only_if_faster) {
+                           FieldResults& field, bool only_if_faster, FieldFmmReport* report) {
+  Stopwatch watch;
+  FieldFmmReport stages;
   if (model.nfield == 0) {
     field.reset(model.nfield, model.npanels);
     return true;
@@ -86,26 +89,42 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
                                                       field_plan_candidates(tree, fmm.max_leaf_elements));
   const ExpansionLayout layout = plan_expansion_layout(tree, extents, plan, eq.k, fmm.field_expansion_order);
 
+  stages.tree = watch.lap();
+
   const FieldWork work = estimate_work(tree, plan, layout, model.nelem, model.nfield, rule_points);
-  const double pairs = static_cast<double>(model.nelem) * static_cast<double>(model.nfield);
-  const OrderSetting setting{"field_expansion_order", fmm.field_expansion_order, highest_field_order};
-  report_order_cap(plan.report, setting, static_cast<double>(plan.report.direct_entries) / pairs,
-                   "the element-point pairs");
   if (only_if_faster && work.fmm > work.direct) {
     textio::message(" Warning: the field FMM would take longer than the direct evaluation at this frequency;"
                     " the field points are computed directly.");
     return false;
   }
+  const double pairs = static_cast<double>(model.nelem) * static_cast<double>(model.nfield);
+  const OrderSetting setting{"field_expansion_order", fmm.field_expansion_order, highest_field_order};
+  report_order_cap(plan.report, setting, static_cast<double>(plan.report.direct_entries) / pairs,
+                   "the element-point pairs are");
 
   field.reset(model.nfield, model.npanels);
   const std::vector<Point3> normals = field_point_normal(model);
   const PlanTranslations translations = build_plan_translations(tree, targets, plan, layout, eq);
+  stages.operators = watch.lap();
   Expansions expansions(layout, eq.half_space);
   fmm_run_upward_pass_field(model, boundary, tree, layout, translations, eq.k, expansions);
+  stages.upward = watch.lap();
   std::vector<Complex> dpdn(static_cast<std::size_t>(field.nfield));
   fmm_run_downward_pass_field(model, boundary, eq, normals, {tree, plan, layout, translations}, expansions,
                               {field.field_p, dpdn});
+  stages.downward = watch.lap();
   complete_field_points(model, run, sources, state, eq, normals, user_field, dpdn, field);
+  stages.completion = watch.lap();
+  if (report != nullptr) {
+    stages.cells = tree.cell_count();
+    stages.levels = tree.nlevels;
+    stages.translations = plan.report.translations;
+    stages.point_evaluations = plan.report.point_evaluations;
+    stages.direct_entries = plan.report.direct_entries;
+    stages.operator_bytes = static_cast<std::int64_t>(translations.set.memory_bytes());
+    stages.level_orders = layout.level_order;
+    *report = stages;
+  }
   return true;
 }
 
@@ -117,7 +136,7 @@ void fmm_evaluate_field_points_full_space(const BoundaryModel& model, const RunP
                                           std::span<const IncidentValue> user_field, FieldResults& field) {
   BurtonMillerEquation eq = make_burton_miller_equation(run, state);
   eq.half_space = false;
-  evaluate_field_points(model, run, fmm, sources, state, eq, boundary, user_field, field, false);
+  evaluate_field_points(model, run, fmm, sources, state, eq, boundary, user_field, field, false, nullptr);
 }
 
 void fmm_evaluate_field_points_half_space(const BoundaryModel& model, const RunParameters& run,
@@ -127,15 +146,15 @@ void fmm_evaluate_field_points_half_space(const BoundaryModel& model, const RunP
   BurtonMillerEquation eq = make_burton_miller_equation(run, state);
   eq.half_space = true;
   eq.plane = {static_cast<int>(run.SymPlane) - 1, run.RHCoef};
-  evaluate_field_points(model, run, fmm, sources, state, eq, boundary, user_field, field, false);
+  evaluate_field_points(model, run, fmm, sources, state, eq, boundary, user_field, field, false, nullptr);
 }
 
 void fmm_evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
                                const IncidentSources& sources, const FrequencyState& state,
                                const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
-                               FieldResults& field) {
+                               FieldResults& field, FieldFmmReport* report) {
   evaluate_field_points(model, run, fmm, sources, state, field_equation(run, state), boundary, user_field, field,
-                        false);
+                        false, report);
 }
 
 bool fmm_evaluate_field_points_if_faster(const BoundaryModel& model, const RunParameters& run,
@@ -143,7 +162,7 @@ bool fmm_evaluate_field_points_if_faster(const BoundaryModel& model, const RunPa
                                          const FrequencyState& state, const BoundarySolution& boundary,
                                          std::span<const IncidentValue> user_field, FieldResults& field) {
   return evaluate_field_points(model, run, fmm, sources, state, field_equation(run, state), boundary, user_field,
-                               field, true);
+                               field, true, nullptr);
 }
 
 }  // namespace orvanta

@@ -13,12 +13,31 @@
 // direct evaluation (a few points far from a large model, or cells so large in
 // wavelengths that most pairs are summed directly anyway), it says so and hands the points
 // to the direct evaluation (fmm_evaluate_field_points_if_faster).
+#include <cstdint>
 #include <span>
+#include <vector>
 
 #include "solver/bem/field_points.h"
 #include "solver/common/fmm_parameters.h"
 
 namespace orvanta {
+
+// Wall-clock seconds of the stages of one evaluation and the sizes behind them, for the
+// benchmark.
+struct FieldFmmReport {
+  double tree = 0.0;        // tree, extents, pair plan, expansion layout
+  double operators = 0.0;   // translation operators
+  double upward = 0.0;      // moments and multipole shifts
+  double downward = 0.0;    // local expansions, near sums, evaluations
+  double completion = 0.0;  // incident fields, velocities
+  std::int64_t cells = 0;
+  std::int64_t levels = 0;
+  std::int64_t translations = 0;
+  std::int64_t point_evaluations = 0;
+  std::int64_t direct_entries = 0;
+  std::int64_t operator_bytes = 0;
+  std::vector<std::int64_t> level_orders;
+};
 
 void fmm_evaluate_field_points_full_space(const BoundaryModel& model, const RunParameters& run,
                                           const FmmParameters& fmm, const IncidentSources& sources,
@@ -32,11 +51,11 @@ void fmm_evaluate_field_points_half_space(const BoundaryModel& model, const RunP
                                           const FrequencyState& state, const BoundarySolution& boundary,
                                           std::span<const IncidentValue> user_field, FieldResults& field);
 
-// The twin of run.problem_space.
+// The twin of run.problem_space; with `report`, the stages timed.
 void fmm_evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
                                const IncidentSources& sources, const FrequencyState& state,
                                const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
-                               FieldResults& field);
+                               FieldResults& field, FieldFmmReport* report = nullptr);
 
 // The twin of run.problem_space where it is faster than the direct evaluation; otherwise
 // writes the warning that hands the points on and returns false, `field` untouched.

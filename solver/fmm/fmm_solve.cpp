@@ -135,7 +135,7 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
   if (memory.essential > memory.available) textio::stop_solve_failure(" Error encountered in allocating memory!");
 
   report_order_cap(system.plan.report, {"expansion_order", p, highest_expansion_order},
-                   direct_share(system.plan.report, n), "the matrix");
+                   direct_share(system.plan.report, n), "the matrix is");
   if (order_cap_defeats_fmm(system.plan.report, n)) {
     textio::message(" Warning: FMM would compute " + percentage(direct_share(system.plan.report, n)) +
                     " of the matrix directly at this frequency (Will try ACA)!");

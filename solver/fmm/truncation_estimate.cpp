@@ -59,10 +59,10 @@ std::int64_t order_for_accuracy(double ratio, double accuracy) {
   return std::max<std::int64_t>(0, static_cast<std::int64_t>(n));
 }
 
-std::vector<double> compute_wave_factors(double x, double y, std::int64_t largest_order) {
-  std::vector<double> W(static_cast<std::size_t>(largest_order + 1), 1.0);
-  if (!(x >= static_limit)) return W;
-  if (!(y > x)) return std::vector<double>(W.size(), std::numeric_limits<double>::max());
+std::vector<double> compute_log_wave_factors(double x, double y, std::int64_t largest_order) {
+  std::vector<double> log_W(static_cast<std::size_t>(largest_order + 1), 0.0);
+  if (!(x >= static_limit)) return log_W;
+  if (!(y > x)) return std::vector<double>(log_W.size(), std::numeric_limits<double>::infinity());
   const double q = x / y;
   // Past about k a the Bessel factor falls faster than any power; the terms beyond the
   // last one kept fall at least like q^m, which the closing geometric tail bounds.
@@ -83,15 +83,14 @@ std::vector<double> compute_wave_factors(double x, double y, std::int64_t larges
     if (std::isfinite(a)) log_sum = a + std::log(std::exp(log_sum - a) + std::exp(log_term[m] - a));
     const std::int64_t n = m - 1;
     if (n <= largest_order) {
-      const double w = std::exp(log_sum - static_cast<double>(n + 1) * std::log(q));
-      W[n] = std::isfinite(w) ? std::max(1.0, w) : std::numeric_limits<double>::max();
-      if (W[n] <= negligible_wave_factor) W[n] = 1.0;
+      const double log_w = log_sum - static_cast<double>(n + 1) * std::log(q);
+      log_W[n] = log_w <= std::log(negligible_wave_factor) ? 0.0 : log_w;
     }
   }
-  return W;
+  return log_W;
 }
 
-std::span<const float> WaveFactors::factors(double radius, double distance) {
+std::span<const float> WaveFactors::log_factors(double radius, double distance) {
   const double x = k_ * radius;
   if (!(x >= static_limit)) return {};
   const double y = k_ * distance;
@@ -101,12 +100,10 @@ std::span<const float> WaveFactors::factors(double radius, double distance) {
                             static_cast<std::uint64_t>(iy + (std::int64_t{1} << 31));
   auto [at, added] = kept_.try_emplace(key);
   if (added) {
-    const std::vector<double> W = compute_wave_factors(std::exp2(static_cast<double>(ix) / steps_per_octave),
-                                                       std::exp2(static_cast<double>(iy) / steps_per_octave),
-                                                       largest_estimated_order);
-    at->second.resize(W.size());
-    // Past 1e30 a factor only says "far too large"; float keeps that.
-    std::transform(W.begin(), W.end(), at->second.begin(), [](double w) { return static_cast<float>(std::min(w, 1e30)); });
+    const std::vector<double> log_W = compute_log_wave_factors(std::exp2(static_cast<double>(ix) / steps_per_octave),
+                                                               std::exp2(static_cast<double>(iy) / steps_per_octave),
+                                                               largest_estimated_order);
+    at->second.assign(log_W.begin(), log_W.end());
   }
   return at->second;
 }

@@ -29,25 +29,27 @@ double expansion_accuracy(double tolerance);
 // `accuracy`; ratios of 1 or more need more than any order.
 std::int64_t order_for_accuracy(double ratio, double accuracy);
 
-// The wave factors W(n) of one wave number, n = 0..largest_estimated_order, kept for the
+// The wave factors of one wave number, n = 0..largest_estimated_order, kept for the
 // geometries met (radius rounded up and distance rounded down by about 2 %, so a kept
-// factor never understates the one it stands for). Not safe for concurrent use.
+// factor never understates the one it stands for). They are kept as logarithms: between
+// a cell large in wavelengths and a target far away W reaches far beyond any number while
+// q^n falls far below, and only their product matters. Not safe for concurrent use.
 class WaveFactors {
  public:
   static constexpr std::int64_t largest_estimated_order = 64;
 
   explicit WaveFactors(double k_modulus) : k_(k_modulus) {}
 
-  // W(n), n = 0..largest_estimated_order, for sources within `radius` of the centre and
+  // ln W(n), n = 0..largest_estimated_order, for sources within `radius` of the centre and
   // targets at `distance` or more (radius < distance); empty where every factor is 1.
-  std::span<const float> factors(double radius, double distance);
+  std::span<const float> log_factors(double radius, double distance);
 
   double k_;
   std::unordered_map<std::uint64_t, std::vector<float>> kept_;
 };
 
-// The wave factors of radius x = k a and distance y = k rho (x < y), computed: W(n) for
-// n = 0..largest_order.
-std::vector<double> compute_wave_factors(double x, double y, std::int64_t largest_order);
+// The wave factors of radius x = k a and distance y = k rho (x < y), computed: ln W(n) for
+// n = 0..largest_order (0 where W is within the estimate's own precision of 1).
+std::vector<double> compute_log_wave_factors(double x, double y, std::int64_t largest_order);
 
 }  // namespace orvanta

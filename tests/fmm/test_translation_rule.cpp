@@ -142,13 +142,27 @@ TEST(TranslationRule, CellsLargeInWavelengthsFailForTheirOrder) {
 }
 
 TEST(WaveFactors, AreOneForSmallCellsAndGrowWithTheirSizeInWavelengths) {
-  for (const double w : compute_wave_factors(1e-4, 2e-4, 30)) EXPECT_EQ(w, 1.0);
-  const std::vector<double> moderate = compute_wave_factors(0.5, 1.0, 30);
-  const std::vector<double> large = compute_wave_factors(10.0, 20.0, 30);
-  EXPECT_LT(moderate[16], 1.5);
-  EXPECT_GT(large[16], 10.0);
+  for (const double w : compute_log_wave_factors(1e-4, 2e-4, 30)) EXPECT_EQ(w, 0.0);
+  const std::vector<double> moderate = compute_log_wave_factors(0.5, 1.0, 30);
+  const std::vector<double> large = compute_log_wave_factors(10.0, 20.0, 30);
+  EXPECT_LT(moderate[16], std::log(1.5));
+  EXPECT_GT(large[16], std::log(10.0));
   // Past the size in wavelengths the static convergence takes over again.
   EXPECT_LT(large[30], large[16]);
+  // A cell many wavelengths across seen from far away: W far beyond any number, q^n far
+  // below, their product still the error (here of order 1 at order 24).
+  const std::vector<double> far = compute_log_wave_factors(37.0, 1400.0, 60);
+  EXPECT_GT(far[24] + 24 * std::log(37.0 / 1400.0), std::log(1e-2));
+}
+
+// A cell 37 wavelengths across: no point 140 m away gets its field from an expansion of
+// order 24, however small the cell looks from there.
+TEST(TranslationRule, DistanceDoesNotMakeUpForACellLargeInWavelengths) {
+  TranslationRule rule(accuracy, Complex(10.0, 0.0));
+  const ExpansionSide side = rule.judge_side(3.7, 140.0, 24);
+  EXPECT_FALSE(side.converges);
+  EXPECT_TRUE(side.limited_by_order);
+  EXPECT_GT(side.lifting_order, 37);
 }
 
 // The field of point sources filling one cube, translated by the code's own operators to
@@ -195,8 +209,8 @@ TEST(WaveFactors, TheEstimateBoundsTheErrorOfTheTranslations) {
   // part decays more slowly than q^n, so finer tolerances get a little less than they ask.
   for (const std::int64_t p : {8, 12, 16}) {
     for (const double k : {0.1, 3.0, 10.0, 20.0}) {
-      const std::vector<double> W = compute_wave_factors(k * a, k * rho, p);
-      const double per_side = truncation_constant * std::pow(q, double(p)) * W[p];
+      const std::vector<double> log_W = compute_log_wave_factors(k * a, k * rho, p);
+      const double per_side = truncation_constant * std::pow(q, double(p)) * std::exp(log_W[p]);
       const double measured = measured_error(k, p);
       // Both sides carry their part; the estimate holds within a factor of 2, and is not
       // pessimistic by more than 10 anywhere.
