@@ -61,6 +61,7 @@ import head_proxy  # noqa: E402
 
 EXAMPLE_LINE2, EXAMPLE_LINE3 = fmm_meshes.EXAMPLE_FMM
 TIGHT_60 = "300 10 60 1.d-6 150000000 300"
+RHO_C = 1.21 * 343.0  # the air of every case
 WARNING = re.compile(r"warning|did not converge|will try", re.IGNORECASE)
 
 
@@ -326,10 +327,24 @@ def largest_difference(a, b):
     return fmm_accuracy_bench.differences(a, b)[0] if a and b and len(a) == len(b) else float("nan")
 
 
-def boundary_case(name, case, args):
+def job_folders(name, case, args):
+    """Writes the case's project once, into NAME/input; the returned function makes a
+    fresh job folder with a copy of it."""
     root = os.path.join(args.work, name)
-    reference = fresh_folder(os.path.join(root, "dense"))
-    case["make"](reference, args)
+    template = fresh_folder(os.path.join(root, "input"))
+    case["make"](template, args)
+
+    def job(tag):
+        folder = fresh_folder(os.path.join(root, tag))
+        for file in ("input.dat", "input.fmm"):
+            shutil.copy(os.path.join(template, file), folder)
+        return folder
+    return job
+
+
+def boundary_case(name, case, args):
+    job = job_folders(name, case, args)
+    reference = job("dense")
     project = Project(reference)
     project.set_job("Complete", 3, args.threads)
     project.save()
@@ -337,8 +352,7 @@ def boundary_case(name, case, args):
     ref_tables, ref_seconds = tables(ref_run), frequency_seconds(ref_run)
     rows = []
     for s, (label, line2, issue) in enumerate(case["settings"]):
-        folder = fresh_folder(os.path.join(root, f"fmm-{s + 1}"))
-        case["make"](folder, args)
+        folder = job(f"fmm-{s + 1}")
         project = Project(folder)
         project.set_job("Complete", 1, args.threads)
         project.set_fmm(line2=line2)
@@ -359,9 +373,8 @@ def boundary_case(name, case, args):
 
 
 def field_case(name, case, args):
-    root = os.path.join(args.work, name)
-    solve = fresh_folder(os.path.join(root, "solve"))
-    case["make"](solve, args)
+    job = job_folders(name, case, args)
+    solve = job("solve")
     project = Project(solve)
     solver_type = int(project.dat[1].split()[1])
     project.set_job("Complete", solver_type, args.threads)
@@ -373,8 +386,7 @@ def field_case(name, case, args):
                      warn=solve_run.warnings) for label, _, issue in case["settings"]]
 
     def field_job(tag, flag, order):
-        folder = fresh_folder(os.path.join(root, tag))
-        case["make"](folder, args)
+        folder = job(tag)
         shutil.copy(os.path.join(solve, "output_result.dat"), os.path.join(folder, "output_result_saved.dat"))
         project = Project(folder)
         project.set_job("Field", solver_type, args.threads)
@@ -396,7 +408,7 @@ def field_case(name, case, args):
                        time=(pick(seconds, i), pick(direct_seconds, i)))
             # Velocities along the normals count where they are more than rounding: a field of
             # 1e-6 of the pressure's over rho c is none (points in no cell, or normals across the wave).
-            if b["v"] and max(abs(v) for v in b["v"]) > 1e-6 * max(abs(p) for p in b["p"]) / (1.21 * 343.0):
+            if b["v"] and max(abs(v) for v in b["v"]) > 1e-6 * max(abs(p) for p in b["p"]) / RHO_C:
                 row["field_v"] = largest_difference(a["v"], b["v"])
             if "probe" in case and len(a["p"]) > case["probe"] and len(b["p"]) > case["probe"]:
                 k = case["probe"]
