@@ -28,9 +28,12 @@ closing "Total CPU time" line) of the FMM run and of the dense run: the whole fr
 right-hand side, near field, solve and any fallback. A field row gives the time from
 "Computing solution at field points" to "Field evaluation is done" of the FMM and of the
 direct field-only job: the evaluation alone, without reading the project or writing the
-results. "ratio" is FMM over reference (below 1: the FMM is faster). Runs hold the lock
-file (--lock) while they run, so that benchmarks run one at a time; the other helpers'
-builds still load the machine, so time old and new solvers in turn and compare ratios.
+results. "ratio" is FMM over reference (below 1: the FMM is faster); where the direct
+evaluation takes milliseconds (the 320-element sphere) it is the ratio of the FMM's fixed
+costs (tree, operators) to almost nothing. --threads goes into input.dat and into
+OMP_NUM_THREADS. Runs hold the lock file (--lock) while they run, so that benchmarks run
+one at a time; other work still loads the machine, so time old and new solvers in turn
+and compare ratios.
 
 "status" is the exit status of the runs of the row (FMM, then reference, when they
 differ); "warn" counts the console lines of the FMM runs that say "warning", "did not
@@ -61,6 +64,7 @@ import head_proxy  # noqa: E402
 
 EXAMPLE_LINE2, EXAMPLE_LINE3 = fmm_meshes.EXAMPLE_FMM
 TIGHT_60 = "300 10 60 1.d-6 150000000 300"
+MEASURABLE = 1e-3  # seconds: a shorter reference gets no ratio, the stamps being of that grain
 RHO_C = 1.21 * 343.0  # the air of every case
 WARNING = re.compile(r"warning|did not converge|will try", re.IGNORECASE)
 
@@ -442,8 +446,8 @@ def cells(row):
     return (row["case"], row["setting"], f"{row['freq']:.1f}", g(row.get("boundary")), g(row.get("body")),
             g(row.get("field_p")), g(row.get("field_v")),
             f"{probe[0]:.3g} / {probe[1]:.3g} ({probe[2]:.2e})" if probe else "-",
-            row["status"], str(len(row["warn"])), f"{fmm_s:.3f}", f"{ref_s:.3f}",
-            f"{fmm_s / ref_s:.2f}" if ref_s > 0 else "-", row["issue"])
+            row["status"], str(len(row["warn"])), f"{fmm_s:.3g}", f"{ref_s:.3g}",
+            f"{fmm_s / ref_s:.2f}" if ref_s >= MEASURABLE else "-", row["issue"])
 
 
 def main():
