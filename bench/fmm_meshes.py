@@ -199,6 +199,38 @@ def field_shell(mesh, distance, n):
     return points, cells
 
 
+def sphere_grid(radius, n):
+    """Points on the sphere of `radius` about the origin: the field_shell of a cube projected
+    onto it, 6 n^2 cells (the cube's edges give each face its own copy of their points)."""
+    cube = Mesh()
+    cube.nodes = [(-1.0, -1.0, -1.0), (1.0, 1.0, 1.0)]
+    points, cells = field_shell(cube, 0.0, n)
+    scaled = []
+    for p in points:
+        length = math.sqrt(sum(c * c for c in p))
+        scaled.append(tuple(radius * c / length for c in p))
+    return scaled, cells
+
+
+def latitude_shells(radii, nlat, nlon):
+    """Points on spheres about the origin, nlat x nlon each (latitudes at the middles of
+    nlat equal steps, so no pole), joined along each sphere into quadrilateral cells."""
+    points, cells = [], []
+    for r in radii:
+        first = len(points)
+        for a in range(nlat):
+            theta = math.pi * (a + 0.5) / nlat
+            for b in range(nlon):
+                phi = 2 * math.pi * b / nlon
+                points.append((r * math.sin(theta) * math.cos(phi), r * math.sin(theta) * math.sin(phi),
+                               r * math.cos(theta)))
+        for a in range(nlat - 1):
+            for b in range(nlon):
+                p1, p4 = first + a * nlon + b, first + a * nlon + (b + 1) % nlon
+                cells.append((p1, p1 + nlon, p4 + nlon, p4))
+    return points, cells
+
+
 def write_project(folder, mesh, args, points, cells=()):
     os.makedirs(folder, exist_ok=True)
     pulsating = args.velocity is not None

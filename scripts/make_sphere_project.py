@@ -57,13 +57,15 @@ def icosphere(radius, level):
 
 def write_model_blocks(f, nodes, faces, velocity, points, cells):
     """The model blocks of input.dat, from the node block to the end line: every element
-    given the normal velocity `velocity`; field points and cells (0-based) when there are any."""
+    given the normal velocity `velocity` (one number, or one per element); field points and
+    cells (0-based) when there are any."""
+    velocities = velocity if isinstance(velocity, (list, tuple)) else [velocity] * len(faces)
     f.write("$ Nodes:\n")
     for i, p in enumerate(nodes, 1):
         f.write(f"{i} {p[0]:.15e} {p[1]:.15e} {p[2]:.15e}\n")
     f.write("$ Elements and Boundary Conditions:\n")
-    for e, (a, b, c) in enumerate(faces, 1):
-        f.write(f"{e} {a + 1} {b + 1} {c + 1} 2 ({velocity:.6e}, 0.0)\n")
+    for e, ((a, b, c), v) in enumerate(zip(faces, velocities), 1):
+        f.write(f"{e} {a + 1} {b + 1} {c + 1} 2 ({v:.6e}, 0.0)\n")
     if points:
         f.write("$ Field Points\n")
         for i, p in enumerate(points, 1):
