@@ -75,19 +75,6 @@ TEST(FieldPointsByFmm, FewPointsGoToTheDirectEvaluation) {
   EXPECT_EQ(by_fmm, direct);
 }
 
-// At 0.001 Hz the translations of order 40 between the smallest cells would leave the
-// number range; the evaluation takes the order they carry and matches the direct one.
-TEST(FieldPointsByFmm, HighOrderAtAVeryLowFrequencyStaysFinite) {
-  const std::string input = sphere_input("Complete 3 1", "0.001 0.001 1 0 0", "(1.0, 0.0)", 1, 1, FieldRing{2.0, 8});
-  const auto by_fmm = field_pressures_of_run(input, "FMM parameters\n4 10 10 1.d-4 1000000 300\n10000 10000 50 1 40\n");
-  const auto direct = field_pressures_of_run(input, "FMM parameters\n4 10 10 1.d-4 1000000 300\n10000 10000 50 0 40\n");
-  ASSERT_EQ(by_fmm.size(), direct.size());
-  ASSERT_FALSE(by_fmm.empty());
-  for (std::size_t i = 0; i < by_fmm.size(); ++i) {
-    EXPECT_LT(std::abs(by_fmm[i] - direct[i]), 1e-4 * std::abs(direct[i])) << i;
-  }
-}
-
 TEST(FieldPointsByFmm, RefusedSettingsStopBeforeTheFrequencyLoop) {
   struct Case {
     std::string input_fmm;

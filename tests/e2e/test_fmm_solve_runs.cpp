@@ -109,6 +109,45 @@ TEST(FmmSolveRun, AgreesWithTheConventionalSolveWhereElementsOutgrowTheirCells) 
   }
 }
 
+// At ka 16 the cells of the upper levels are many wavelengths wide and order 16 cannot carry
+// their translations: the run says so, takes those pairs to smaller cells (and directly),
+// and stays within 1e-3 of the conventional solve, where translating them anyway was 1.3e-2
+// off.
+TEST(FmmSolveRun, CellsManyWavelengthsWideGoToSmallerCellsAndSaySo) {
+  const std::string frequency = "873 873 1 0 0";
+  const std::string input_fmm = fmm_input("20 10 16 1.d-4 150000000 300");
+  std::string by_fmm, dense;
+  const Outcome fmm = run_project(sphere_input("Complete 1 2", frequency, "(1.0, 0.0)", 3), input_fmm, &by_fmm);
+  ASSERT_EQ(fmm.status, 0) << fmm.out << fmm.err;
+  EXPECT_NE(fmm.out.find("  Note: expansion_order 16 of input.fmm is too low for the largest cells at this "
+                         "frequency: "),
+            std::string::npos)
+      << fmm.out;
+  EXPECT_NE(fmm.out.find("  Solution converged!\n  CPU time used for solution ="), std::string::npos) << fmm.out;
+  ASSERT_EQ(run_project(sphere_input("Complete 3 2", frequency, "(1.0, 0.0)", 3), input_fmm, &dense).status, 0);
+  const auto a = boundary_pressures(by_fmm);
+  const auto b = boundary_pressures(dense);
+  ASSERT_EQ(a.size(), 1280u);
+  ASSERT_EQ(b.size(), 1280u);
+  EXPECT_LT(test::max_relative_difference(a, b), 1e-3);
+}
+
+// At 0.001 Hz, order 40 and a tolerance of 1e-10 ask the smallest cells for translations
+// whose Hankel functions leave the number range: the levels take the orders their
+// translations carry, the FMM converges (no NaN handing the frequency to the ACA) and
+// matches the conventional solve.
+TEST(FmmSolveRun, AVeryLowFrequencyAtTheHighestOrdersStaysWithTheFmm) {
+  const std::string frequency = "0.001 0.001 1 0 0";
+  const std::string input_fmm = fmm_input("8 10 40 1.d-10 50000000 300");
+  std::string by_fmm, dense;
+  const Outcome fmm = run_project(sphere_input("Complete 1 2", frequency, "(1.0, 0.0)", 2), input_fmm, &by_fmm);
+  ASSERT_EQ(fmm.status, 0) << fmm.out << fmm.err;
+  EXPECT_EQ(fmm.out.find("Will try ACA"), std::string::npos) << fmm.out;
+  EXPECT_NE(fmm.out.find("  Solution converged!\n  CPU time used for solution ="), std::string::npos) << fmm.out;
+  ASSERT_EQ(run_project(sphere_input("Complete 3 2", frequency, "(1.0, 0.0)", 2), input_fmm, &dense).status, 0);
+  EXPECT_LT(test::max_relative_difference(boundary_pressures(by_fmm), boundary_pressures(dense)), 1e-4);
+}
+
 // One iteration does not reach a tolerance of 1e-15 in either iterative solve: the whole
 // chain runs, FMM, ACA, then the conventional solve, whose results the run writes.
 TEST(FmmSolveRun, UnconvergedFrequencyGoesOnWithAcaThenTheConventionalSolve) {

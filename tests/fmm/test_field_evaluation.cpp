@@ -171,6 +171,28 @@ INSTANTIATE_TEST_SUITE_P(Spaces, FieldFmmAgainstDirect,
                                            SpaceCase{"half_space_y_partly", half_space, 2, 0.6, true}),
                          [](const auto& info) { return info.param.name; });
 
+// At k = 1e-5 an order of 40 for a tolerance of 1e-10 would take the translations between
+// the smallest cells out of the number range; the levels take the orders their
+// translations carry, and the field stays finite and matches the direct sums.
+TEST(FieldFmm, HighOrdersAtAVeryLowFrequencyStayInTheNumberRange) {
+  const Scene s = make_scene({0.1, -0.2, 0.05});
+  const RunParameters run = medium(full_space, 0, 0.0);
+  FrequencyState state = frequency();
+  state.k = Complex(1e-5, 0.0);
+  state.omega = 1e-5 * sound_speed;
+  FmmParameters fmm = fmm_settings(40, 5);
+  fmm.tolerance = 1e-10;
+  set_triangle_rule(3);
+  FieldResults direct, by_fmm;
+  evaluate_field_points_direct(s.model, run, {}, state, {s.p, s.q}, {}, direct);
+  FieldFmmReport report;
+  fmm_evaluate_field_points(s.model, run, fmm, {}, state, {s.p, s.q}, {}, by_fmm, &report);
+  ASSERT_GE(report.level_orders.size(), 4u);
+  EXPECT_LT(report.level_orders.back(), 40);
+  EXPECT_LT(max_relative_difference(by_fmm.field_p, direct.field_p), 1e-4);
+  EXPECT_LT(max_relative_difference(by_fmm.field_v, direct.field_v), 1e-3);
+}
+
 TEST(FieldFmm, HalfSpaceWithoutReflectionEqualsFullSpace) {
   const Point3 centre{0.0, 0.0, 2.2};
   const Scene s = make_scene(centre);
