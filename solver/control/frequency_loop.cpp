@@ -172,6 +172,9 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
   }
   check_field_results_finite(model, field);
 
+  // Nothing of the folder is touched before the first results: a run that stops in its
+  // first frequency leaves the files of an earlier run as they were.
+  if (!result_files_created(context.files)) create_result_files(context.files);
   write_frequency_results(context.files, run, model, state, solution, field);
   write_tecplot_zones(context.files.output_tecplot, model, run, solution, field, state.ifreq);
 }

@@ -84,8 +84,6 @@ void start_run(RunContext& context) {
   write_boundary_closure(context.model);
   choose_thread_count(context.run.nthreads);
   context.frequencies = build_frequency_list(context.run);
-  // Every input check of the start has passed: only now are earlier results overwritten.
-  open_output_files(context.files, context.model.npanels);
   context.hbie_constant = Complex{0.0, -2.0 * context.model.box_size};
 }
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "solver/control/fmm_parameters_reader.h"
 #include "solver/control/header_tokens.h"
 #include "solver/control/model_summary.h"
 #include "solver/control/unset_values.h"
+#include "textio/project_folder.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -70,6 +72,16 @@ void check_counts(const BoundaryModel& model) {
   if (model.nelem == 0) {
     textio::stop_run(" No boundary elements in the model; Check line 4 of input.dat file. Program stopped!");
   }
+}
+
+// The field-only job's boundary solution must be there before anything is computed; its
+// tables are checked once the model and the frequency list are known.
+void open_saved_results(RunFiles& files) {
+  if (open_input_file(files, "output_result_saved.dat", files.saved_results_stream, files.saved_results)) return;
+  const bool exists = std::filesystem::exists(textio::project_file(files.folder, "output_result_saved.dat"));
+  textio::stop_run(exists ? " Saved result file output_result_saved.dat cannot be opened. Program stopped!"
+                          : " Saved result file output_result_saved.dat does not exist (keep the output_result.dat "
+                            "of the solved run under this name). Program stopped!");
 }
 
 void read_incident_wave_line(RunFiles& files, RunParameters& run, IncidentSources& sources) {
@@ -250,11 +262,8 @@ void read_run_parameters(RunFiles& files, RunParameters& run, BoundaryModel& mod
   if (space == "half" || space == "Half" || space == "HALF") run.problem_space = half_space;
   check_counts(model);
 
-  if (run.job_type == job_field_only) {
-    // A missing saved file is created empty with the result files.
-    files.saved_results_missing =
-        !open_input_file(files, "output_result_saved.dat", files.saved_results_stream, files.saved_results);
-  }
+  if (run.job_type == job_field_only) open_saved_results(files);
+  files.panels_file_due = model.npanels >= 2;
 
   read_incident_wave_line(files, run, sources);
   read_plane_waves(dat, sources);
