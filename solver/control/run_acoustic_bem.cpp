@@ -1,7 +1,9 @@
 #include "solver/control/run_acoustic_bem.h"
 
 #include <ctime>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +19,11 @@
 #include "solver/control/run_clock.h"
 #include "solver/control/run_context.h"
 #include "solver/control/run_parameters_reader.h"
+#include "solver/control/saved_results_reader.h"
 #include "solver/control/thread_count.h"
 #include "textio/format.h"
 #include "textio/messages.h"
+#include "textio/stop.h"
 
 #ifndef ORVANTA_VERSION
 #define ORVANTA_VERSION "unknown"
@@ -61,6 +65,17 @@ std::pair<std::string, std::string> date_and_time_now() {
   return {date, time};
 }
 
+// A second reading of output_result_saved.dat, so that the frequency loop's reading
+// starts at the top of the file.
+void check_saved_results(RunContext& context) {
+  std::ifstream stream;
+  std::optional<textio::FreeFormReader> saved;
+  if (!open_input_file(context.files, "output_result_saved.dat", stream, saved)) {
+    textio::stop_run(" Saved result file output_result_saved.dat cannot be opened. Program stopped!");
+  }
+  check_saved_boundary_results(*saved, context.model, context.frequencies.nfreq);
+}
+
 void start_run(RunContext& context) {
   for (const auto& line : welcome_lines()) textio::write_console(line);
   context.files.folder = textio::read_project_folder(std::cin);
@@ -84,6 +99,7 @@ void start_run(RunContext& context) {
   write_boundary_closure(context.model);
   choose_thread_count(context.run.nthreads);
   context.frequencies = build_frequency_list(context.run);
+  if (context.run.job_type == job_field_only) check_saved_results(context);
   context.hbie_constant = Complex{0.0, -2.0 * context.model.box_size};
 }
 
