@@ -95,9 +95,14 @@ void start_run(RunContext& context) {
   check_field_fmm_parameters(context.run, context.model, context.fmm);
   read_model_blocks(*context.files.input_dat, context.model);
   compute_element_geometry(context.model, context.run);
-  check_aca_cluster_tree(context.run, context.model, context.fmm);
   write_boundary_closure(context.model);
   choose_thread_count(context.run.nthreads);
+  // The trees depend on the model alone, so what they need is known before the first
+  // frequency. They are built after the thread count is set, since the cluster tree's
+  // build has a parallel loop.
+  check_aca_cluster_tree(context.run, context.model, context.fmm);
+  check_fmm_solve_tree(context.run, context.model, context.fmm);
+  check_field_fmm_tree(context.run, context.model, context.fmm);
   context.frequencies = build_frequency_list(context.run);
   if (context.run.job_type == job_field_only) check_saved_results(context);
   context.hbie_constant = Complex{0.0, -2.0 * context.model.box_size};
