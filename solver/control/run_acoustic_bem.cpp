@@ -10,6 +10,7 @@
 
 #include "solver/control/aca_solve_check.h"
 #include "solver/control/boundary_closure.h"
+#include "solver/control/dense_memory_check.h"
 #include "solver/control/element_geometry.h"
 #include "solver/control/field_fmm_check.h"
 #include "solver/control/fmm_solve_check.h"
@@ -97,12 +98,13 @@ void start_run(RunContext& context) {
   compute_element_geometry(context.model, context.run);
   write_boundary_closure(context.model);
   choose_thread_count(context.run.nthreads);
-  // The trees depend on the model alone, so what they need is known before the first
-  // frequency. They are built after the thread count is set, since the cluster tree's
-  // build has a parallel loop.
+  // The trees and the dense matrices depend on the model alone, so what they need is known
+  // before the first frequency. The trees are built after the thread count is set, since
+  // the cluster tree's build has a parallel loop.
   check_aca_cluster_tree(context.run, context.model, context.fmm);
   check_fmm_solve_tree(context.run, context.model, context.fmm);
   check_field_fmm_tree(context.run, context.model, context.fmm);
+  check_dense_memory(context.run, context.model);
   context.frequencies = build_frequency_list(context.run);
   if (context.run.job_type == job_field_only) check_saved_results(context);
   context.hbie_constant = Complex{0.0, -2.0 * context.model.box_size};
