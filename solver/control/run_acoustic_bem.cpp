@@ -12,6 +12,7 @@
 #include "solver/control/boundary_closure.h"
 #include "solver/control/dense_memory_check.h"
 #include "solver/control/element_geometry.h"
+#include "solver/control/excitation_check.h"
 #include "solver/control/field_fmm_check.h"
 #include "solver/control/fmm_solve_check.h"
 #include "solver/control/frequency_loop.h"
@@ -107,6 +108,7 @@ void start_run(RunContext& context) {
   check_dense_memory(context.run, context.model);
   context.frequencies = build_frequency_list(context.run);
   if (context.run.job_type == job_field_only) check_saved_results(context);
+  warn_without_excitation(context.run, context.model, context.sources);
   context.hbie_constant = Complex{0.0, -2.0 * context.model.box_size};
 }
 
