@@ -101,15 +101,14 @@ void write_boundary_closure(const BoundaryModel& model) {
     case BoundaryShape::interior:
       textio::write_both(textio::format_record(
           "1X,A,D10.4", {" Closed boundary: interior problem (fluid inside); enclosed volume ", closure.enclosed_volume}));
-      textio::write_both(textio::free_form_line(
-          {" A body meant to radiate or scatter into the space around it needs the node order of every element "
-           "reversed."}));
+      textio::message(
+          " A body meant to radiate or scatter into the space around it needs the node order of every element "
+          "reversed.");
       break;
     case BoundaryShape::mixed_order:
-      textio::write_both(textio::free_form_line(
-          {" Closed boundary whose elements are not all ordered alike: elements " +
-           std::to_string(closure.misordered_pair[0] + 1) + " and " + std::to_string(closure.misordered_pair[1] + 1) +
-           " run their common edge the same way round."}));
+      textio::message(" Closed boundary whose elements are not all ordered alike: elements " +
+                      std::to_string(closure.misordered_pair[0] + 1) + " and " +
+                      std::to_string(closure.misordered_pair[1] + 1) + " run their common edge the same way round.");
       break;
   }
 }

@@ -84,9 +84,8 @@ std::vector<IncidentValue> read_user_field_group(RunContext& context) {
 void run_transfer_matrix_job(RunContext& context, const FrequencyState& state, std::vector<Complex>& solution,
                              FieldResults& field) {
   const bool forming = context.run.job_type == job_form_atm;
-  textio::write_both(textio::free_form_line(
-      {forming ? " Computing the acoustic transfer matrix (ATM) ..."
-               : " Retrieving acoustic transfer matrix (ATM) from file output_ATM_saved.dat ..."}));
+  textio::message(forming ? " Computing the acoustic transfer matrix (ATM) ..."
+                           : " Retrieving acoustic transfer matrix (ATM) from file output_ATM_saved.dat ...");
   const double start = process_cpu_seconds();
   BoundaryModel& model = context.model;
   model.npanels = 1;
