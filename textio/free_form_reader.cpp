@@ -1,5 +1,6 @@
 #include "textio/free_form_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -392,6 +393,18 @@ bool holds_finite_value(const ReadItem& item) {
       item);
 }
 
+const void* target_of(const ReadItem& item) {
+  return std::visit(
+      [](auto target) -> const void* {
+        if constexpr (std::is_same_v<decltype(target), TextItem>) {
+          return target.value;
+        } else {
+          return target;
+        }
+      },
+      item);
+}
+
 }  // namespace
 
 FreeFormReader::FreeFormReader(std::istream& in, std::string file_name, NonFiniteValues non_finite)
@@ -414,6 +427,7 @@ ReadStatus FreeFormReader::read_statement(std::span<const ReadItem> items, std::
                                           const std::function<void()>* on_group, std::int64_t& groups_done) {
   last_error_.clear();
   values_read_ = 0;
+  received_.clear();
   StatementCursor cursor(in_, record_number_);
   if (!cursor.next_record()) {
     last_error_ = "end of file";
@@ -422,6 +436,7 @@ ReadStatus FreeFormReader::read_statement(std::span<const ReadItem> items, std::
   StatementScanner scanner(cursor);
   ScannedValue value;
   for (groups_done = 0; groups_done < groups; ++groups_done) {
+    received_.clear();
     for (const ReadItem& item : items) {
       const TextItem* text_item = std::get_if<TextItem>(&item);
       const bool slash_is_text = text_item && text_item->slash_is_text;
@@ -429,6 +444,7 @@ ReadStatus FreeFormReader::read_statement(std::span<const ReadItem> items, std::
         case ScanOutcome::value:
           if (!assign(item, value, last_error_)) return ReadStatus::error;
           ++values_read_;
+          received_.push_back(target_of(item));
           if (non_finite_ == NonFiniteValues::refused && !holds_finite_value(item)) {
             fail_input(file_name_, record_number_,
                        value.kind == ValueKind::complex ? "complex value with a part that is not a finite number"
@@ -472,6 +488,14 @@ void FreeFormReader::fail_in_block(ReadStatus status, const BlockPosition& block
       "after " + std::to_string(done) + " of " + std::to_string(block.count) + " " + std::string(block.what);
   fail_input(file_name_, record_number_,
              status == ReadStatus::end_of_file ? "end of file " + position : last_error_ + " " + position);
+}
+
+bool FreeFormReader::received(const void* target) const {
+  return std::find(received_.begin(), received_.end(), target) != received_.end();
+}
+
+bool FreeFormReader::received_all(std::initializer_list<const void*> targets) const {
+  return std::all_of(targets.begin(), targets.end(), [this](const void* target) { return received(target); });
 }
 
 bool FreeFormReader::read_record(std::string& text) { return read_line(in_, text, record_number_); }

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace orvanta::textio {
 
@@ -91,6 +92,11 @@ class FreeFormReader {
   // the file or an error leaves the rest unassigned. A reader that must have every item
   // compares this with their number, which no marker value can do for an integer.
   std::int64_t values_read() const { return values_read_; }
+  // Whether the item that points to `target` received a value in the last statement (in a
+  // statement of groups, in the group just completed, as `on_group` sees it). Every value
+  // of an item's type can be read, so only this tells a missing integer from one given.
+  bool received(const void* target) const;
+  bool received_all(std::initializer_list<const void*> targets) const;
   // Number of records consumed so far (the 1-based number of the last record read).
   long record_number() const { return record_number_; }
   const std::string& file_name() const { return file_name_; }
@@ -109,6 +115,7 @@ class FreeFormReader {
   NonFiniteValues non_finite_;
   long record_number_ = 0;
   std::int64_t values_read_ = 0;
+  std::vector<const void*> received_;  // targets of the items that received a value
   std::string last_error_;
 };
 

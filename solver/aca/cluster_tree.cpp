@@ -17,7 +17,7 @@ namespace orvanta {
 namespace {
 
 [[noreturn]] void stop_tree(std::string_view text) {
-  textio::write_both(textio::free_form_line({text}));
+  textio::message(text);
   textio::stop_run();
 }
 

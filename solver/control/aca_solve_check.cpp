@@ -1,7 +1,5 @@
 #include "solver/control/aca_solve_check.h"
 
-#include <string>
-
 #include "solver/aca/aca_solve.h"
 #include "solver/aca/cluster_tree.h"
 #include "solver/control/fmm_value_checks.h"
@@ -13,12 +11,6 @@ namespace {
 const char* aca_solver = "ACA solver";
 
 bool solves_by_aca(const RunParameters& run) { return run.job_type == job_complete && run.solver_type == solver_aca; }
-
-void require_room(const char* name, std::int64_t value, std::int64_t needed) {
-  if (value >= needed) return;
-  const std::string rule = "must be at least " + std::to_string(needed) + " for the cluster tree of this model";
-  stop_bad_fmm_value(name, value, aca_solver, rule.c_str());
-}
 
 }  // namespace
 
@@ -35,8 +27,9 @@ void check_aca_cluster_tree(const RunParameters& run, const BoundaryModel& model
   // frequency.
   const std::int64_t leaf_size = aca_sizes(model.nelem, model.box_size, Complex{}, fmm).leaf_size;
   const ClusterTree tree = aca_build_cluster_tree(model.centroid, leaf_size, no_upper_bound, no_upper_bound);
-  require_room("ncellmx", fmm.ncellmx, tree.cluster_total());
-  require_room("nleafmx", fmm.nleafmx, static_cast<std::int64_t>(tree.leaves.size()));
+  const char* structure = "cluster tree";
+  require_room_for_model("ncellmx", fmm.ncellmx, tree.cluster_total(), aca_solver, structure);
+  require_room_for_model("nleafmx", fmm.nleafmx, static_cast<std::int64_t>(tree.leaves.size()), aca_solver, structure);
 }
 
 }  // namespace orvanta

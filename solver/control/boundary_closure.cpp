@@ -106,13 +106,12 @@ void write_one_body(const BodyClosure& body) {
     case BoundaryShape::interior:
       textio::write_both(textio::format_record(
           "1X,A,D10.4", {" Closed boundary: interior problem (fluid inside); enclosed volume ", body.enclosed_volume}));
-      textio::write_both(textio::free_form_line(
-          {" A body meant to radiate or scatter into the space around it needs the node order of every element "
-           "reversed."}));
+      textio::message(
+          " A body meant to radiate or scatter into the space around it needs the node order of every element "
+          "reversed.");
       break;
     case BoundaryShape::mixed_order:
-      textio::write_both(textio::free_form_line(
-          {" Closed boundary whose elements are not all ordered alike: " + misordered_text(body)}));
+      textio::message(" Closed boundary whose elements are not all ordered alike: " + misordered_text(body));
       break;
   }
 }
@@ -131,13 +130,11 @@ void write_closed_body(const BodyClosure& body) {
     case BoundaryShape::interior:
       textio::write_both(textio::format_record(
           "1X,A,D10.4", {" Closed body, " + name + ": fluid inside it; enclosed volume ", body.enclosed_volume}));
-      textio::write_both(textio::free_form_line(
-          {" A body meant to radiate or scatter into the space around it needs the node order of " + name +
-           " reversed."}));
+      textio::message(" A body meant to radiate or scatter into the space around it needs the node order of " + name +
+                      " reversed.");
       break;
     case BoundaryShape::mixed_order:
-      textio::write_both(textio::free_form_line(
-          {" Closed body, " + name + ", whose elements are not all ordered alike: " + misordered_text(body)}));
+      textio::message(" Closed body, " + name + ", whose elements are not all ordered alike: " + misordered_text(body));
       break;
   }
 }
@@ -153,8 +150,7 @@ void write_each_body(const std::vector<BodyClosure>& bodies) {
       write_closed_body(body);
     } else if (open_named < open_bodies_named) {
       ++open_named;
-      textio::write_both(
-          textio::free_form_line({" Open body, " + body_elements(body) + ": check its node order yourself."}));
+      textio::message(" Open body, " + body_elements(body) + ": check its node order yourself.");
     } else {
       ++open_left;
       open_left_elements += body.element_count;

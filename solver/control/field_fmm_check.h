@@ -17,4 +17,10 @@ bool field_points_by_fmm(const RunParameters& run, const BoundaryModel& model, c
 // 1 to its limit. Otherwise the run stops with a message naming the value and input.fmm.
 void check_field_fmm_parameters(const RunParameters& run, const BoundaryModel& model, const FmmParameters& fmm);
 
+// When the field points go by FMM: the octree of the elements and field points, which
+// depends on the model, max_leaf_elements and max_level alone, must fit ncellmx cells and
+// nleafmx leaves. Otherwise the run stops naming the value and what this model needs.
+// Needs the element geometry.
+void check_field_fmm_tree(const RunParameters& run, const BoundaryModel& model, const FmmParameters& fmm);
+
 }  // namespace orvanta

@@ -41,6 +41,14 @@ void require_fmm_range(const char* name, std::int64_t value, std::int64_t lowest
   stop_bad_fmm_value(name, value, method, rule.c_str());
 }
 
+void require_room_for_model(const char* name, std::int64_t value, std::int64_t needed, const char* method,
+                            const char* structure) {
+  if (value >= needed) return;
+  const std::string rule =
+      "must be at least " + std::to_string(needed) + " for the " + structure + " of this model";
+  stop_bad_fmm_value(name, value, method, rule.c_str());
+}
+
 void check_tree_limits(const FmmParameters& fmm, const char* method) {
   require_fmm_range("max_leaf_elements", fmm.max_leaf_elements, 1, max_leaf_elements_limit, method);
   require_fmm_range("ncellmx", fmm.ncellmx, 1, no_upper_bound, method);

@@ -24,6 +24,12 @@ inline constexpr std::int64_t no_upper_bound = std::numeric_limits<std::int64_t>
 void require_fmm_range(const char* name, std::int64_t value, std::int64_t lowest, std::int64_t highest,
                        const char* method);
 
+// Stops the run unless value >= needed, the count that `structure` (for instance "cluster
+// tree") of this model needs; the rule reads "must be at least N for the STRUCTURE of this
+// model".
+void require_room_for_model(const char* name, std::int64_t value, std::int64_t needed, const char* method,
+                            const char* structure);
+
 // What the trees of all three methods take: max_leaf_elements from 1 to its limit (the
 // octrees' leaf size, the ACA's least leaf size), ncellmx and nleafmx at least 1.
 void check_tree_limits(const FmmParameters& fmm, const char* method);

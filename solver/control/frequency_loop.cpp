@@ -84,9 +84,8 @@ std::vector<IncidentValue> read_user_field_group(RunContext& context) {
 void run_transfer_matrix_job(RunContext& context, const FrequencyState& state, std::vector<Complex>& solution,
                              FieldResults& field) {
   const bool forming = context.run.job_type == job_form_atm;
-  textio::write_both(textio::free_form_line(
-      {forming ? " Computing the acoustic transfer matrix (ATM) ..."
-               : " Retrieving acoustic transfer matrix (ATM) from file output_ATM_saved.dat ..."}));
+  textio::message(forming ? " Computing the acoustic transfer matrix (ATM) ..."
+                           : " Retrieving acoustic transfer matrix (ATM) from file output_ATM_saved.dat ...");
   const double start = process_cpu_seconds();
   BoundaryModel& model = context.model;
   model.npanels = 1;
@@ -172,6 +171,9 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
   }
   check_field_results_finite(model, field);
 
+  // Nothing of the folder is touched before the first results: a run that stops in its
+  // first frequency leaves the files of an earlier run as they were.
+  if (!result_files_created(context.files)) create_result_files(context.files);
   write_frequency_results(context.files, run, model, state, solution, field);
   write_tecplot_zones(context.files.output_tecplot, model, run, solution, field, state.ifreq);
 }

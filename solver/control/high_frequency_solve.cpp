@@ -9,8 +9,7 @@
 namespace orvanta {
 
 void hfbem_solve(const BoundaryModel& model, Complex k, std::vector<Complex>& solution) {
-  textio::write_both(
-      textio::free_form_line({" Evaluating the solution using high frequency BEM approximation ..."}));
+  textio::message(" Evaluating the solution using high frequency BEM approximation ...");
   const double start = process_cpu_seconds();
 
   const std::size_t n = model.bc_value.size();
@@ -21,8 +20,7 @@ void hfbem_solve(const BoundaryModel& model, Complex k, std::vector<Complex>& so
     if (model.bc_type[e] != bc_velocity) ++not_velocity;
   }
   if (not_velocity != 0) {
-    textio::write_both(textio::free_form_line(
-        {" Some elements are specified with non velocity BCs; Solution may be incorrect"}));
+    textio::message(" Some elements are specified with non velocity BCs; Solution may be incorrect");
   }
   textio::write_both(textio::format_record(
       "A,F11.3,A", {"  CPU time used for solution =", process_cpu_seconds() - start, " (sec)"}));

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "solver/control/unset_values.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -29,15 +28,16 @@ void skip_block_header(FreeFormReader& dat) {
 // the reader's report rather than in memory reserved for it.
 void read_nodes(FreeFormReader& dat, BoundaryModel& model) {
   struct NodeGroup {
-    std::int64_t number;
-    Point3 xyz;
+    std::int64_t number = 0;
+    Point3 xyz{};
+    bool complete = false;  // a null value left none of its items unread
   };
   std::vector<NodeGroup> groups;
-  NodeGroup group{unset_integer, unset_point()};
+  NodeGroup group;
   const ReadItem items[] = {&group.number, &group.xyz[0], &group.xyz[1], &group.xyz[2]};
   dat.read_groups_or_fail(items, {0, model.nnode, "nodes"}, [&] {
+    group.complete = dat.received_all({&group.number, &group.xyz[0], &group.xyz[1], &group.xyz[2]});
     groups.push_back(group);
-    group = {unset_integer, unset_point()};
   });
   // A slash ends the statement early: the groups after it are missing.
   if (static_cast<std::int64_t>(groups.size()) != model.nnode) stop_model_error("Incomplete node block");
@@ -45,7 +45,7 @@ void read_nodes(FreeFormReader& dat, BoundaryModel& model) {
   model.node_xyz.assign(groups.size(), Point3{});
   std::vector<bool> defined(groups.size(), false);
   for (const NodeGroup& g : groups) {
-    if (is_unset(g.number) || is_unset(g.xyz)) stop_model_error("Incomplete node block");
+    if (!g.complete) stop_model_error("Incomplete node block");
     if (g.number < 1 || g.number > model.nnode) {
       stop_model_error("Node number " + std::to_string(g.number) + " is outside 1 .. nnode");
     }
@@ -66,10 +66,10 @@ void read_elements(FreeFormReader& dat, BoundaryModel& model) {
   model.panel_id.clear();
   for (std::int64_t e = 0; e < model.nelem; ++e) {
     std::int64_t number = 0;
-    std::array<std::int64_t, 3> nodes{unset_integer, unset_integer, unset_integer};
-    std::int64_t type = unset_integer;
-    Complex value{unset_real, unset_real};
-    std::int64_t panel = model.npanels != 1 ? unset_integer : 1;
+    std::array<std::int64_t, 3> nodes{};
+    std::int64_t type = 0;
+    Complex value;
+    std::int64_t panel = 1;
     const BlockPosition position{e, model.nelem, "elements"};
     if (model.npanels != 1) {
       dat.read_or_fail({&number, &nodes[0], &nodes[1], &nodes[2], &type, &value, &panel}, position);
@@ -77,7 +77,8 @@ void read_elements(FreeFormReader& dat, BoundaryModel& model) {
       dat.read_or_fail({&number, &nodes[0], &nodes[1], &nodes[2], &type, &value}, position);
     }
     const std::string element = "Element " + std::to_string(e + 1);
-    if (is_unset(type) || is_unset(panel) || is_unset(value)) {
+    if (!dat.received_all({&nodes[0], &nodes[1], &nodes[2], &type, &value}) ||
+        (model.npanels != 1 && !dat.received(&panel))) {
       stop_model_error("Incomplete record of " + element);
     }
     std::array<std::int64_t, 3> indices{};
@@ -109,16 +110,21 @@ void read_field_mesh(FreeFormReader& dat, BoundaryModel& model) {
   skip_block_header(dat);
   for (std::int64_t i = 0; i < model.nfield; ++i) {
     std::int64_t number = 0;
-    Point3 x = unset_point();
+    Point3 x{};
     dat.read_or_fail({&number, &x[0], &x[1], &x[2]}, {i, model.nfield, "field points"});
-    if (is_unset(x)) stop_model_error("Incomplete record of field point " + std::to_string(i + 1));
+    if (!dat.received_all({&x[0], &x[1], &x[2]})) {
+      stop_model_error("Incomplete record of field point " + std::to_string(i + 1));
+    }
     model.field_xyz.push_back(x);
   }
   skip_block_header(dat);
   for (std::int64_t c = 0; c < model.ncell; ++c) {
     std::int64_t number = 0;
-    std::array<std::int64_t, 4> points{unset_integer, unset_integer, unset_integer, unset_integer};
+    std::array<std::int64_t, 4> points{};
     dat.read_or_fail({&number, &points[0], &points[1], &points[2], &points[3]}, {c, model.ncell, "field cells"});
+    if (!dat.received_all({&points[0], &points[1], &points[2], &points[3]})) {
+      stop_model_error("Incomplete record of field cell " + std::to_string(c + 1));
+    }
     std::array<std::int64_t, 4> indices{};
     for (std::size_t a = 0; a < 4; ++a) {
       if (points[a] < 1 || points[a] > model.nfield) {

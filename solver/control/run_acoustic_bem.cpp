@@ -1,14 +1,18 @@
 #include "solver/control/run_acoustic_bem.h"
 
 #include <ctime>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "solver/control/aca_solve_check.h"
 #include "solver/control/boundary_closure.h"
+#include "solver/control/dense_memory_check.h"
 #include "solver/control/element_geometry.h"
+#include "solver/control/excitation_check.h"
 #include "solver/control/field_fmm_check.h"
 #include "solver/control/fmm_solve_check.h"
 #include "solver/control/frequency_loop.h"
@@ -17,9 +21,11 @@
 #include "solver/control/run_clock.h"
 #include "solver/control/run_context.h"
 #include "solver/control/run_parameters_reader.h"
+#include "solver/control/saved_results_reader.h"
 #include "solver/control/thread_count.h"
 #include "textio/format.h"
 #include "textio/messages.h"
+#include "textio/stop.h"
 
 #ifndef ORVANTA_VERSION
 #define ORVANTA_VERSION "unknown"
@@ -61,6 +67,17 @@ std::pair<std::string, std::string> date_and_time_now() {
   return {date, time};
 }
 
+// A second reading of output_result_saved.dat, so that the frequency loop's reading
+// starts at the top of the file.
+void check_saved_results(RunContext& context) {
+  std::ifstream stream;
+  std::optional<textio::FreeFormReader> saved;
+  if (!open_input_file(context.files, "output_result_saved.dat", stream, saved)) {
+    textio::stop_run(" Saved result file output_result_saved.dat cannot be opened. Program stopped!");
+  }
+  check_saved_boundary_results(*saved, context.model, context.frequencies.nfreq);
+}
+
 void start_run(RunContext& context) {
   for (const auto& line : welcome_lines()) textio::write_console(line);
   context.files.folder = textio::read_project_folder(std::cin);
@@ -80,15 +97,21 @@ void start_run(RunContext& context) {
   check_field_fmm_parameters(context.run, context.model, context.fmm);
   read_model_blocks(*context.files.input_dat, context.model);
   compute_element_geometry(context.model, context.run);
-  check_aca_cluster_tree(context.run, context.model, context.fmm);
   choose_thread_count(context.run.nthreads);
   context.frequencies = build_frequency_list(context.run);
   // After the thread count, which closes the run summary: the verdict may run to a line
   // per body and should not split the summary, nor stand between the thread count and a
   // stop of the frequency check.
   write_boundary_closure(context.model);
-  // Every input check of the start has passed: only now are earlier results overwritten.
-  open_output_files(context.files, context.model.npanels);
+  // The trees and the dense matrices depend on the model alone, so what they need is known
+  // before the first frequency. The trees are built after the thread count is set, since
+  // the cluster tree's build has a parallel loop.
+  check_aca_cluster_tree(context.run, context.model, context.fmm);
+  check_fmm_solve_tree(context.run, context.model, context.fmm);
+  check_field_fmm_tree(context.run, context.model, context.fmm);
+  check_dense_memory(context.run, context.model);
+  if (context.run.job_type == job_field_only) check_saved_results(context);
+  warn_without_excitation(context.run, context.model, context.sources);
   context.hbie_constant = Complex{0.0, -2.0 * context.model.box_size};
 }
 

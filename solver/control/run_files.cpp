@@ -48,28 +48,25 @@ void open_input_files(RunFiles& files) {
 
 void hold_log_lines(RunFiles& files) { textio::set_log_stream(&files.held_log); }
 
-void open_output_files(RunFiles& files, std::int64_t npanels) {
+bool result_files_created(const RunFiles& files) { return files.output_result.is_open(); }
+
+void create_result_files(RunFiles& files) {
   create_output_file(files, "output.log", files.output_log);
   create_output_file(files, "output_result.dat", files.output_result);
   create_output_file(files, "output_tecplot.plt", files.output_tecplot);
   create_output_file(files, "output_freq_responses.plt", files.output_freq_responses);
-  if (npanels >= 2) create_output_file(files, "output_freq_responses_panels.plt", files.output_panels);
-  if (files.saved_results_missing) {
-    // The scan for its first table then stops the run, as it does for any empty file.
-    std::ofstream created;
-    create_output_file(files, "output_result_saved.dat", created);
-    created.close();
-    if (!open_input_file(files, "output_result_saved.dat", files.saved_results_stream, files.saved_results)) {
-      textio::fail_input(project_file_name(files, "output_result_saved.dat"), 0, "the file cannot be opened");
-    }
-    files.saved_results_missing = false;
-  }
+  if (files.panels_file_due) create_output_file(files, "output_freq_responses_panels.plt", files.output_panels);
+  files.output_result << files.held_result.str();
+  files.held_result.str({});
   files.output_log << files.held_log.str();
   files.held_log.str({});
   textio::set_log_stream(&files.output_log);
 }
 
-void write_result(RunFiles& files, std::string_view line) { files.output_result << line << '\n'; }
+void write_result(RunFiles& files, std::string_view line) {
+  std::ostream& out = result_files_created(files) ? static_cast<std::ostream&>(files.output_result) : files.held_result;
+  out << line << '\n';
+}
 
 void write_all(RunFiles& files, std::string_view line) {
   textio::write_both(line);

@@ -2,9 +2,10 @@
 // The files of one run: the project folder's inputs, the result files, and the optional
 // files that the header of input.dat asks for. All stay open to the end of the run.
 //
-// The result files are created only once every input check of the start has passed, so
-// that a refused run leaves the folder as it was (the results of an earlier run
-// included); until then the lines meant for output.log are held in memory.
+// The result files are created only when the first frequency's results are written, so
+// that a run refused at the start, or stopped anywhere in its first frequency, leaves the
+// folder as it was (the results of an earlier run included); until then the lines meant
+// for output.log and output_result.dat are held in memory.
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -24,14 +25,14 @@ struct RunFiles {
   std::optional<textio::FreeFormReader> input_fmm;
   std::optional<textio::FreeFormReader> input_dat;
 
-  std::ostringstream held_log;  // output.log until the result files are created
+  std::ostringstream held_log;     // output.log until the result files are created
+  std::ostringstream held_result;  // output_result.dat likewise
   std::ofstream output_log;
   std::ofstream output_result;
   std::ofstream output_tecplot;
   std::ofstream output_freq_responses;
   std::ofstream output_panels;  // open only with two or more contribution panels
-
-  bool saved_results_missing = false;  // field-only job: created empty with the result files
+  bool panels_file_due = false;  // input.dat names two or more contribution panels
   std::ifstream saved_results_stream;
   std::ifstream input_inc_stream;      // user incident field
   std::ifstream input_jbc_stream;      // boundary-condition updates
@@ -49,13 +50,15 @@ struct RunFiles {
 // Opens input.fmm, then input.dat; a console line names each one that cannot be opened,
 // and then the run stops before any output file exists.
 void open_input_files(RunFiles& files);
-// Makes the held lines the log channel, from the start of the run to open_output_files.
+// Makes the held lines the log channel, from the start of the run to create_result_files.
 void hold_log_lines(RunFiles& files);
+// Whether create_result_files has run.
+bool result_files_created(const RunFiles& files);
 // Creates (or rewrites) output.log, output_result.dat, output_tecplot.plt,
-// output_freq_responses.plt and, with two or more panels,
-// output_freq_responses_panels.plt; creates a missing output_result_saved.dat empty and
-// opens it. output.log receives the held lines and becomes the log channel.
-void open_output_files(RunFiles& files, std::int64_t npanels);
+// output_freq_responses.plt and, when panels_file_due, output_freq_responses_panels.plt.
+// output.log and output_result.dat receive the held lines, and output.log becomes the
+// log channel.
+void create_result_files(RunFiles& files);
 
 // The path of a fixed file name of the folder, as text for reports.
 std::string project_file_name(const RunFiles& files, std::string_view name);
@@ -66,7 +69,7 @@ void create_output_file(const RunFiles& files, std::string_view name, std::ofstr
 bool open_input_file(const RunFiles& files, std::string_view name, std::ifstream& stream,
                      std::optional<textio::FreeFormReader>& reader);
 
-// A record to output_result.dat only.
+// A record to output_result.dat only (held until the file is created).
 void write_result(RunFiles& files, std::string_view line);
 // A record to the console, output.log and output_result.dat.
 void write_all(RunFiles& files, std::string_view line);

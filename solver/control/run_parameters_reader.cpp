@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "solver/control/fmm_parameters_reader.h"
 #include "solver/control/header_tokens.h"
 #include "solver/control/model_summary.h"
-#include "solver/control/unset_values.h"
+#include "textio/project_folder.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -50,18 +51,17 @@ std::int64_t job_type_of_word(const std::string& word) {
   return job_complete;
 }
 
-void read_counts(FreeFormReader& dat, BoundaryModel& model) {
-  model.nelem = model.nnode = model.nfield = model.ncell = unset_integer;
-  model.npanels = unset_integer;
-  if (dat.read({&model.nelem, &model.nnode, &model.nfield, &model.ncell, &model.npanels}) ==
-      ReadStatus::error) {
-    model.npanels = 1;
-  }
-  if (is_unset(model.npanels) || model.npanels < 1) model.npanels = 1;
+// Whether the four counts before npanels were given. A read error, or a line that ends
+// before npanels, leaves npanels 1.
+bool read_counts(FreeFormReader& dat, BoundaryModel& model) {
+  model.nelem = model.nnode = model.nfield = model.ncell = 0;
+  (void)dat.read({&model.nelem, &model.nnode, &model.nfield, &model.ncell, &model.npanels});
+  if (!dat.received(&model.npanels) || model.npanels < 1) model.npanels = 1;
+  return dat.received_all({&model.nelem, &model.nnode, &model.nfield, &model.ncell});
 }
 
-void check_counts(const BoundaryModel& model) {
-  if (is_unset(model.nelem) || is_unset(model.nnode) || is_unset(model.nfield) || is_unset(model.ncell)) {
+void check_counts(const BoundaryModel& model, bool counts_given) {
+  if (!counts_given) {
     textio::stop_run(" Input error on the line of model counts. Check line 4 of input.dat file. Program stopped!");
   }
   if (model.nelem < 0 || model.nnode < 0 || model.nfield < 0 || model.ncell < 0) {
@@ -70,6 +70,16 @@ void check_counts(const BoundaryModel& model) {
   if (model.nelem == 0) {
     textio::stop_run(" No boundary elements in the model; Check line 4 of input.dat file. Program stopped!");
   }
+}
+
+// The field-only job's boundary solution must be there before anything is computed; its
+// tables are checked once the model and the frequency list are known.
+void open_saved_results(RunFiles& files) {
+  if (open_input_file(files, "output_result_saved.dat", files.saved_results_stream, files.saved_results)) return;
+  const bool exists = std::filesystem::exists(textio::project_file(files.folder, "output_result_saved.dat"));
+  textio::stop_run(exists ? " Saved result file output_result_saved.dat cannot be opened. Program stopped!"
+                          : " Saved result file output_result_saved.dat does not exist (keep the output_result.dat "
+                            "of the solved run under this name). Program stopped!");
 }
 
 void read_incident_wave_line(RunFiles& files, RunParameters& run, IncidentSources& sources) {
@@ -95,10 +105,10 @@ void read_plane_waves(FreeFormReader& dat, IncidentSources& sources) {
   sources.plane_amplitude.clear();
   sources.plane_direction.clear();
   for (std::int64_t i = 0; i < sources.nplane; ++i) {
-    Complex amplitude{unset_real, unset_real};
-    Point3 d = unset_point();
+    Complex amplitude;
+    Point3 d{};
     dat.read_or_fail({&amplitude, &d[0], &d[1], &d[2]}, {i, sources.nplane, "plane waves"});
-    if (is_unset(amplitude) || is_unset(d)) stop_incomplete_record("plane-wave");
+    if (!dat.received_all({&amplitude, &d[0], &d[1], &d[2]})) stop_incomplete_record("plane-wave");
     scale_to_unit_length(d);
     sources.plane_amplitude.push_back(amplitude);
     sources.plane_direction.push_back(d);
@@ -109,19 +119,20 @@ void read_plane_waves(FreeFormReader& dat, IncidentSources& sources) {
 }
 
 void read_point_sources(FreeFormReader& dat, IncidentSources& sources) {
-  sources.nsource = sources.ndipole = unset_integer;
-  if (dat.read({&sources.nsource, &sources.ndipole}) == ReadStatus::error) sources.ndipole = 0;
-  if (is_unset(sources.nsource) || is_unset(sources.ndipole)) {
+  sources.nsource = sources.ndipole = 0;
+  // A read error at ndipole (a comment after nsource) means no dipoles.
+  const bool error = dat.read({&sources.nsource, &sources.ndipole}) == ReadStatus::error;
+  if (!dat.received(&sources.nsource) || !(error || dat.received(&sources.ndipole))) {
     textio::stop_run(" Input error on the line of source counts (nsource, ndipole). Check input.dat file. Program stopped!");
   }
 
   sources.monopole_strength.clear();
   sources.monopole_position.clear();
   for (std::int64_t i = 0; i < sources.nsource; ++i) {
-    Complex strength{unset_real, unset_real};
-    Point3 x = unset_point();
+    Complex strength;
+    Point3 x{};
     dat.read_or_fail({&strength, &x[0], &x[1], &x[2]}, {i, sources.nsource, "monopoles"});
-    if (is_unset(strength) || is_unset(x)) stop_incomplete_record("monopole");
+    if (!dat.received_all({&strength, &x[0], &x[1], &x[2]})) stop_incomplete_record("monopole");
     sources.monopole_strength.push_back(strength);
     sources.monopole_position.push_back(x);
   }
@@ -133,11 +144,11 @@ void read_point_sources(FreeFormReader& dat, IncidentSources& sources) {
   sources.dipole_position.clear();
   sources.dipole_direction.clear();
   for (std::int64_t i = 0; i < sources.ndipole; ++i) {
-    Complex strength{unset_real, unset_real};
-    Point3 x = unset_point();
-    Point3 d = unset_point();
+    Complex strength;
+    Point3 x{};
+    Point3 d{};
     dat.read_or_fail({&strength, &x[0], &x[1], &x[2], &d[0], &d[1], &d[2]}, {i, sources.ndipole, "dipoles"});
-    if (is_unset(strength) || is_unset(x) || is_unset(d)) stop_incomplete_record("dipole");
+    if (!dat.received_all({&strength, &x[0], &x[1], &x[2], &d[0], &d[1], &d[2]})) stop_incomplete_record("dipole");
     scale_to_unit_length(d);
     sources.dipole_strength.push_back(strength);
     sources.dipole_position.push_back(x);
@@ -149,13 +160,13 @@ void read_point_sources(FreeFormReader& dat, IncidentSources& sources) {
 }
 
 void read_medium(FreeFormReader& dat, RunParameters& run) {
-  run.cspeed = run.rou = run.phi_ref = run.I_ref = run.k_ratio = unset_real;
-  if (dat.read({&run.cspeed, &run.rou, &run.phi_ref, &run.I_ref, &run.k_ratio}) == ReadStatus::error) {
-    run.k_ratio = 0.0;
-  }
+  run.cspeed = run.rou = run.phi_ref = run.I_ref = run.k_ratio = 0.0;
+  // A read error at k_ratio (a comment after I_ref) means a real wave number.
+  const bool error =
+      dat.read({&run.cspeed, &run.rou, &run.phi_ref, &run.I_ref, &run.k_ratio}) == ReadStatus::error;
   // A value cut off by a read error, a slash or the end of the file is missing, not <= 0.
-  if (is_unset(run.cspeed) || is_unset(run.rou) || is_unset(run.phi_ref) || is_unset(run.I_ref) ||
-      is_unset(run.k_ratio)) {
+  if (!dat.received_all({&run.cspeed, &run.rou, &run.phi_ref, &run.I_ref}) ||
+      !(error || dat.received(&run.k_ratio))) {
     textio::stop_run(" Input error on the line of medium properties. Check input.dat file. Program stopped!");
   }
   if (!(run.cspeed > 0.0) || !(run.rou > 0.0) || !(run.phi_ref > 0.0) || !(run.I_ref > 0.0)) {
@@ -198,15 +209,15 @@ void read_frequency_line(RunFiles& files, RunParameters& run) {
 }
 
 void read_options(FreeFormReader& dat, RunParameters& run) {
-  run.HBIE = run.nruleb = run.nrulef = unset_integer;
-  run.animation_flag = unset_real;
+  run.HBIE = run.nruleb = run.nrulef = 0;
+  run.animation_flag = 0.0;
   run.tecplot_data = "One";
   std::string word;
   if (dat.read({&run.HBIE, &run.nruleb, &run.nrulef, &run.animation_flag, TextItem{&word, 3}}) ==
       ReadStatus::ok) {
     if (!word.empty()) run.tecplot_data = padded(word, 3);
   }
-  if (is_unset(run.HBIE) || is_unset(run.nruleb) || is_unset(run.nrulef) || is_unset(run.animation_flag)) {
+  if (!dat.received_all({&run.HBIE, &run.nruleb, &run.nrulef, &run.animation_flag})) {
     textio::stop_run(" Input error on the line of options (HBIE, nruleb, nrulef, animation). Check input.dat file. Program stopped!");
   }
 }
@@ -242,19 +253,16 @@ void read_run_parameters(RunFiles& files, RunParameters& run, BoundaryModel& mod
     textio::stop_run(" Input parameter error. Check lines 2-3 of input.dat file. Program stopped!");
   }
 
-  read_counts(dat, model);
+  const bool counts_given = read_counts(dat, model);
 
   run.job_type = job_type_of_word(job_word);
   if (run.solver_type < 1 || run.solver_type > 4) run.solver_type = solver_fmm;
   const std::string space = padded(space_word, 4);
   if (space == "half" || space == "Half" || space == "HALF") run.problem_space = half_space;
-  check_counts(model);
+  check_counts(model, counts_given);
 
-  if (run.job_type == job_field_only) {
-    // A missing saved file is created empty with the result files.
-    files.saved_results_missing =
-        !open_input_file(files, "output_result_saved.dat", files.saved_results_stream, files.saved_results);
-  }
+  if (run.job_type == job_field_only) open_saved_results(files);
+  files.panels_file_due = model.npanels >= 2;
 
   read_incident_wave_line(files, run, sources);
   read_plane_waves(dat, sources);

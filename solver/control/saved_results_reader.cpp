@@ -26,22 +26,68 @@ bool is_table_heading(const std::string& record) {
   return first == table_heading;
 }
 
-void skip_to_next_table(textio::FreeFormReader& saved, const BoundaryModel& model) {
-  const std::int64_t allowance = scan_allowance(model);
+// A record laid out as a table row: a number in the first ten columns, then "  (".
+bool is_table_row(const std::string& record) {
+  std::int64_t number = 0;
+  return record.size() > 13 && record.compare(10, 3, "  (") == 0 &&
+         record.find_first_not_of(' ') < 10 && textio::parse_integer(std::string_view(record).substr(0, 10), number);
+}
+
+// Reads records up to and including the next table heading, at most `allowance` of them.
+bool find_table_heading(textio::FreeFormReader& saved, std::int64_t allowance) {
   std::string record;
   for (std::int64_t r = 0; r < allowance; ++r) {
-    if (!saved.read_record(record)) break;
-    if (is_table_heading(record)) return;
+    if (!saved.read_record(record)) return false;
+    if (is_table_heading(record)) return true;
   }
-  textio::stop_run("  Error in result file output_result_saved.dat. Program stopped!");
+  return false;
+}
+
+[[noreturn]] void stop_saved_file_error(const std::string& what) {
+  textio::stop_run("  Error in result file output_result_saved.dat: " + what + ". Program stopped!");
 }
 
 }  // namespace
 
+void check_saved_boundary_results(textio::FreeFormReader& saved, const BoundaryModel& model, std::int64_t nfreq) {
+  const std::int64_t allowance = scan_allowance(model);
+  const std::string nelem = "nelem = " + std::to_string(model.nelem);
+  std::int64_t scan = allowance;
+  bool at_table = false;  // the heading has been read already
+  for (std::int64_t ifreq = 1; ifreq <= nfreq; ++ifreq) {
+    const std::string table = "the boundary table for frequency no. " + std::to_string(ifreq);
+    if (!at_table && !find_table_heading(saved, scan)) {
+      stop_saved_file_error("no boundary table for frequency no. " + std::to_string(ifreq) + " (the run has " +
+                            std::to_string(nfreq) + ")");
+    }
+    std::int64_t rows = 0;
+    std::int64_t element_number = 0;
+    Complex p;
+    double spl = 0.0;
+    Complex v;
+    while (rows < model.nelem && saved.read({&element_number, &p, &spl, &v}) == textio::ReadStatus::ok &&
+           saved.values_read() == 4) {
+      ++rows;
+    }
+    if (rows < model.nelem) {
+      stop_saved_file_error(table + " holds " + std::to_string(rows) + " readable rows, not " + nelem);
+    }
+    // The record after the rows is counted against the scan for the next heading, as the
+    // reading at each frequency counts it.
+    std::string next;
+    const bool more = saved.read_record(next);
+    if (more && is_table_row(next)) stop_saved_file_error(table + " holds more rows than " + nelem);
+    at_table = more && is_table_heading(next);
+    scan = more ? allowance - 1 : 0;
+  }
+}
+
 void read_saved_boundary_results(textio::FreeFormReader& saved, const RunParameters& run,
                                  const FrequencyState& state, BoundaryModel& model,
                                  std::vector<Complex>& solution) {
-  skip_to_next_table(saved, model);
+  if (!find_table_heading(saved, scan_allowance(model))) {
+    textio::stop_run("  Error in result file output_result_saved.dat. Program stopped!");
+  }
 
   const Complex i_omega_rou(0.0, state.omega * run.rou);
   solution.assign(static_cast<std::size_t>(std::max<std::int64_t>(model.nelem, 0)), Complex{});

@@ -226,8 +226,7 @@ void write_tecplot_zones(std::ostream& plt, const BoundaryModel& model, const Ru
   plt.flush();
 
   textio::write_both(textio::free_form_line());
-  textio::write_both(
-      textio::free_form_line({" Open output_tecplot.plt file with Tecplot(R) to view the model and results"}));
+  textio::message(" Open output_tecplot.plt file with Tecplot(R) to view the model and results");
 }
 
 }  // namespace orvanta

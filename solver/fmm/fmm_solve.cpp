@@ -119,7 +119,7 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
   const BurtonMillerEquation eq = make_burton_miller_equation(run, state);
 
   const SolveTreeLimits limits{fmm.max_leaf_elements, fmm.max_level, fmm.ncellmx, fmm.nleafmx,
-                               std::max<std::int64_t>(nstk_work, 100'000'000)};
+                               std::max(nstk_work, fmm_least_temp_limit)};
   SolveTree tree = fmm_build_solve_tree(model.centroid, {model.box_corner, model.box_size}, limits);
   const std::optional<std::int64_t> lwork = gmres_workspace_length(n, fmm.restart);
   if (!lwork) textio::stop_solve_failure(" Error encountered in allocating memory for tree arrays!");

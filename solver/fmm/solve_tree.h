@@ -14,6 +14,9 @@
 
 namespace orvanta {
 
+// The leaf-block store may always take this many words, whatever smaller nstk is given.
+inline constexpr std::int64_t fmm_least_temp_limit = 100'000'000;
+
 // The values of input.fmm that shape the tree, and the limit of the leaf-block store.
 struct SolveTreeLimits {
   std::int64_t max_leaf_elements = 0;

@@ -1,5 +1,6 @@
 // The files of a run: nothing of the folder is written before the result files are
-// created, and the lines meant for output.log until then reach it in their order.
+// created, and the lines meant for output.log and output_result.dat until then reach them
+// in their order.
 #include <gtest/gtest.h>
 
 #include "project_fixture.h"
@@ -23,33 +24,36 @@ TEST(RunFiles, ResultFilesAreCreatedOnlyWhenOpenedAndReceiveTheHeldLog) {
   hold_log_lines(files);
   textio::message(" first line");
   textio::write_log("second line");
+  write_all(files, " header of the first frequency");
   const std::string console = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(console, "  first line\n");
+  EXPECT_EQ(console, "  first line\n header of the first frequency\n");
+  EXPECT_FALSE(result_files_created(files));
   EXPECT_EQ(project.read("output.log"), "log of an earlier run\n");
   EXPECT_EQ(project.read("output_result.dat"), "results of an earlier run\n");
   EXPECT_FALSE(project.exists("output_tecplot.plt"));
 
-  files.saved_results_missing = true;  // as the field-only job leaves a missing saved file
-  open_output_files(files, 2);
+  files.panels_file_due = true;
+  create_result_files(files);
+  EXPECT_TRUE(result_files_created(files));
   textio::write_log("third line");
+  write_result(files, " first table");
   files.output_log.flush();
-  EXPECT_EQ(project.read("output.log"), "  first line\nsecond line\nthird line\n");
-  EXPECT_EQ(project.read("output_result.dat"), "");
-  for (const char* name : {"output_tecplot.plt", "output_freq_responses.plt", "output_freq_responses_panels.plt",
-                           "output_result_saved.dat"}) {
+  files.output_result.flush();
+  EXPECT_EQ(project.read("output.log"),
+            "  first line\nsecond line\n header of the first frequency\nthird line\n");
+  EXPECT_EQ(project.read("output_result.dat"), " header of the first frequency\n first table\n");
+  for (const char* name : {"output_tecplot.plt", "output_freq_responses.plt", "output_freq_responses_panels.plt"}) {
     EXPECT_TRUE(project.exists(name)) << name;
   }
-  EXPECT_TRUE(files.saved_results.has_value());
 }
 
 TEST(RunFiles, OneContributionPanelMakesNoPanelFile) {
   TempProject project;
   RunFiles files;
   files.folder = project.dir().string();
-  open_output_files(files, 1);
+  create_result_files(files);
   EXPECT_TRUE(project.exists("output_freq_responses.plt"));
   EXPECT_FALSE(project.exists("output_freq_responses_panels.plt"));
-  EXPECT_FALSE(project.exists("output_result_saved.dat"));
 }
 
 }  // namespace

@@ -67,6 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
                  " Error in the model counts (< 0); Check line 4 of input.dat file. Program stopped!"},
         StopCase{"counts_cut_by_slash", [](HeaderLines& h) { h.counts = "2 4 /"; },
                  " Input error on the line of model counts. Check line 4 of input.dat file. Program stopped!"},
+        StopCase{"count_left_out", [](HeaderLines& h) { h.counts = "2,,0 0 1"; },
+                 " Input error on the line of model counts. Check line 4 of input.dat file. Program stopped!"},
+        // The most negative integer is a value like any other.
+        StopCase{"count_most_negative", [](HeaderLines& h) { h.counts = "2 4 -9223372036854775808 0 1"; },
+                 " Error in the model counts (< 0); Check line 4 of input.dat file. Program stopped!"},
+        StopCase{"nsource_most_negative", [](HeaderLines& h) { h.sources = "-9223372036854775808 0"; },
+                 " Error in nsource (< 0); Check input.dat file. Program stopped!"},
+        StopCase{"nruleb_most_negative", [](HeaderLines& h) { h.options = "0 -9223372036854775808 1 0 One"; },
+                 "  Check nruleb value (must be from 1 to 6)! Program stopped."},
         StopCase{"sound_speed_zero", [](HeaderLines& h) { h.medium = "0.0 1.2 2.d-5 1.d-12 0.0"; },
                  " Error in cspeed, rou, phi_ref or I_ref (<= 0); Check input.dat file. Program stopped!"},
         StopCase{"medium_without_reference_intensity",
@@ -103,13 +112,12 @@ TEST(RunParametersReader, JobWordsSolverRepairAndThreadComment) {
     TempProject project;
     HeaderLines header;
     header.job = c.job;
+    if (c.job_type == job_field_only) project.write("output_result_saved.dat", "");
     const auto result = read_header(project, header);
     ASSERT_FALSE(result.stop || result.failure) << c.job;
     EXPECT_EQ(result.run.job_type, c.job_type) << c.job;
     EXPECT_EQ(result.run.solver_type, c.solver_type) << c.job;
     EXPECT_EQ(result.run.nthreads, c.nthreads) << c.job;
-    // A missing saved-results file is created with the result files, after every check.
-    EXPECT_FALSE(project.exists("output_result_saved.dat")) << c.job;
   }
 }
 
@@ -134,6 +142,15 @@ TEST(RunParametersReader, SpaceWordsAndPanelCounts) {
   EXPECT_EQ(result.run.problem_space, full_space);
   EXPECT_EQ(result.model.npanels, 3);
   EXPECT_FALSE(project.exists("output_freq_responses_panels.plt"));  // created with the result files
+}
+
+TEST(RunParametersReader, MostNegativeHbieIsTheConventionalForm) {
+  TempProject project;
+  HeaderLines header;
+  header.options = "-9223372036854775808 3 1 0 One";
+  const auto result = read_header(project, header);
+  ASSERT_FALSE(result.stop || result.failure) << result.stop.value_or("");
+  EXPECT_EQ(result.run.HBIE, std::numeric_limits<std::int64_t>::min());
 }
 
 TEST(RunParametersReader, IncidentWavesAndSources) {

@@ -142,5 +142,54 @@ TEST(SavedResultsReader, UnreadableRowEndsTheRunWithTheReadersReport) {
   }
 }
 
+// The check before the first frequency passes exactly the files whose tables the reading
+// at every frequency finds, and refuses a table of another model's size.
+TEST(SavedResultsReader, CheckBeforeTheFirstFrequency) {
+  const std::string heading =
+      " Element #            Pressure              SPL (dB)             Velocity            SIL (dB_SIL)\n";
+  const std::string two_tables = saved_frequency(1, row_a1, row_a2) + saved_frequency(2, row_b1, row_b2);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::int64_t nelem;
+    std::int64_t nfreq;
+    std::string error;  // empty when the check passes
+  };
+  const Case cases[] = {
+      {"a table per frequency", two_tables, 2, 2, ""},
+      {"the next heading right after the rows", heading + row_a1 + "\n" + row_a2 + "\n" + heading + row_b1 + "\n" +
+       row_b2 + "\n", 2, 2, ""},
+      {"a frequency more than the tables", two_tables, 2, 3, "no boundary table for frequency no. 3 (the run has 3)"},
+      {"the next heading out of reach",
+       saved_frequency(1, row_a1, row_a2) + "\n" + saved_frequency(2, row_b1, row_b2), 2, 2,
+       "no boundary table for frequency no. 2 (the run has 2)"},
+      {"an empty file", "", 2, 1, "no boundary table for frequency no. 1 (the run has 1)"},
+      {"a model of more elements", two_tables, 3, 1,
+       "the boundary table for frequency no. 1 holds 2 readable rows, not nelem = 3"},
+      {"a model of fewer elements", two_tables, 1, 1,
+       "the boundary table for frequency no. 1 holds more rows than nelem = 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto model = two_elements_one_field_point();
+    model.nelem = c.nelem;
+    std::istringstream file(c.file);
+    textio::FreeFormReader saved(file, "output_result_saved.dat");
+    try {
+      check_saved_boundary_results(saved, model, c.nfreq);
+      EXPECT_TRUE(c.error.empty()) << "no stop";
+    } catch (const textio::RunStop& stop) {
+      EXPECT_EQ(stop.text, "  Error in result file output_result_saved.dat: " + c.error + ". Program stopped!");
+    }
+    if (c.error.empty()) {
+      std::istringstream again(c.file);
+      textio::FreeFormReader reader(again, "output_result_saved.dat");
+      std::vector<Complex> solution;
+      for (std::int64_t f = 0; f < c.nfreq; ++f) read_saved_boundary_results(reader, air(), at_omega(1.0), model, solution);
+      EXPECT_EQ(solution[1], Complex(-4.0, 0.0));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvanta

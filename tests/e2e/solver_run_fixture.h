@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,15 @@ class SolverRun {
     return outcome;
   }
   Outcome run() const { return run(project().string()); }
+
+  // Every file of the project folder, by name, with its contents.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(project())) {
+      contents[entry.path().filename().string()] = fs::is_directory(entry.path()) ? "(folder)" : read_file(entry.path());
+    }
+    return contents;
+  }
 
  private:
   fs::path root_;

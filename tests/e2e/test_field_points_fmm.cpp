@@ -11,10 +11,10 @@ namespace orvanta::e2e {
 namespace {
 
 std::string fmm_input(int max_level, int field_fmm_flag, int field_order, int ncellmx = 10000,
-                      const std::string& max_leaf = "5") {
+                      const std::string& max_leaf = "5", int nleafmx = 10000) {
   return "FMM parameters\n" + max_leaf + " " + std::to_string(max_level) + " 10 1.d-4 1000000 300\n" +
-         std::to_string(ncellmx) + " 10000 50 " + std::to_string(field_fmm_flag) + " " + std::to_string(field_order) +
-         "\n";
+         std::to_string(ncellmx) + " " + std::to_string(nleafmx) + " 50 " + std::to_string(field_fmm_flag) + " " +
+         std::to_string(field_order) + "\n";
 }
 
 // A pulsating sphere at ka = 1 (320 elements, conventional solve) with field rings at
@@ -105,7 +105,15 @@ TEST(FieldPointsByFmm, RefusedSettingsStopBeforeTheFrequencyLoop) {
       {fmm_input(1, 1, 0), 2, 0, ""},  // two panels: the direct evaluation, nothing to check
       {fmm_input(1, 2, 0), 1, 0, ""},  // flag 2: direct evaluation
       {fmm_input(2, 1, 4), 1, 0, ""},  // the smallest depth that works
-      {fmm_input(4, 1, 8, 20), 1, 1, "exceed maximum cell number\n"},  // a tree stop during the run
+      // The tree of the sphere and the rings has 218 cells and 173 leaves: counted at the
+      // start, exactly what the evaluation's own build then takes.
+      {fmm_input(4, 1, 8, 217), 1, 1,
+       " Error in ncellmx (= 217) for the field-point FMM (must be at least 218 for the field-point octree of this "
+       "model); Check input.fmm file. Program stopped!\n"},
+      {fmm_input(4, 1, 8, 218, "5", 172), 1, 1,
+       " Error in nleafmx (= 172) for the field-point FMM (must be at least 173 for the field-point octree of "
+       "this model); Check input.fmm file. Program stopped!\n"},
+      {fmm_input(4, 1, 8, 218, "5", 173), 1, 0, ""},
   };
   for (const auto& c : cases) {
     SolverRun run;

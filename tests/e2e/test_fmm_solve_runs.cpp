@@ -264,9 +264,11 @@ TEST(FmmSolveRun, StopsOnSettingsTreeLimitsAndSourcesAtCollocationPoints) {
        fmm_input("0 1 3 0.0 50000000 0", "0 0 0 0 10"), 0, ""},
       {"lattice fits", lattice_input(), fmm_input(lattice_tree, "73 64 50 0 10"), 0, ""},
       {"lattice ncellmx", lattice_input(), fmm_input(lattice_tree, "72 64 50 0 10"), 1,
-       " Exceed maximum cell number (Increase value of 'ncellmx')\n"},
+       " Error in ncellmx (= 72) for the FMM solver (must be at least 73 for the octree of this model); Check "
+       "input.fmm file. Program stopped!\n"},
       {"lattice nleafmx", lattice_input(), fmm_input(lattice_tree, "73 63 50 0 10"), 1,
-       " Exceed maximum leaf number (Increase value of 'nleafmx')\n"},
+       " Error in nleafmx (= 63) for the FMM solver (must be at least 64 for the octree of this model); Check "
+       "input.fmm file. Program stopped!\n"},
       {"monopole", sphere_with_sources("1 0\n(1.0, 0.0) " + first_centroid()), fmm_input(converging), 1,
        " A source is located at a boundary node (r=0). Program stopped!\n"},
       {"dipole", sphere_with_sources("0 1\n(1.0, 0.0) " + first_centroid() + " 0 0 1"), fmm_input(converging), 1,

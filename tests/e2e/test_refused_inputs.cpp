@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <functional>
-#include <map>
 
 #include "solver_run_fixture.h"
 
@@ -186,15 +185,6 @@ const RefusedCase refused_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Solver, RefusedInputs, ::testing::ValuesIn(refused_cases),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
-// Every file of the folder, by name, with its contents.
-std::map<std::string, std::string> folder_files(const SolverRun& run) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(run.project())) {
-    files[entry.path().filename().string()] = read_file(entry.path());
-  }
-  return files;
-}
-
 // A run refused at the start, by any of its checks, leaves the results of an earlier run
 // in the folder as they were, and adds no file.
 TEST(SolverRun, RefusedRunKeepsTheResultsOfAnEarlierRun) {
@@ -226,13 +216,13 @@ TEST(SolverRun, RefusedRunKeepsTheResultsOfAnEarlierRun) {
   for (const auto& refusal : refusals) {
     run.write("input.dat", refusal.input_dat);
     run.write("input.fmm", refusal.input_fmm);
-    const auto before = folder_files(run);
+    const auto before = run.files();
     ASSERT_GT(before.at("output_result.dat").size(), 1000u);
     ASSERT_TRUE(before.contains("output_freq_responses_panels.plt"));
     const Outcome outcome = run.run();
     EXPECT_EQ(outcome.status, refusal.status) << refusal.name << "\n" << outcome.out << outcome.err;
     EXPECT_EQ(outcome.out.find("Freq. No."), std::string::npos) << refusal.name;
-    EXPECT_TRUE(folder_files(run) == before) << refusal.name;
+    EXPECT_TRUE(run.files() == before) << refusal.name;
   }
 }
 

@@ -118,11 +118,16 @@ TEST(SolverRun, FieldOnlyJobReadsTheSavedBoundaryTables) {
   EXPECT_EQ(boundary_rows(run.read("output_result.dat")), boundary_rows(complete));
   EXPECT_EQ(run.read("output_freq_responses.plt"), complete_responses);
 
-  // One frequency more than the saved file holds stops with the result-file message.
+  // One frequency more than the saved file holds is refused before the first frequency,
+  // with the results of the run before left as they were.
   run.write("input.dat", sphere_input("Field 1 1", "100 400 4 0 0", "(0.5, 0.25)"));
+  const std::string results = run.read("output_result.dat");
   const Outcome short_file = run.run();
   EXPECT_EQ(short_file.status, 1);
-  EXPECT_TRUE(short_file.out.ends_with("  Error in result file output_result_saved.dat. Program stopped!\n"));
+  EXPECT_TRUE(short_file.out.ends_with("  Error in result file output_result_saved.dat: no boundary table for "
+                                       "frequency no. 4 (the run has 4). Program stopped!\n"))
+      << short_file.out;
+  EXPECT_EQ(run.read("output_result.dat"), results);
 }
 
 // The conventional solve of a pulsating sphere at ka = 1 through the whole run: power and

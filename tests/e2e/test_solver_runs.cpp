@@ -136,5 +136,39 @@ TEST(SolverRun, StopsAndFailuresEndWithTheirStatus) {
   }
 }
 
+// One warning before the first frequency when nothing excites the field; none when a
+// value is given, nor for the forming of a transfer matrix, which the values do not enter.
+TEST(SolverRun, WarnsOnceWhenNothingExcitesTheField) {
+  const std::string warning =
+      "  Warning: Nothing excites the sound field (every given pressure and velocity is zero, and there is no "
+      "incident wave or source); all results will be zero.\n";
+  struct Case {
+    const char* job_line;
+    const char* velocity;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"Complete 4 1", "(0.0, 0.0)", true},
+      {"Complete 3 1", "(0.0, 0.0)", true},
+      {"Complete 3 1", "(0.0, 1.0)", false},
+      {"ATM 3 1", "(0.0, 0.0)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.job_line) + " " + c.velocity);
+    SolverRun run;
+    run.write("input.dat", sphere_input(c.job_line, "100 200 2 0 0", c.velocity, 1, 1, FieldRing{2.0, 4}));
+    run.write("input.fmm", fmm_file);
+    const Outcome outcome = run.run();
+    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    for (const std::string& text : {outcome.out, run.read("output.log")}) {
+      const auto at = text.find(warning);
+      EXPECT_EQ(at != std::string::npos, c.warned);
+      if (at == std::string::npos) continue;
+      EXPECT_LT(at, text.find("Freq. No."));
+      EXPECT_EQ(text.find(warning, at + 1), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::e2e

@@ -177,21 +177,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReaderTable, ::testing::ValuesIn(reader_cases),
                            return name;
                          });
 
-// How many items a statement gave a value, which tells a missing item from any value it
-// could hold (the most negative integer included).
-TEST(FreeFormReader, CountsTheItemsThatReceivedAValue) {
+// How many items, and which, a statement gave a value, which tells a missing item from
+// any value it could hold (the most negative integer included).
+TEST(FreeFormReader, TellsTheItemsThatReceivedAValue) {
   const struct {
     const char* input;
     std::int64_t values;
-  } cases[] = {{"1 -9223372036854775808 3", 3}, {"1,,3", 2}, {"1 2 / 3", 2}, {"2* 5", 1},
-               {"3*7", 3},                      {"1 2", 2},  {"1 x 3", 1},   {"", 0}};
+    const char* received;  // per item: y or n
+  } cases[] = {{"1 -9223372036854775808 3", 3, "yyy"}, {"1,,3", 2, "yny"}, {"1 2 / 3", 2, "yyn"},
+               {"2* 5", 1, "nny"},                      {"3*7", 3, "yyy"},  {"1 2", 2, "yyn"},
+               {"1 x 3", 1, "ynn"},                     {"", 0, "nnn"}};
   for (const auto& c : cases) {
     std::istringstream in(c.input);
     FreeFormReader reader(in, "case.dat");
     std::int64_t a = 0, b = 0, d = 0;
     (void)reader.read({&a, &b, &d});
     EXPECT_EQ(reader.values_read(), c.values) << c.input;
+    const std::string received = {reader.received(&a) ? 'y' : 'n', reader.received(&b) ? 'y' : 'n',
+                                  reader.received(&d) ? 'y' : 'n'};
+    EXPECT_EQ(received, c.received) << c.input;
   }
+  // In a statement of groups, the group just completed.
+  std::istringstream in("1 2\n3,,\n");
+  FreeFormReader reader(in, "case.dat");
+  std::int64_t a = 0, b = 0;
+  const ReadItem group[] = {&a, &b};
+  std::string seen;
+  reader.read_groups_or_fail(group, {0, 2, "pairs"}, [&] { seen += reader.received(&b) ? 'y' : 'n'; });
+  EXPECT_EQ(seen, "yn");
 }
 
 // The rest of a record is never seen by the next statement, whatever ended the previous

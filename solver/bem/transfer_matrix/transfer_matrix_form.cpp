@@ -18,16 +18,13 @@ namespace {
   textio::stop_solve_failure(" Insufficient memory to allocate space for the ATM!");
 }
 
-// Dp and Dq. The memory the job will need at its peak (three boundary matrices, or one
-// with the two field matrices) is checked against what the machine can give before
-// anything is allocated: an overcommitting system would otherwise kill the run later.
+// Dp and Dq. The memory the job will need at its peak is checked against what the
+// machine can give before anything is allocated: an overcommitting system would otherwise
+// kill the run later.
 void allocate_boundary_matrices(std::int64_t n, std::int64_t nf, std::vector<Complex>& dp,
                                 std::vector<Complex>& dq) {
   const std::uint64_t boundary = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-  const std::uint64_t field = static_cast<std::uint64_t>(nf) * static_cast<std::uint64_t>(n);
-  const std::uint64_t peak = std::max(3 * boundary, boundary + 2 * field) * sizeof(Complex) +
-                             static_cast<std::uint64_t>(n) * sizeof(std::int64_t);
-  if (peak > available_memory_bytes()) stop_for_memory();
+  if (atm_peak_bytes(n, nf) > available_memory_bytes()) stop_for_memory();
   try {
     dp.resize(boundary);
     dq.resize(boundary);
@@ -92,6 +89,12 @@ std::vector<Complex> form_transfer_matrix(const AtmJob& job, const BurtonMillerE
 }
 
 }  // namespace
+
+std::uint64_t atm_peak_bytes(std::int64_t nelem, std::int64_t nfield) {
+  const auto n = static_cast<std::uint64_t>(std::max<std::int64_t>(nelem, 0));
+  const auto nf = static_cast<std::uint64_t>(std::max<std::int64_t>(nfield, 0));
+  return std::max(3 * n * n, n * n + 2 * nf * n) * sizeof(Complex) + n * sizeof(std::int64_t);
+}
 
 void atm_compute_and_store(const AtmJob& job, TransferMatrixFile& file) {
   const AtmCase atm_case = atm_classify(job);

@@ -3,6 +3,8 @@
 // map from the given boundary values (radiation) or from the right-hand side of the
 // incident field (scattering) to the pressures at the field points. It computes the field
 // results of the frequency with T and appends T to output_ATM_saved.dat.
+#include <cstdint>
+
 #include "solver/bem/transfer_matrix/transfer_matrix_file.h"
 #include "solver/bem/transfer_matrix/transfer_matrix_job.h"
 
@@ -12,5 +14,9 @@ namespace orvanta {
 // the file at the first call of the run. Stops the run for boundary conditions no case
 // covers, for too little memory and for a singular boundary matrix.
 void atm_compute_and_store(const AtmJob& job, TransferMatrixFile& file);
+
+// Bytes the job takes at its peak: three nelem x nelem boundary matrices, or one with the
+// two nfield x nelem field matrices, and the pivots.
+std::uint64_t atm_peak_bytes(std::int64_t nelem, std::int64_t nfield);
 
 }  // namespace orvanta

@@ -1,0 +1,159 @@
+// A run that stops before its first results leaves every file of the project folder as it
+// was, the results of an earlier run included: what the model and input.fmm fix is
+// checked before the first frequency (the saved solution of a field-only job, the octrees
+// of both FMMs against ncellmx and nleafmx, the dense matrices against the memory), and a
+// stop inside the first frequency comes before the result files are created.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+#include "solver/bem/conventional_solve.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_form.h"
+#include "solver/common/available_memory.h"
+#include "solver/control/run_acoustic_bem.h"
+#include "solver_run_fixture.h"
+#include "textio/stop.h"
+
+namespace orvanta::e2e {
+namespace {
+
+// The sphere of 320 elements with two rings of 8 field points at radius 2, one frequency.
+std::string sphere_project(const std::string& job_line, int level = 2, const std::string& sources = "0 0") {
+  std::string text = sphere_input(job_line, "50 50 1 0 0", "(1.0, 0.0)", level, 1, FieldRing{2.0, 8});
+  const std::string counts = "\n0 0\n0 0\n";
+  return text.replace(text.find(counts), counts.size(), "\n0 0\n" + sources + "\n");
+}
+
+std::string fmm_input(const std::string& tree_line) {
+  return "FMM parameters\n300 10 16 1.d-4 150000000 300\n" + tree_line + "\n";
+}
+
+std::string fmm_refusal(const std::string& value, const char* method, const std::string& rule) {
+  return " Error in " + value + " for the " + method + " (" + rule + "); Check input.fmm file. Program stopped!\n";
+}
+
+// Solves the sphere by the conventional BEM so that the folder holds results to keep.
+void solve_once(const SolverRun& run) {
+  run.write("input.dat", sphere_project("Complete 3 1"));
+  run.write("input.fmm", fmm_input("100000 50000 50 0 10"));
+  const Outcome outcome = run.run();
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  ASSERT_GT(run.read("output_result.dat").size(), 10000u);
+}
+
+TEST(KeptResults, RunsStoppedBeforeTheirFirstResultsLeaveTheFolderAsItWas) {
+  struct Case {
+    const char* name;
+    std::string input_dat;
+    std::string input_fmm;
+    std::function<void(const SolverRun&)> setup;  // further files of the case
+    std::string ending;                           // of the console
+    bool before_the_first_frequency;
+  };
+  const std::string fmm_solve = sphere_project("Complete 1 1");
+  const std::string aca_solve_field_fmm = sphere_project("Complete 2 1");
+  const auto nothing = [](const SolverRun&) {};
+  const Case cases[] = {
+      {"field-only job without a saved solution", sphere_project("Field 3 1"), fmm_input("100000 50000 50 0 10"),
+       nothing,
+       " Saved result file output_result_saved.dat does not exist (keep the output_result.dat of the solved run "
+       "under this name). Program stopped!\n",
+       true},
+      {"saved solution of another model", sphere_project("Field 3 1", 1), fmm_input("100000 50000 50 0 10"),
+       [](const SolverRun& run) { run.write("output_result_saved.dat", run.read("output_result.dat")); },
+       "  Error in result file output_result_saved.dat: the boundary table for frequency no. 1 holds more rows "
+       "than nelem = 80. Program stopped!\n",
+       true},
+      {"saved solution that cannot be opened", sphere_project("Field 3 1"), fmm_input("100000 50000 50 0 10"),
+       [](const SolverRun& run) { fs::create_directory(run.project() / "output_result_saved.dat"); },
+       " Saved result file output_result_saved.dat cannot be opened. Program stopped!\n", true},
+      {"field-point octree beyond ncellmx", aca_solve_field_fmm, fmm_input("20 50000 50 1 10"), nothing,
+       fmm_refusal("ncellmx (= 20)", "field-point FMM", "must be at least 26 for the field-point octree of this model"),
+       true},
+      {"field-point octree beyond nleafmx", sphere_project("Complete 3 1"), fmm_input("100000 2 50 1 10"), nothing,
+       fmm_refusal("nleafmx (= 2)", "field-point FMM", "must be at least 21 for the field-point octree of this model"),
+       true},
+      {"FMM solve octree beyond ncellmx", fmm_solve, fmm_input("20 50000 50 0 10"), nothing,
+       fmm_refusal("ncellmx (= 20)", "FMM solver", "must be at least 65 for the octree of this model"), true},
+      {"FMM solve octree beyond nleafmx", fmm_solve, fmm_input("100000 2 50 0 10"), nothing,
+       fmm_refusal("nleafmx (= 2)", "FMM solver", "must be at least 56 for the octree of this model"), true},
+      // Nothing tells before the first frequency that the monopole sits on a field point.
+      {"stop at the field points of the first frequency", sphere_project("Complete 3 1", 2, "1 0\n(1.0, 0.0) 2 0 0"),
+       fmm_input("100000 50000 50 0 10"), nothing, " A source is located at one field point (r=0). Program stopped!\n",
+       false},
+  };
+  SolverRun run;
+  solve_once(run);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run.write("input.dat", c.input_dat);
+    run.write("input.fmm", c.input_fmm);
+    c.setup(run);
+    const auto before = run.files();
+    const Outcome outcome = run.run();
+    EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+    EXPECT_TRUE(outcome.out.ends_with(c.ending)) << outcome.out;
+    EXPECT_EQ(outcome.out.find("Freq. No.") == std::string::npos, c.before_the_first_frequency);
+    EXPECT_TRUE(run.files() == before);
+    fs::remove_all(run.project() / "output_result_saved.dat");
+  }
+}
+
+// The solver in this process, so that the test can replace the memory reading.
+Outcome run_in_this_process(const SolverRun& run) {
+  std::istringstream folder_line(run.project().string() + "\n");
+  std::streambuf* const standard_input = std::cin.rdbuf(folder_line.rdbuf());
+  ::testing::internal::CaptureStdout();
+  Outcome outcome;
+  outcome.status = textio::run_program(run_acoustic_bem);
+  outcome.out = ::testing::internal::GetCapturedStdout();
+  std::cin.rdbuf(standard_input);
+  return outcome;
+}
+
+struct MemoryReading {
+  explicit MemoryReading(std::uint64_t bytes) { set_available_memory_reading([bytes] { return bytes; }); }
+  ~MemoryReading() { set_available_memory_reading({}); }
+  MemoryReading(const MemoryReading&) = delete;
+  MemoryReading& operator=(const MemoryReading&) = delete;
+};
+
+// A byte short of the matrices: 320^2 complex values and the pivots are 1,640,960 bytes,
+// the transfer matrix job's three boundary matrices 4,917,760.
+TEST(KeptResults, DenseMatricesBeyondTheMemoryAreRefusedAtTheStart) {
+  struct Case {
+    const char* job_line;
+    std::uint64_t needed;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {"Complete 3 1", cbem_matrix_bytes(320),
+       " Insufficient memory to allocate space for matrix A (2 MB needed, 1 MB available). Program stopped!\n"},
+      {"ATM 3 1", atm_peak_bytes(320, 16),
+       " Insufficient memory to allocate space for the ATM (5 MB needed, 4 MB available). Program stopped!\n"},
+  };
+  SolverRun run;
+  solve_once(run);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.job_line);
+    run.write("input.dat", sphere_project(c.job_line));
+    const auto before = run.files();
+    Outcome outcome;
+    {
+      const MemoryReading reading(c.needed - 1);
+      outcome = run_in_this_process(run);
+    }
+    EXPECT_EQ(outcome.status, 1) << outcome.out;
+    EXPECT_TRUE(outcome.out.ends_with(c.ending)) << outcome.out;
+    EXPECT_EQ(outcome.out.find("Freq. No."), std::string::npos);
+    EXPECT_TRUE(run.files() == before);
+    // With exactly the room the matrices take, the run goes through.
+    const MemoryReading reading(c.needed);
+    EXPECT_EQ(run_in_this_process(run).status, 0);
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::e2e
