@@ -68,6 +68,17 @@ FieldWork estimate_work(const FieldTree& tree, const InteractionPlan& plan, cons
   return work;
 }
 
+// The FMM's own setup (the tree, the plan, the operators) costs some milliseconds that the
+// estimate leaves out, and the estimate may be off by a factor of two: below these the
+// direct evaluation is the safe choice. A direct evaluation of 4e6 rule-point kernels
+// takes some 30 ms on eight threads.
+constexpr double direct_work_worth_an_fmm = 4e6;
+constexpr double largest_fmm_share_of_direct_work = 0.5;
+
+bool fmm_saves_work(const FieldWork& work) {
+  return work.direct >= direct_work_worth_an_fmm && work.fmm <= largest_fmm_share_of_direct_work * work.direct;
+}
+
 bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
                            const IncidentSources& sources, const FrequencyState& state, const BurtonMillerEquation& eq,
                            const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
@@ -92,7 +103,7 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
   stages.tree = watch.lap();
 
   const FieldWork work = estimate_work(tree, plan, layout, model.nelem, model.nfield, rule_points);
-  if (only_if_faster && work.fmm > work.direct) {
+  if (only_if_faster && !fmm_saves_work(work)) {
     textio::message(" Warning: the field FMM would take longer than the direct evaluation at this frequency;"
                     " the field points are computed directly.");
     return false;

@@ -40,7 +40,7 @@ TEST(FieldPointsByFmm, PulsatingSphereMatchesTheClosedFormAndTheDirectEvaluation
   const double rou = 1.2, c = 343.0, a = 1.0;
   const double k = static_cast<double>(static_cast<float>(54.59)) * 6.283185307179586 / c;
   const Complex ik(0.0, k);
-  constexpr int ring_points = 600;
+  constexpr int ring_points = 2500;
   for (const double radius : {1.3, 2.5}) {
     std::string console;
     const auto by_fmm =
