@@ -86,7 +86,6 @@ void start_run(RunContext& context) {
   context.frequencies = build_frequency_list(context.run);
   // Every input check of the start has passed: only now are earlier results overwritten.
   open_output_files(context.files, context.model.npanels);
-  context.hbie_constant = Complex{0.0, -2.0 * context.model.box_size};
 }
 
 void write_end_of_run(RunContext& context) {
