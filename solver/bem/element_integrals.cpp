@@ -39,34 +39,66 @@ bool is_near(const Point3& x, const Point3& centroid, double near_radius_squared
   return dot(r, r) < near_radius_squared;
 }
 
+// The splitting of one element for one target: how deep it may go, and which rule points
+// count as meeting the target.
+struct NearSplitting {
+  int max_depth = near_max_depth;
+  double coincident_squared = 0.0;
+};
+
 // The rule in force on the triangle a, b, c (weights `scale` times the rule's), or on its
-// four midpoint pieces when the target is near it and the depth allows.
+// four midpoint pieces when the target is near it and the depth allows. Only the pieces
+// near the target split, a few dozen of them at each depth for an element that is no
+// needle, so the cost grows with the depth the target's distance asks for. A rule point
+// that meets the target adds nothing.
 void integrate_near_triangle(const KernelTarget& target, const Point3& a, const Point3& b, const Point3& c,
-                             double scale, int depth, const Point3& n_y, Complex k, Complex k_squared,
-                             bool with_hbie, ElementKernelIntegrals& sums) {
-  const double radius_squared = near_radius_squared(a, b, c);
-  if (depth < near_max_depth && is_near(target.x, triangle_centroid(a, b, c), radius_squared)) {
+                             double scale, int depth, const NearSplitting& splitting, const Point3& n_y, Complex k,
+                             Complex k_squared, bool with_hbie, ElementKernelIntegrals& sums) {
+  if (depth < splitting.max_depth && is_near(target.x, triangle_centroid(a, b, c), near_radius_squared(a, b, c))) {
     const Point3 ab = midpoint(a, b);
     const Point3 bc = midpoint(b, c);
     const Point3 ca = midpoint(c, a);
     const double quarter = 0.25 * scale;
-    integrate_near_triangle(target, a, ab, ca, quarter, depth + 1, n_y, k, k_squared, with_hbie, sums);
-    integrate_near_triangle(target, ab, b, bc, quarter, depth + 1, n_y, k, k_squared, with_hbie, sums);
-    integrate_near_triangle(target, ca, bc, c, quarter, depth + 1, n_y, k, k_squared, with_hbie, sums);
-    integrate_near_triangle(target, bc, ca, ab, quarter, depth + 1, n_y, k, k_squared, with_hbie, sums);
+    const int next = depth + 1;
+    integrate_near_triangle(target, a, ab, ca, quarter, next, splitting, n_y, k, k_squared, with_hbie, sums);
+    integrate_near_triangle(target, ab, b, bc, quarter, next, splitting, n_y, k, k_squared, with_hbie, sums);
+    integrate_near_triangle(target, ca, bc, c, quarter, next, splitting, n_y, k, k_squared, with_hbie, sums);
+    integrate_near_triangle(target, bc, ca, ab, quarter, next, splitting, n_y, k, k_squared, with_hbie, sums);
     return;
   }
-  // A target on the element itself (a field point on the boundary) can meet the rule point
-  // of a piece up to rounding instead of exactly; such a point adds nothing, as one at
-  // R = 0 does, instead of a weight divided by a rounding error.
-  const double coincident_squared = 1e-24 * radius_squared;
   const TriangleRule& rule = current_triangle_rule();
   for (std::int64_t q = 0; q < rule.npoints; ++q) {
     const Point3 y = rule_point(rule, q, a, b, c);
     const Point3 r = difference(y, target.x);
-    if (dot(r, r) <= coincident_squared) continue;
+    if (dot(r, r) <= splitting.coincident_squared) continue;
     accumulate_kernel_point(y, n_y, target, scale * rule.weight[q], k, k_squared, with_hbie, sums);
   }
+}
+
+// True for a triangle whose longest edge exceeds `near_needle_aspect` times the height on
+// it (longest^2 > aspect * twice the area); its midpoint pieces have the same shape.
+bool is_needle(const Point3& a, const Point3& b, const Point3& c) {
+  const Point3 ab = difference(b, a);
+  const Point3 bc = difference(c, b);
+  const Point3 ca = difference(a, c);
+  const double longest_squared = std::max({dot(ab, ab), dot(bc, bc), dot(ca, ca)});
+  const Point3 twice_area = cross(ab, difference(c, a));
+  return longest_squared > near_needle_aspect * std::sqrt(dot(twice_area, twice_area));
+}
+
+// The element's four integrals at a target near it, over its pieces.
+void integrate_near_element(const KernelTarget& target, const ElementRulePoints& points, double scale,
+                            const Point3& n_y, Complex k, Complex k_squared, bool with_hbie,
+                            ElementKernelIntegrals& sums) {
+  const std::array<Point3, 3>& v = points.vertices;
+  NearSplitting splitting;
+  if (is_needle(v[0], v[1], v[2])) splitting.max_depth = near_needle_max_depth;
+  // A target on the element itself (a field point on the boundary) can meet a rule point of
+  // a piece up to rounding instead of exactly; such a point adds nothing, as one at R = 0
+  // does, instead of a weight divided by a rounding error. The bound follows the element,
+  // not the piece, whose size at the deepest level comes near the rounding of coordinates.
+  splitting.coincident_squared = 1e-24 * points.near_radius_squared;
+  integrate_near_triangle(target, v[0], v[1], v[2], scale, 0, splitting, n_y, k, k_squared, with_hbie, sums);
 }
 
 }  // namespace
@@ -90,11 +122,10 @@ ElementKernelIntegrals integrate_rule_points(const KernelTarget& target, const E
                                              const Point3& n_y, Complex k, const SymmetryPlane* plane, bool with_hbie) {
   const Complex k_squared = k * k;
   ElementKernelIntegrals sums;
-  const std::array<Point3, 3>& v = points.vertices;
   const bool near = is_near(target.x, points.centroid, points.near_radius_squared);
   if (plane == nullptr) {
     if (near) {
-      integrate_near_triangle(target, v[0], v[1], v[2], points.area, 0, n_y, k, k_squared, with_hbie, sums);
+      integrate_near_element(target, points, points.area, n_y, k, k_squared, with_hbie, sums);
       return sums;
     }
     for (std::int64_t q = 0; q < points.count; ++q) {
@@ -104,9 +135,8 @@ ElementKernelIntegrals integrate_rule_points(const KernelTarget& target, const E
   }
   const KernelTarget image{mirrored(target.x, plane->axis), mirrored(target.normal, plane->axis)};
   if (near || is_near(image.x, points.centroid, points.near_radius_squared)) {
-    integrate_near_triangle(target, v[0], v[1], v[2], points.area, 0, n_y, k, k_squared, with_hbie, sums);
-    integrate_near_triangle(image, v[0], v[1], v[2], plane->coefficient * points.area, 0, n_y, k, k_squared,
-                            with_hbie, sums);
+    integrate_near_element(target, points, points.area, n_y, k, k_squared, with_hbie, sums);
+    integrate_near_element(image, points, plane->coefficient * points.area, n_y, k, k_squared, with_hbie, sums);
     return sums;
   }
   for (std::int64_t q = 0; q < points.count; ++q) {

@@ -98,13 +98,25 @@ inline void accumulate_kernel_point(const Point3& y, const Point3& n_y, const Ke
 // hypersingular kernel), and a fixed rule on an element whose distance from the target is
 // comparable with its size misses them by a fraction that does not shrink when the mesh is
 // refined (the geometry seen from the target stays the same). Such an element is split
-// into four sub-triangles at its edge midpoints, recursively, until each piece lies
-// farther from the target than `near_distance_ratio` times its longest edge or
-// `near_max_depth` splits have been made; the rule in force is applied on every piece.
-// Distances are taken from the piece's centroid. The values were chosen from the errors
-// of pulsating spheres (README, Conventional BEM).
+// into four sub-triangles at its edge midpoints, and so is every piece in turn, while the
+// target lies closer to the piece's centroid than `near_distance_ratio` times its longest
+// edge; the rule in force is applied on every piece that is not split. A target h away
+// from the element is thus integrated down to pieces of about h/2, however small h is
+// against the element: a face across a thin gap as well as a neighbour. The ratio was
+// chosen from the errors of pulsating spheres (README, Conventional BEM). The depth limit
+// only ends the splitting for a target on the element itself: pieces of 2^-20 of the
+// element (a millionth) are far from the rounding of their coordinates, even for an
+// element a thousand of its sizes from the origin, and no mesh puts faces that close.
 inline constexpr double near_distance_ratio = 2.0;
-inline constexpr int near_max_depth = 5;
+inline constexpr int near_max_depth = 20;
+
+// The pieces of a needle are needles as long against their width as the element, and
+// twice the length around a piece holds more of them at every depth: about 4 * 2^depth
+// while they are longer than the element is wide, about 25 times the aspect ratio after.
+// A needle (longest edge above `near_needle_aspect` times the height on it; squares split
+// in two give 2) therefore keeps the earlier depth limit, which bounds that growth.
+inline constexpr double near_needle_aspect = 8.0;
+inline constexpr int near_needle_max_depth = 5;
 
 // The rule points of one source element with their weights (area times rule weight),
 // formed once when one element is integrated for many targets, and the element itself for

@@ -30,6 +30,7 @@ struct BoundaryModel {
 
   Point3 box_corner{};
   double box_size = 0.0;
+  double surface_area = 0.0;  // the sum of the element areas
   Point3 field_box_corner{};
   double field_box_size = 0.0;
 };

@@ -20,6 +20,7 @@ void compute_centroids_and_normals(BoundaryModel& model) {
   const auto n = model.element_nodes.size();
   model.centroid.assign(n, Point3{});
   model.normal.assign(n, Point3{});
+  model.surface_area = 0.0;
   for (std::size_t e = 0; e < n; ++e) {
     const Point3& x1 = model.node_xyz[model.element_nodes[e][0]];
     const Point3& x2 = model.node_xyz[model.element_nodes[e][1]];
@@ -34,6 +35,7 @@ void compute_centroids_and_normals(BoundaryModel& model) {
       stop_geometry_error("Element " + std::to_string(e + 1) + " has zero area");
     }
     for (int a = 0; a < 3; ++a) model.normal[e][a] = c[a] / length;
+    model.surface_area += 0.5 * length;
   }
 }
 

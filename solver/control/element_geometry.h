@@ -6,7 +6,8 @@
 
 namespace orvanta {
 
-// Fills centroid, normal, box_corner, box_size, field_box_corner and field_box_size.
+// Fills centroid, normal, box_corner, box_size, surface_area, field_box_corner and
+// field_box_size.
 // The normal follows the vertex order: (x2 - x1) x (x3 - x1), unit length. A degenerate
 // element stops the run; so does, in the half space, a model on both sides of the
 // symmetry plane, an element lying in it or a field point beyond it.

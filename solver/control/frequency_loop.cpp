@@ -127,8 +127,12 @@ void evaluate_field_points(RunContext& context, const FrequencyState& state, std
 
 }  // namespace
 
-Complex hbie_coupling_of(const RunParameters& run, Complex hbie_constant, std::int64_t nelem) {
-  return run.HBIE == 1 ? hbie_constant / std::sqrt(static_cast<double>(nelem)) : Complex{};
+Complex hbie_coupling_of(const RunParameters& run, const BoundaryModel& model) {
+  if (run.HBIE != 1) return {};
+  // A closed compact body (sphere, cube, thin box) has more area than the square of its
+  // box and keeps box_size.
+  const double length = std::min(model.box_size, std::sqrt(model.surface_area));
+  return Complex{0.0, -2.0 * length} / std::sqrt(static_cast<double>(model.nelem));
 }
 
 void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& state) {
@@ -141,7 +145,7 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
   set_omega_and_wave_number(run, state);
   write_frequency_header(context, state);
   state.cbie_weight = 1.0;
-  state.hbie_coupling = hbie_coupling_of(run, context.hbie_constant, model.nelem);
+  state.hbie_coupling = hbie_coupling_of(run, model);
 
   std::vector<Complex> solution;
   FieldResults field;

@@ -8,9 +8,11 @@
 
 namespace orvanta {
 
-// The weight of the hypersingular equation: hbie_constant (-2i box_size) / sqrt(nelem)
-// when HBIE is exactly 1, else 0.
-Complex hbie_coupling_of(const RunParameters& run, Complex hbie_constant, std::int64_t nelem);
+// The weight of the hypersingular equation when HBIE is exactly 1, else 0:
+// -2i L / sqrt(nelem), with L the smaller of box_size and the square root of the surface
+// area. L / sqrt(nelem) is then a length of the order of an element, whatever lies between
+// the parts of the model: a far part or a long body widens the box, not the elements.
+Complex hbie_coupling_of(const RunParameters& run, const BoundaryModel& model);
 
 // Frequency `ifreq` (1-based). `state` carries band_high from the previous pass (in
 // 1/N-octave mode the next band starts there).

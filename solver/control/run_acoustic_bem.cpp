@@ -112,7 +112,6 @@ void start_run(RunContext& context) {
   check_dense_memory(context.run, context.model);
   if (context.run.job_type == job_field_only) check_saved_results(context);
   warn_without_excitation(context.run, context.model, context.sources);
-  context.hbie_constant = Complex{0.0, -2.0 * context.model.box_size};
 }
 
 void write_end_of_run(RunContext& context) {

@@ -19,7 +19,6 @@ struct RunContext {
   BoundaryModel model;
   IncidentSources sources;
   FrequencyList frequencies;
-  Complex hbie_constant;  // -2i box_size; divided by sqrt(nelem) at every frequency
   double cpu_start = 0.0;
   std::optional<TransferMatrixFile> atm_file;  // output_ATM_saved.dat, from the first transfer-matrix pass on
 };

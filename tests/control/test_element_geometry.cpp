@@ -39,6 +39,7 @@ TEST(ElementGeometry, CentroidAndNormalFollowTheVertexOrder) {
   expect_point(model.centroid[0], {1, 1, 0});
   expect_point(model.normal[0], {0, 0, 1});
   expect_point(model.normal[1], {0, 0, -1});
+  EXPECT_NEAR(model.surface_area, 9.0, 1e-12);  // two triangles of 4.5, whatever their orientation
 }
 
 TEST(ElementGeometry, BoundingCubes) {
