@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "e2e/rigid_box_input.h"
 #include "e2e/solver_run_fixture.h"
+#include "support/relative_difference.h"
 
 namespace orvanta::e2e {
 namespace {
@@ -109,6 +111,38 @@ TEST(AcaRun, RefusedSettingsStopBeforeTheFrequencyLoop) {
       EXPECT_EQ(outcome.out.find("Freq. No."), std::string::npos) << c.solver_line;
     }
   }
+}
+
+// A plate 1 x 1 x 0.02 whose top face is in 48 x 48 squares and the rest in squares of
+// 1/2: elements of the coarse faces reach far beyond their centroids, to the small ones of
+// the top face. Cluster radii taken to the centroids admit low-rank blocks between them
+// and leave the solve 5e-3 off the conventional one; radii that cover the vertices keep it
+// within 2e-3.
+TEST(AcaRun, GradedPlateMatchesTheConventionalSolve) {
+  test::GradedBox plate;
+  plate.sides = {1.0, 1.0, 0.02};
+  plate.divisions = {2, 2, 2, 2, 2, 48};
+  plate.centre = {0.5, 0.5, 0.01};
+  const std::string example_fmm = "FMM parameters\n300 10 16 1.d-4 150000000 300\n100000 50000 50 0 10\n";
+  SolverRun aca, dense;
+  aca.write("input.dat", rigid_box_input("Graded plate", plate, 2, "150"));
+  aca.write("input.fmm", example_fmm);
+  dense.write("input.dat", rigid_box_input("Graded plate", plate, 3, "150"));
+  dense.write("input.fmm", example_fmm);
+  const Outcome with_aca = aca.run();
+  ASSERT_EQ(with_aca.status, 0) << with_aca.out << with_aca.err;
+  EXPECT_NE(with_aca.out.find("  Solution converged!"), std::string::npos) << with_aca.out;
+  ASSERT_EQ(dense.run().status, 0);
+  const auto pressures = [](const SolverRun& run) {
+    std::vector<Complex> p;
+    for (const auto& row : boundary_rows(run.read("output_result.dat"))) p.push_back(row_pressure(row));
+    return p;
+  };
+  const std::vector<Complex> a = pressures(aca);
+  const std::vector<Complex> b = pressures(dense);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), 4000u);
+  EXPECT_LT(test::max_relative_difference(a, b), 2e-3);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "mesh_fixtures/graded_box.h"
+#include "e2e/rigid_box_input.h"
 #include "solver_run_fixture.h"
 #include "support/relative_difference.h"
 
@@ -69,14 +69,7 @@ std::string graded_cube_input(int solver_type) {
   test::GradedBox box;
   box.divisions = {2, 2, 2, 2, 2, 20};
   box.centre = {0.5, 0.5, 0.5};
-  const test::TriangleMesh mesh = test::make_graded_box(box);
-  std::string text = "Graded cube\nComplete " + std::to_string(solver_type) + " 2\nFull 0 0.d0\n" +
-                     std::to_string(mesh.triangles.size()) + " " + std::to_string(mesh.nodes.size()) +
-                     " 0 0 1\n1 0\n(1.0, 0.0) 0.3 0.2 -1.0\n0 0\n343.0 1.21 2.d-5 1.d-12 0.0\n300 300 1 0 0\n"
-                     "1 3 3 0 One\n" +
-                     node_records(mesh) + "$ Elements and Boundary Conditions:\n";
-  for (std::size_t e = 0; e < mesh.triangles.size(); ++e) text += element_record(mesh, e, "2 (0.0, 0.0)") + "\n";
-  return text + "$ End of the File\n";
+  return rigid_box_input("Graded cube", box, solver_type, "300");
 }
 
 // The 80-triangle pulsating sphere in the Burton-Miller form.
