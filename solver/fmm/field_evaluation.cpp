@@ -1,5 +1,6 @@
 #include "solver/fmm/field_evaluation.h"
 
+#include <string_view>
 #include <vector>
 
 #include "solver/bem/dense_matrix.h"
@@ -75,6 +76,10 @@ FieldWork estimate_work(const FieldTree& tree, const InteractionPlan& plan, cons
 constexpr double direct_work_worth_an_fmm = 4e6;
 constexpr double largest_fmm_share_of_direct_work = 0.5;
 
+constexpr std::string_view hand_on_warning =
+    " Warning: the field FMM would take longer than the direct evaluation at this frequency;"
+    " the field points are computed directly.";
+
 bool fmm_saves_work(const FieldWork& work) {
   return work.direct >= direct_work_worth_an_fmm && work.fmm <= largest_fmm_share_of_direct_work * work.direct;
 }
@@ -89,12 +94,19 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
     field.reset(model.nfield, model.npanels);
     return true;
   }
+  const std::int64_t rule_points = current_triangle_rule().npoints;
+  // Too little work for the tree and the plan to pay: no need to build them to know.
+  const double direct_work =
+      static_cast<double>(model.nelem) * static_cast<double>(model.nfield) * static_cast<double>(rule_points);
+  if (only_if_faster && direct_work < direct_work_worth_an_fmm) {
+    textio::message(hand_on_warning);
+    return false;
+  }
   const FieldTreeLimits limits{fmm.max_level, fmm.max_leaf_elements, fmm.ncellmx, fmm.nleafmx};
   const FieldTree tree =
       fmm_build_field_tree(model.centroid, model.field_xyz, model.field_box_corner, model.field_box_size, limits);
   const TargetRuns targets = tree.targets(model.field_xyz);
   const std::vector<CellExtent> extents = measure_cell_extents(tree, source_triangles(model), targets);
-  const std::int64_t rule_points = current_triangle_rule().npoints;
   const PlanSettings settings{fmm.field_expansion_order, expansion_accuracy(fmm.tolerance), eq.k, rule_points};
   const InteractionPlan plan = build_interaction_plan(tree, extents, targets, settings,
                                                       field_plan_candidates(tree, fmm.max_leaf_elements));
@@ -104,8 +116,7 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
 
   const FieldWork work = estimate_work(tree, plan, layout, model.nelem, model.nfield, rule_points);
   if (only_if_faster && !fmm_saves_work(work)) {
-    textio::message(" Warning: the field FMM would take longer than the direct evaluation at this frequency;"
-                    " the field points are computed directly.");
+    textio::message(hand_on_warning);
     return false;
   }
   const double pairs = static_cast<double>(model.nelem) * static_cast<double>(model.nfield);
