@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/collocation_entry.h"
+#include "solver/bem/dense_matrix.h"
+#include "solver/fmm/fmm_product.h"
 #include "solver/fmm/fmm_system.h"
 #include "solver/fmm/leaf_moments.h"
 #include "solver/fmm/truncation_estimate.h"
@@ -68,6 +71,46 @@ inline FmmSystem sphere_system(const FmmModel& m, std::int64_t max_leaf_elements
   // As the solve keeps them when the memory allows.
   if (expansion_accuracy(tolerance) >= smallest_accuracy_of_kept_moments) system.moments = keep_element_moments(system);
   return system;
+}
+
+// The FMM product y = A x as GMRES asks for it (the near field integrated and every block
+// kept, the leaf blocks factored), x and y in element order.
+inline std::vector<Complex> fmm_product_in_element_order(const FmmSystem& system, std::span<const Complex> x) {
+  const SolveTree& tree = system.tree;
+  const std::int64_t n = system.model->nelem;
+  std::vector<Complex> x_tree(n), y_tree(n), unused(n), y(n);
+  for (std::int64_t i = 0; i < n; ++i) x_tree[i] = x[tree.element_perm[i]];
+  std::int64_t budget = 1'000'000'000;
+  NearFieldStore store = allocate_near_field_store(system, budget, 1'000'000'000);
+  LeafBlocks blocks = make_leaf_blocks(tree);
+  fmm_integrate_near_field(system, system.model->bc_type, false, x_tree, unused, store, blocks);
+  fmm_factor_leaf_blocks(system, blocks);
+  Expansions expansions = make_expansions(system);
+  fmm_product(system, blocks, store, x_tree, y_tree, expansions);
+  for (std::int64_t i = 0; i < n; ++i) y[tree.element_perm[i]] = y_tree[i];
+  return y;
+}
+
+// The product with the dense matrix of the same model, and per row the sum of the moduli of
+// its terms (what the row gathers, without cancellation).
+struct DenseProduct {
+  std::vector<Complex> y;
+  std::vector<double> gathered;
+};
+
+inline DenseProduct dense_product(const FmmModel& m, std::span<const Complex> x) {
+  const std::int64_t n = m.model.nelem;
+  std::vector<Complex> matrix(static_cast<std::size_t>(n * n));
+  cbem_fill_matrix(m.model, m.eq, matrix);
+  DenseProduct product{std::vector<Complex>(n), std::vector<double>(n, 0.0)};
+  for (std::int64_t j = 0; j < n; ++j) {
+    for (std::int64_t i = 0; i < n; ++i) {
+      const Complex term = matrix[i + n * j] * x[j];
+      product.y[i] += term;
+      product.gathered[i] += std::abs(term);
+    }
+  }
+  return product;
 }
 
 inline std::vector<Complex> random_vector(std::int64_t n, unsigned seed) {

@@ -104,31 +104,13 @@ TEST_P(GradedBoxes, FmmProductMatchesTheDenseMatrixOnEveryRow) {
   const BoundaryModel& model = m.model;
   const std::int64_t n = model.nelem;
   const FmmSystem system = test::sphere_system(m, GetParam().max_leaf_elements, 16, 1e-4);
-  const SolveTree& tree = system.tree;
-
-  const std::vector<Complex> x = test::random_vector(n, GetParam().seed);  // tree order
-  std::int64_t budget = 1'000'000'000;
-  NearFieldStore store = allocate_near_field_store(system, budget, 1'000'000'000);
-  LeafBlocks blocks = make_leaf_blocks(tree);
-  std::vector<Complex> unused(n);
-  fmm_integrate_near_field(system, model.bc_type, false, x, unused, store, blocks);
-  fmm_factor_leaf_blocks(system, blocks);
-  Expansions expansions = make_expansions(system);
-  std::vector<Complex> y(n);
-  fmm_product(system, blocks, store, x, y, expansions);
-
-  std::vector<Complex> matrix(static_cast<std::size_t>(n * n));
-  cbem_fill_matrix(model, m.eq, matrix);
-  std::vector<Complex> x_elements(n), y_dense(n);
-  for (std::int64_t i = 0; i < n; ++i) x_elements[tree.element_perm[i]] = x[i];
-  for (std::int64_t j = 0; j < n; ++j)
-    for (std::int64_t i = 0; i < n; ++i) y_dense[i] += matrix[i + n * j] * x_elements[j];
-  std::vector<Complex> y_elements(n);
-  for (std::int64_t i = 0; i < n; ++i) y_elements[tree.element_perm[i]] = y[i];
+  const std::vector<Complex> x = test::random_vector(n, GetParam().seed);
+  const std::vector<Complex> y_elements = test::fmm_product_in_element_order(system, x);
+  const std::vector<Complex> y_dense = test::dense_product(m, x).y;
 
   const double difference = max_relative_difference(y_elements, y_dense);
   record("product_difference", difference);
-  EXPECT_LT(difference, 1e-3) << box.describe() << ", " << n << " elements, " << tree.nlevels << " levels";
+  EXPECT_LT(difference, 1e-3) << box.describe() << ", " << n << " elements, " << system.tree.nlevels << " levels";
 }
 
 // Field points 0.05 of the box's largest side off every face, on grids joined into cells

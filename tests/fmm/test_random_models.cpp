@@ -141,34 +141,12 @@ TEST_P(RandomModels, FmmProductMatchesTheDenseMatrixRowByRow) {
   const BoundaryModel& model = r.m.model;
   const std::int64_t n = model.nelem;
   const FmmSystem system = test::sphere_system(r.m, c.max_leaf, 16, 1e-4);
-  const SolveTree& tree = system.tree;
-  const std::vector<Complex> x = test::random_vector(n, c.seed);  // tree order
-  std::int64_t budget = 1'000'000'000;
-  NearFieldStore store = allocate_near_field_store(system, budget, 1'000'000'000);
-  LeafBlocks blocks = make_leaf_blocks(tree);
-  std::vector<Complex> unused(n);
-  fmm_integrate_near_field(system, model.bc_type, false, x, unused, store, blocks);
-  fmm_factor_leaf_blocks(system, blocks);
-  Expansions expansions = make_expansions(system);
-  std::vector<Complex> y(n);
-  fmm_product(system, blocks, store, x, y, expansions);
-
-  std::vector<Complex> matrix(static_cast<std::size_t>(n * n));
-  cbem_fill_matrix(model, r.m.eq, matrix);
-  std::vector<Complex> x_elements(n), y_elements(n), y_dense(n);
-  std::vector<double> gathered(n, 0.0);
-  for (std::int64_t i = 0; i < n; ++i) x_elements[tree.element_perm[i]] = x[i];
-  for (std::int64_t i = 0; i < n; ++i) y_elements[tree.element_perm[i]] = y[i];
-  for (std::int64_t j = 0; j < n; ++j) {
-    for (std::int64_t i = 0; i < n; ++i) {
-      const Complex term = matrix[i + n * j] * x_elements[j];
-      y_dense[i] += term;
-      gathered[i] += std::abs(term);
-    }
-  }
+  const std::vector<Complex> x = test::random_vector(n, c.seed);
+  const std::vector<Complex> y = test::fmm_product_in_element_order(system, x);
+  const test::DenseProduct dense = test::dense_product(r.m, x);
   double worst = 0.0;
-  for (std::int64_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(y_elements[i] - y_dense[i]) / gathered[i]);
-  EXPECT_LT(worst, 1e-3) << r.description << ", " << tree.nlevels << " levels, "
+  for (std::int64_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(y[i] - dense.y[i]) / dense.gathered[i]);
+  EXPECT_LT(worst, 1e-3) << r.description << ", " << system.tree.nlevels << " levels, "
                          << system.plan.report.descended_for_order << " pairs descended for the order";
 }
 
