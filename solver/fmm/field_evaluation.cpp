@@ -13,6 +13,7 @@
 #include "solver/fmm/field_upward_pass.h"
 #include "solver/fmm/plan_report.h"
 #include "solver/fmm/truncation_estimate.h"
+#include "solver/common/available_memory.h"
 #include "solver/common/stopwatch.h"
 #include "textio/messages.h"
 
@@ -117,6 +118,16 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
   const FieldWork work = estimate_work(tree, plan, layout, model.nelem, model.nfield, rule_points);
   if (only_if_faster && !fmm_saves_work(work)) {
     textio::message(hand_on_warning);
+    return false;
+  }
+  // Counted before anything is allocated: where the expansions and operators would not fit
+  // in the memory left, the points are summed directly, which needs none.
+  const std::uint64_t bytes =
+      static_cast<std::uint64_t>(layout.length) * (eq.half_space ? 3 : 2) * sizeof(Complex) +
+      plan_translations_bytes(tree, targets, plan, layout, eq);
+  if (only_if_faster && bytes > available_memory_bytes()) {
+    textio::message(" Warning: the field FMM needs more memory than the machine has left;"
+                    " the field points are computed directly.");
     return false;
   }
   const double pairs = static_cast<double>(model.nelem) * static_cast<double>(model.nfield);

@@ -56,7 +56,7 @@ bool order_cap_defeats_fmm(const PlanReport& report, std::int64_t n) {
 // machine can still give before any of it is allocated.
 struct FmmMemory {
   std::uint64_t available = 0;
-  std::uint64_t essential = 0;     // GMRES workspace, leaf blocks and their pivots, expansions
+  std::uint64_t essential = 0;     // GMRES workspace, leaf blocks and their pivots, expansions, operators
   std::uint64_t kept_moments = 0;  // kept only when they fit beside the essential arrays
 };
 
@@ -68,7 +68,8 @@ FmmMemory count_fmm_memory(const FmmSystem& system, std::int64_t lwork, std::uin
   const double expansion_arrays = system.eq.half_space ? 3.0 : 2.0;
   memory.essential = words(static_cast<double>(lwork)) + words(static_cast<double>(tree.leaf_block_words)) +
                      static_cast<std::uint64_t>(system.model->nelem) * sizeof(lapack::lapack_int) +
-                     words(expansion_arrays * static_cast<double>(system.layout.length));
+                     words(expansion_arrays * static_cast<double>(system.layout.length)) +
+                     plan_translations_bytes(tree, system.targets(), system.plan, system.layout, system.eq);
   memory.kept_moments = kept_element_moment_bytes(system);
   return memory;
 }
@@ -126,14 +127,11 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
   nstk_work = near_field_budget(nstk_work, tree, p, *lwork);
   std::optional<FmmSystem> built;
   try {
-    built.emplace(make_fmm_system(model, eq, std::move(tree), p, fmm.tolerance));
+    built.emplace(plan_fmm_system(model, eq, std::move(tree), p, fmm.tolerance));
   } catch (const std::bad_alloc&) {
     textio::stop_solve_failure(" Error encountered in allocating memory!");
   }
   FmmSystem& system = *built;
-  const FmmMemory memory = count_fmm_memory(system, *lwork, available_memory_bytes());
-  if (memory.essential > memory.available) textio::stop_solve_failure(" Error encountered in allocating memory!");
-
   report_order_cap(system.plan.report, {"expansion_order", p, highest_expansion_order},
                    direct_share(system.plan.report, n), "the matrix is");
   if (order_cap_defeats_fmm(system.plan.report, n)) {
@@ -144,11 +142,14 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
     handed_on.status = gmres_not_converged;
     return handed_on;
   }
+  const FmmMemory memory = count_fmm_memory(system, *lwork, available_memory_bytes());
+  if (memory.essential > memory.available) textio::stop_solve_failure(" Error encountered in allocating memory!");
 
   std::vector<Complex> work;
   std::optional<Expansions> expansions;
   LeafBlocks blocks;
   try {
+    build_fmm_translations(system);
     work.resize(static_cast<std::size_t>(*lwork));
     blocks = make_leaf_blocks(system.tree);
     expansions.emplace(make_expansions(system));
@@ -198,6 +199,7 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
     stages.translations = system.plan.report.translations;
     stages.point_evaluations = system.plan.report.point_evaluations;
     stages.kept_moment_bytes = system.moments.kept() ? static_cast<std::int64_t>(memory.kept_moments) : 0;
+    stages.essential_bytes = static_cast<std::int64_t>(memory.essential);
     stages.level_orders = system.layout.level_order;
     stages.store_words = static_cast<std::int64_t>(store.words.size());
     stages.expansion_words = system.layout.length * (system.eq.half_space ? 3 : 2);

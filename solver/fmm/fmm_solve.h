@@ -33,6 +33,7 @@ struct FmmSolveReport {
   std::int64_t translations = 0;       // multipole-to-local translations of the plan
   std::int64_t point_evaluations = 0;  // multipole expansions evaluated at single collocation points
   std::int64_t kept_moment_bytes = 0;  // 0 when the element moments are not kept
+  std::int64_t essential_bytes = 0;    // workspace, leaf blocks, expansions and operators, counted first
   std::vector<std::int64_t> level_orders;
   std::int64_t store_words = 0;  // near-field coefficients kept between products
   std::int64_t expansion_words = 0;

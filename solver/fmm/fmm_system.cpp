@@ -9,7 +9,7 @@
 
 namespace orvanta {
 
-FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation& eq, SolveTree tree,
+FmmSystem plan_fmm_system(const BoundaryModel& model, const BurtonMillerEquation& eq, SolveTree tree,
                           std::int64_t expansion_order, double tolerance) {
   FmmSystem system;
   system.model = &model;
@@ -22,7 +22,17 @@ FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation
   const PlanSettings settings{expansion_order, expansion_accuracy(tolerance), eq.k, current_triangle_rule().npoints};
   system.plan = build_interaction_plan(t, system.extents, targets, settings, solve_plan_candidates(t, expansion_order));
   system.layout = plan_expansion_layout(t, system.extents, system.plan, eq.k, expansion_order);
-  system.translations = build_plan_translations(t, targets, system.plan, system.layout, eq);
+  return system;
+}
+
+void build_fmm_translations(FmmSystem& system) {
+  system.translations = build_plan_translations(system.tree, system.targets(), system.plan, system.layout, system.eq);
+}
+
+FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation& eq, SolveTree tree,
+                          std::int64_t expansion_order, double tolerance) {
+  FmmSystem system = plan_fmm_system(model, eq, std::move(tree), expansion_order, tolerance);
+  build_fmm_translations(system);
   return system;
 }
 

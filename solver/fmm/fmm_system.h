@@ -34,10 +34,18 @@ struct FmmSystem {
   TargetRuns targets() const { return tree.targets(model->centroid); }
 };
 
-// Extents, plan, layout, translations and triangles for a built tree; `expansion_order` is
-// the p of input.fmm, which caps every level and sets where finer and coarser partners
-// turn direct, and `tolerance` the GMRES tolerance, which sets the accuracy the plan and
-// the orders are chosen for. The rule in force must be the boundary rule.
+// Extents, plan, layout and triangles for a built tree, without the translation operators;
+// `expansion_order` is the p of input.fmm, which caps every level and sets where finer and
+// coarser partners turn direct, and `tolerance` the GMRES tolerance, which sets the
+// accuracy the plan and the orders are chosen for. The rule in force must be the boundary
+// rule.
+FmmSystem plan_fmm_system(const BoundaryModel& model, const BurtonMillerEquation& eq, SolveTree tree,
+                          std::int64_t expansion_order, double tolerance);
+
+// The planned system with its translation operators.
+void build_fmm_translations(FmmSystem& system);
+
+// Both.
 FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation& eq, SolveTree tree,
                           std::int64_t expansion_order, double tolerance);
 

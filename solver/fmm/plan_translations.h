@@ -4,6 +4,7 @@
 // passes the operator it applies: a cell's multipole into its parent's, the parent's local
 // expansion into the cell's, and every translation of the pair plan; in a half space also
 // the local shifts between the mirrored centres and the translations into them.
+#include <cstddef>
 #include <vector>
 
 #include "solver/bem/collocation_entry.h"
@@ -28,6 +29,10 @@ struct PlanTranslations {
 // The multipoles of cells with elements go up to the plan's coarsest source level, the
 // local expansions of cells with target points come down from below its coarsest target
 // level.
+// Bytes the translations of the plan will take once built.
+std::size_t plan_translations_bytes(const Octree& tree, const TargetRuns& targets, const InteractionPlan& plan,
+                                    const ExpansionLayout& layout, const BurtonMillerEquation& eq);
+
 PlanTranslations build_plan_translations(const Octree& tree, const TargetRuns& targets, const InteractionPlan& plan,
                                          const ExpansionLayout& layout, const BurtonMillerEquation& eq);
 

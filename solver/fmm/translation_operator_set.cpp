@@ -5,6 +5,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "solver/fmm/coaxial_translation.h"
 #include "solver/fmm/expansion_tables.h"
 
 namespace orvanta {
@@ -84,31 +85,70 @@ std::size_t TranslationOperatorSet::memory_bytes() const {
   return total;
 }
 
+namespace {
+
+// The distinct rotations and coaxial coefficient sets that the operators of `keys` (sorted,
+// without repeats) share.
+struct OperatorJobs {
+  std::vector<RotationJob> rotations;  // sorted by direction, each with the largest order along it
+  std::vector<CoaxialJob> coaxials;    // sorted
+  std::int64_t table_order = 0;
+};
+
+OperatorJobs plan_operator_jobs(const std::vector<TranslationKey>& keys, const TranslationGrid& grid) {
+  OperatorJobs jobs;
+  for (const auto& key : keys) {
+    const std::int64_t order = std::max(key.target_order, key.source_order);
+    jobs.rotations.push_back({line_of(key, grid).direction, order});
+    jobs.coaxials.push_back(coaxial_job_of(key, grid));
+    jobs.table_order = std::max(jobs.table_order, order);
+  }
+  std::sort(jobs.rotations.begin(), jobs.rotations.end(), [](const RotationJob& a, const RotationJob& b) {
+    return a.direction != b.direction ? a.direction < b.direction : a.order > b.order;
+  });
+  jobs.rotations.erase(
+      std::unique(jobs.rotations.begin(), jobs.rotations.end(),
+                  [](const RotationJob& a, const RotationJob& b) { return a.direction == b.direction; }),
+      jobs.rotations.end());
+  std::sort(jobs.coaxials.begin(), jobs.coaxials.end());
+  jobs.coaxials.erase(std::unique(jobs.coaxials.begin(), jobs.coaxials.end()), jobs.coaxials.end());
+  return jobs;
+}
+
+void sort_keys(std::vector<TranslationKey>& keys) {
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+}  // namespace
+
+std::size_t translation_operator_set_bytes(std::vector<TranslationKey> keys, const TranslationGrid& grid) {
+  sort_keys(keys);
+  const OperatorJobs jobs = plan_operator_jobs(keys, grid);
+  std::size_t total = keys.size() * (sizeof(TranslationKey) + sizeof(TranslationOperator)) +
+                      jobs.rotations.size() * sizeof(RotationCoefficients) +
+                      jobs.coaxials.size() * sizeof(CoaxialCoefficients);
+  for (const RotationJob& rotation : jobs.rotations) {
+    total += static_cast<std::size_t>(rotation.order + 1) * sizeof(Complex) +
+             static_cast<std::size_t>(RotationCoefficients::row_start(0, rotation.order + 1)) * sizeof(double);
+  }
+  for (const auto& [kind, pt, ps, d] : jobs.coaxials) {
+    total += static_cast<std::size_t>(weighted_coaxial_coefficient_count(pt, ps)) * sizeof(Complex);
+  }
+  return total;
+}
+
 TranslationOperatorSet build_translation_operator_set(std::vector<TranslationKey> keys, const TranslationGrid& grid,
                                                       Complex k) {
   TranslationOperatorSet set;
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  sort_keys(keys);
   set.keys = std::move(keys);
 
   // Distinct lines, each with the largest order turned along it; distinct coaxial sets.
-  std::vector<RotationJob> rotation_jobs;
-  std::vector<CoaxialJob> coaxial_jobs;
-  std::int64_t table_order = 0;
-  for (const auto& key : set.keys) {
-    const std::int64_t order = std::max(key.target_order, key.source_order);
-    rotation_jobs.push_back({line_of(key, grid).direction, order});
-    coaxial_jobs.push_back(coaxial_job_of(key, grid));
-    table_order = std::max(table_order, order);
-  }
-  std::sort(rotation_jobs.begin(), rotation_jobs.end(), [](const RotationJob& a, const RotationJob& b) {
-    return a.direction != b.direction ? a.direction < b.direction : a.order > b.order;
-  });
-  rotation_jobs.erase(std::unique(rotation_jobs.begin(), rotation_jobs.end(),
-                                  [](const RotationJob& a, const RotationJob& b) { return a.direction == b.direction; }),
-                      rotation_jobs.end());
-  std::sort(coaxial_jobs.begin(), coaxial_jobs.end());
-  coaxial_jobs.erase(std::unique(coaxial_jobs.begin(), coaxial_jobs.end()), coaxial_jobs.end());
+  const OperatorJobs jobs = plan_operator_jobs(set.keys, grid);
+  const std::vector<RotationJob>& rotation_jobs = jobs.rotations;
+  const std::vector<CoaxialJob>& coaxial_jobs = jobs.coaxials;
+  const std::int64_t table_order = jobs.table_order;
 
   const auto tables = build_expansion_tables(table_order);
   set.rotations.resize(rotation_jobs.size());

@@ -34,6 +34,10 @@ struct TranslationOperatorSet {
   std::size_t memory_bytes() const;
 };
 
+// Bytes the set of `keys` will hold once built (memory_bytes of the built set, to within
+// the slack of vector capacities), without building it.
+std::size_t translation_operator_set_bytes(std::vector<TranslationKey> keys, const TranslationGrid& grid);
+
 // Builds the operator of every key for wave number k on `grid`, in parallel over the
 // distinct rotations and coaxial coefficient sets (the translation tables are built inside).
 TranslationOperatorSet build_translation_operator_set(std::vector<TranslationKey> keys, const TranslationGrid& grid,

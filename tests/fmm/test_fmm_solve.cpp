@@ -14,6 +14,8 @@
 #include "solver/fmm/near_field.h"
 #include "support/relative_difference.h"
 #include "support/solve_setup.h"
+#include "solver/common/available_memory.h"
+#include "textio/stop.h"
 
 namespace orvanta {
 namespace {
@@ -174,6 +176,40 @@ TEST(FmmSolve, StoreBeyondTheMachinesMemoryIsNotKept) {
   EXPECT_EQ(budget, 1);
   EXPECT_LE(refused.words.size(), 1u);
   EXPECT_EQ(out, "  Value of nstk too large, matrix coefficients not stored (Reduce nstk value)\n");
+}
+
+// Everything the solve allocates is counted against the memory the machine has before it
+// is allocated: with room for the essential arrays alone the element moments are not kept
+// and the solution is the same; with less than those the solve stops with its message.
+TEST(FmmSolve, MemoryIsCountedBeforeTheArraysAreAllocated) {
+  set_triangle_rule(3);
+  SolveSetup s = setup({"full", false, false, 2}, 3, 1.0);
+  s.fmm.tolerance = 1e-4;
+  s.fmm.nstk = 0;  // no store: what is left is the moments' alone
+  FmmSolveReport plenty;
+  const std::vector<Complex> with_moments = fmm_solution(s, nullptr, &plenty);
+  ASSERT_GT(plenty.kept_moment_bytes, 0);
+  const auto tight = static_cast<std::uint64_t>(plenty.essential_bytes + plenty.kept_moment_bytes / 2);
+  set_available_memory_reading([&] { return tight; });
+  FmmSolveReport squeezed;
+  const std::vector<Complex> without_moments = fmm_solution(s, nullptr, &squeezed);
+  set_available_memory_reading({});
+  EXPECT_EQ(squeezed.kept_moment_bytes, 0);
+  EXPECT_LT(relative_difference(without_moments, with_moments), 1e-5);
+
+  set_available_memory_reading([] { return std::uint64_t{1000}; });
+  std::vector<Complex> u(s.model.nelem);
+  std::int64_t nstk_work = s.fmm.nstk;
+  testing::internal::CaptureStdout();
+  try {
+    fmm_solve(s.model, s.run, s.sources, s.state, s.fmm, nstk_work, u);
+    ADD_FAILURE() << "no stop";
+  } catch (const textio::RunStop& stop) {
+    EXPECT_EQ(stop.text, "  Program stopped.");
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  set_available_memory_reading({});
+  EXPECT_NE(out.find(" Error encountered in allocating memory!"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -112,6 +112,16 @@ TEST(TranslationOperatorSet, EveryKeyAddsWhatThePerCallTranslationAdds) {
   }
 }
 
+// The bytes a set will take are known before it is built (the solve counts them against the
+// machine's memory first).
+TEST(TranslationOperatorSet, BytesAreKnownBeforeTheBuild) {
+  const auto tree = tree_keys();
+  const TranslationOperatorSet set = build_translation_operator_set(tree.keys, tree.grid, Complex(1.5, 0.01));
+  const std::size_t planned = translation_operator_set_bytes(tree.keys, tree.grid);
+  EXPECT_GE(set.memory_bytes(), planned);
+  EXPECT_LE(set.memory_bytes(), planned + planned / 20);
+}
+
 TEST(TranslationOperatorSet, KeysNotListedAreNotFound) {
   const TreeKeys tree = tree_keys();
   const TranslationOperatorSet set = build_translation_operator_set(tree.keys, tree.grid, 1.0);
