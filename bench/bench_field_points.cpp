@@ -23,6 +23,7 @@
 
 #include "support/relative_difference.h"
 #include "mesh_fixtures/field_point_cube.h"
+#include "mesh_fixtures/field_point_shells.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/field_point_normal.h"
@@ -65,34 +66,6 @@ Complex pulsating_pressure(double r) {
   return density * sound_speed * (ik / (1.0 - ik)) * std::exp(ik * (r - 1.0)) / r;
 }
 
-void add_shells(BoundaryModel& model, int shells, int nlat, int nlon) {
-  for (int s = 0; s < shells; ++s) {
-    const double radius = shells == 1 ? 2.0 : 1.2 + 1.8 * s / (shells - 1);
-    const std::int64_t first = model.nfield;
-    for (int a = 0; a < nlat; ++a) {
-      const double theta = std::numbers::pi * (a + 0.5) / nlat;
-      for (int b = 0; b < nlon; ++b) {
-        const double phi = 2.0 * std::numbers::pi * b / nlon;
-        model.field_xyz.push_back({radius * std::sin(theta) * std::cos(phi), radius * std::sin(theta) * std::sin(phi),
-                                   radius * std::cos(theta)});
-        ++model.nfield;
-      }
-    }
-    // Cells listed so that (x2 - x1) x (x4 - x1) points outwards.
-    for (int a = 0; a + 1 < nlat; ++a) {
-      for (int b = 0; b < nlon; ++b) {
-        const std::int64_t p1 = first + a * nlon + b;
-        const std::int64_t p2 = first + (a + 1) * nlon + b;
-        const std::int64_t p3 = first + (a + 1) * nlon + (b + 1) % nlon;
-        const std::int64_t p4 = first + a * nlon + (b + 1) % nlon;
-        model.cell_nodes.push_back({p1, p2, p3, p4});
-        ++model.ncell;
-      }
-    }
-  }
-  test::set_field_point_cube(model);
-}
-
 double closed_form_error(const BoundaryModel& model, const FieldResults& field) {
   double difference = 0.0;
   double scale = 0.0;
@@ -130,7 +103,7 @@ int main(int argc, char** argv) {
   const std::string method = argv[1];
   const bool fmm = method == "fmm";
   BoundaryModel model = test::make_boundary_model(test::make_icosphere(1.0, std::atoi(argv[2])));
-  add_shells(model, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+  test::add_field_shells(model, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   const std::vector<Complex> p(model.nelem, pulsating_pressure(1.0));
   const std::vector<Complex> q(model.nelem, i_unit * wave_number * sound_speed * density);
 

@@ -28,7 +28,7 @@ FIGURES = {
     "direct": r"direct evaluation\s+([\d.]+) s",
     "direct_cpu": r"direct CPU time\s+([\d.]+) s",
     "fmm_cpu": r"FMM CPU time\s+([\d.]+) s",
-    "tree": r"tree\s+([\d.]+) s",
+    "tree": r"tree and plan\s+([\d.]+) s",
     "upward": r"upward pass\s+([\d.]+) s",
     "downward": r"downward pass\s+([\d.]+) s",
     "fmm": r"FMM evaluation\s+([\d.]+) s",

@@ -1,6 +1,8 @@
 #include "solver/fmm/interaction_plan.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "solver/fmm/expansion_layout.h"
@@ -29,7 +31,8 @@ class PlanBuilder {
         targets_(targets),
         settings_(settings),
         rule_(settings.accuracy, settings.k),
-        handed_down_(static_cast<std::size_t>(tree.cell_count())) {
+        handed_down_(static_cast<std::size_t>(tree.cell_count())),
+        closest_source_(static_cast<std::size_t>(tree.nlevels + 1), std::numeric_limits<double>::infinity()) {
     const auto levels = static_cast<std::size_t>(tree.nlevels + 1);
     plan_.source_order.assign(levels, 0);
     plan_.target_order.assign(levels, 0);
@@ -55,6 +58,7 @@ class PlanBuilder {
         lists->start.push_back(static_cast<std::int64_t>(lists->cells.size()));
       }
     }
+    need_inherited_orders();
     return std::move(plan_);
   }
 
@@ -83,6 +87,8 @@ class PlanBuilder {
       plan_.translations.cells.push_back(s);
       need(plan_.source_order, s, v.multipole.order);
       need(plan_.target_order, t, v.local.order);
+      double& closest = closest_source_[static_cast<std::size_t>(tree_.cell_level[t])];
+      closest = std::min(closest, distance_to_box(tree_.centre(t), extents_[s].vertices));
       ++plan_.report.translations;
       return;
     }
@@ -131,6 +137,29 @@ class PlanBuilder {
     if (for_order) plan_.report.direct_entries_for_order += entries;
   }
 
+  // A local expansion is passed on to the children of its cell, level by level, and
+  // evaluated at the points of the cells without children: each deeper level must carry
+  // at its own order what the translations into its ancestors brought. A cell of level l
+  // lies within sqrt(3)/2 (h_m - h_l) of the centre of its ancestor of level m (h the
+  // sides), so the sources of that ancestor's translations are at least that much less far
+  // from it than from the ancestor.
+  void need_inherited_orders() {
+    constexpr double half_diagonal = 0.8660254037844386;
+    const std::int64_t p = settings_.max_order;
+    for (std::int64_t m = 2; m < tree_.nlevels; ++m) {
+      const double closest = closest_source_[static_cast<std::size_t>(m)];
+      if (!std::isfinite(closest)) continue;
+      for (std::int64_t l = m + 1; l <= tree_.nlevels; ++l) {
+        const double h_m = tree_.cube.cell_size(m);
+        const double h_l = tree_.cube.cell_size(l);
+        const ExpansionSide side =
+            rule_.judge_side(half_diagonal * h_l, closest - half_diagonal * (h_m - h_l), p);
+        std::int64_t& order = plan_.target_order[static_cast<std::size_t>(l)];
+        order = std::max(order, side.converges ? side.order : p);
+      }
+    }
+  }
+
   void need(std::vector<std::int64_t>& per_level, std::int64_t c, std::int64_t order) const {
     std::int64_t& level_order = per_level[static_cast<std::size_t>(tree_.cell_level[c])];
     level_order = std::max(level_order, order);
@@ -142,6 +171,7 @@ class PlanBuilder {
   const PlanSettings& settings_;
   TranslationRule rule_;
   std::vector<std::vector<HandedDown>> handed_down_;
+  std::vector<double> closest_source_;  // per target level, the nearest vertex of a translated source
   InteractionPlan plan_;
 };
 

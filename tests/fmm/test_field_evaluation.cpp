@@ -11,8 +11,11 @@
 #include "support/relative_difference.h"
 #include "mesh_fixtures/field_point_cube.h"
 #include "mesh_fixtures/field_point_grid.h"
+#include "mesh_fixtures/field_point_shells.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/quadrature.h"
+#include "solver/bem/dense_matrix.h"
+#include "solver/bem/field_point_normal.h"
 #include "solver/fmm/field_evaluation.h"
 #include "textio/stop.h"
 
@@ -191,6 +194,52 @@ TEST(FieldFmm, HighOrdersAtAVeryLowFrequencyStayInTheNumberRange) {
   EXPECT_LT(report.level_orders.back(), 40);
   EXPECT_LT(max_relative_difference(by_fmm.field_p, direct.field_p), 1e-4);
   EXPECT_LT(max_relative_difference(by_fmm.field_v, direct.field_v), 1e-3);
+}
+
+// 100,000 points on shells around a pulsating sphere of 5,120 elements, leaves of 100: the
+// cells of the points split three levels below the last one that takes translations, and
+// those levels carry only their ancestors' local expansions, which they must hold at
+// orders high enough for that (at order 4 the velocities were 1.2e-3 off, now 4e-5).
+// Checked on every 97th point against its direct sums.
+TEST(FieldFmm, LevelsWithoutTranslationsCarryTheirAncestorsLocalExpansions) {
+  BoundaryModel model = test::make_boundary_model(test::make_icosphere(1.0, 4));
+  test::add_field_shells(model, 10, 100, 100);
+  // A pulsating sphere at ka = 1: p and q the same on every element.
+  FrequencyState state = frequency();
+  state.k = Complex(1.0, 0.0);
+  state.omega = sound_speed;
+  const std::vector<Complex> p(model.nelem, Complex(0.5, 0.5) * density * sound_speed);
+  const std::vector<Complex> q(model.nelem, i_unit * state.omega * density);
+  FmmParameters fmm = fmm_settings(24, 100);
+  fmm.max_level = 10;
+  fmm.tolerance = 1e-4;
+  set_triangle_rule(8);
+  const RunParameters run = medium(full_space, 0, 0.0);
+  FieldResults by_fmm;
+  FieldFmmReport report;
+  fmm_evaluate_field_points(model, run, fmm, {}, state, {p, q}, {}, by_fmm, &report);
+  ASSERT_GE(report.level_orders.size(), 8u);
+
+  BurtonMillerEquation eq;
+  eq.k = state.k;
+  const std::vector<Point3> normals = field_point_normal(model);
+  const std::vector<SourceTriangle> elements = source_triangles(model);
+  const Complex to_velocity = 1.0 / (i_unit * state.omega * density);
+  std::vector<Complex> sampled_fmm_p, sampled_fmm_v, direct_p, direct_v;
+  for (std::int64_t i = 0; i < model.nfield; i += 97) {
+    Complex sum_p = 0.0, sum_dpdn = 0.0;
+    for (std::int64_t e = 0; e < model.nelem; ++e) {
+      const ElementKernelIntegrals in = element_kernel_integrals(eq, {model.field_xyz[i], normals[i]}, elements[e], true);
+      sum_p += q[e] * in.single_layer - p[e] * in.double_layer;
+      sum_dpdn += q[e] * in.adjoint - p[e] * in.hypersingular;
+    }
+    direct_p.push_back(sum_p);
+    direct_v.push_back(sum_dpdn * to_velocity);
+    sampled_fmm_p.push_back(by_fmm.field_p[i]);
+    sampled_fmm_v.push_back(by_fmm.field_v[i]);
+  }
+  EXPECT_LT(max_relative_difference(sampled_fmm_p, direct_p), 1e-4);
+  EXPECT_LT(max_relative_difference(sampled_fmm_v, direct_v), 1e-3);
 }
 
 TEST(FieldFmm, HalfSpaceWithoutReflectionEqualsFullSpace) {
