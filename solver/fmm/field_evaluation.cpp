@@ -132,8 +132,8 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
   }
   const double pairs = static_cast<double>(model.nelem) * static_cast<double>(model.nfield);
   const OrderSetting setting{"field_expansion_order", fmm.field_expansion_order, highest_field_order};
-  report_order_cap(plan.report, setting, static_cast<double>(plan.report.direct_entries) / pairs,
-                   "the element-point pairs are");
+  report_order_cap(plan.report, setting, static_cast<double>(plan.report.direct_entries_for_order) / pairs,
+                   "the element-point pairs");
 
   field.reset(model.nfield, model.npanels);
   const std::vector<Point3> normals = field_point_normal(model);

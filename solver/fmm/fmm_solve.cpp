@@ -133,7 +133,9 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
   }
   FmmSystem& system = *built;
   report_order_cap(system.plan.report, {"expansion_order", p, highest_expansion_order},
-                   direct_share(system.plan.report, n), "the matrix is");
+                   static_cast<double>(system.plan.report.direct_entries_for_order) /
+                       (static_cast<double>(n) * static_cast<double>(n)),
+                   "the matrix");
   if (order_cap_defeats_fmm(system.plan.report, n)) {
     textio::message(" Warning: FMM would compute " + percentage(direct_share(system.plan.report, n)) +
                     " of the matrix directly at this frequency (Will try ACA)!");

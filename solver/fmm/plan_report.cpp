@@ -26,7 +26,9 @@ std::string order_cap_note(const PlanReport& report, const OrderSetting& setting
   std::string note = " Note: " + std::string(setting.name) + " " + std::to_string(setting.value) +
                      " of input.fmm is too low for the largest cells at this frequency: " +
                      std::to_string(report.descended_for_order) + " of their translations went to smaller cells";
-  note += ", " + percentage(direct_share) + " of " + std::string(direct_what) + " summed directly";
+  if (report.direct_entries_for_order > 0) {
+    note += ", adding " + percentage(direct_share) + " of " + std::string(direct_what) + " to the direct sums";
+  }
   if (report.point_evaluations > 0) {
     note += " and " + std::to_string(report.point_evaluations) + " multipole expansions are evaluated at single points";
   }

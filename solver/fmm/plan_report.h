@@ -18,8 +18,8 @@ struct OrderSetting {
 };
 
 // The note for `report`, empty when no pair failed for its order. `direct_share` is the
-// share of the work summed directly, `direct_what` what it is a share of, with its verb
-// ("the matrix is", "the element-point pairs are").
+// share of the work that the order sent to the direct sums, `direct_what` what it is a
+// share of ("the matrix", "the element-point pairs").
 std::string order_cap_note(const PlanReport& report, const OrderSetting& setting, double direct_share,
                            std::string_view direct_what);
 
