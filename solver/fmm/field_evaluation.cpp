@@ -21,9 +21,6 @@ namespace orvanta {
 
 namespace {
 
-// The highest field_expansion_order input.fmm accepts.
-constexpr std::int64_t highest_field_order = 40;
-
 BurtonMillerEquation field_equation(const RunParameters& run, const FrequencyState& state) {
   BurtonMillerEquation eq = make_burton_miller_equation(run, state);
   eq.half_space = run.problem_space == half_space;
@@ -122,16 +119,17 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
   }
   // Counted before anything is allocated: where the expansions and operators would not fit
   // in the memory left, the points are summed directly, which needs none.
-  const std::uint64_t bytes =
-      static_cast<std::uint64_t>(layout.length) * (eq.half_space ? 3 : 2) * sizeof(Complex) +
-      plan_translations_bytes(tree, targets, plan, layout, eq);
-  if (only_if_faster && bytes > available_memory_bytes()) {
-    textio::message(" Warning: the field FMM needs more memory than the machine has left;"
-                    " the field points are computed directly.");
-    return false;
+  if (only_if_faster) {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(layout.length) * (eq.half_space ? 3 : 2) * sizeof(Complex) +
+                                plan_translations_bytes(tree, targets, plan, layout, eq);
+    if (bytes > available_memory_bytes()) {
+      textio::message(" Warning: the field FMM needs more memory than the machine has left;"
+                      " the field points are computed directly.");
+      return false;
+    }
   }
   const double pairs = static_cast<double>(model.nelem) * static_cast<double>(model.nfield);
-  const OrderSetting setting{"field_expansion_order", fmm.field_expansion_order, highest_field_order};
+  const OrderSetting setting{"field_expansion_order", fmm.field_expansion_order, field_expansion_order_limit};
   report_order_cap(plan.report, setting, static_cast<double>(plan.report.direct_entries_for_order) / pairs,
                    "the element-point pairs");
 

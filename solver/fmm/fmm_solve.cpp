@@ -34,9 +34,6 @@ std::int64_t near_field_budget(std::int64_t nstk, const SolveTree& tree, std::in
   return reserved < nstk ? nstk - reserved : 1;
 }
 
-// The highest expansion_order input.fmm accepts.
-constexpr std::int64_t highest_expansion_order = 60;
-
 // Beyond this share of the matrix summed directly the FMM saves too little against the
 // ACA's compressed blocks.
 constexpr double largest_direct_share = 0.5;
@@ -132,7 +129,7 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
     textio::stop_solve_failure(" Error encountered in allocating memory!");
   }
   FmmSystem& system = *built;
-  report_order_cap(system.plan.report, {"expansion_order", p, highest_expansion_order},
+  report_order_cap(system.plan.report, {"expansion_order", p, expansion_order_limit},
                    static_cast<double>(system.plan.report.direct_entries_for_order) /
                        (static_cast<double>(n) * static_cast<double>(n)),
                    "the matrix");
