@@ -1,14 +1,33 @@
 #include "solver/fmm/expansion_passes.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace orvanta {
 
-Expansions::Expansions(const ExpansionLayout& layout, bool half_space)
-    : multipole(static_cast<std::size_t>(layout.length)),
-      local(static_cast<std::size_t>(layout.length)),
-      image_local(static_cast<std::size_t>(half_space ? layout.length : 0)) {}
+namespace {
+
+// The length of each array: multipoles, local expansions, and in a half space the local
+// expansions about the mirrored centres.
+std::array<std::size_t, 3> expansion_array_lengths(const ExpansionLayout& layout, bool half_space) {
+  const auto length = static_cast<std::size_t>(layout.length);
+  return {length, length, half_space ? length : 0};
+}
+
+}  // namespace
+
+Expansions::Expansions(const ExpansionLayout& layout, bool half_space) {
+  const std::array<std::size_t, 3> lengths = expansion_array_lengths(layout, half_space);
+  multipole.resize(lengths[0]);
+  local.resize(lengths[1]);
+  image_local.resize(lengths[2]);
+}
+
+std::uint64_t Expansions::bytes(const ExpansionLayout& layout, bool half_space) {
+  const std::array<std::size_t, 3> lengths = expansion_array_lengths(layout, half_space);
+  return (lengths[0] + lengths[1] + lengths[2]) * sizeof(Complex);
+}
 
 void shift_multipoles_to_parents(const Octree& tree, const ExpansionLayout& layout,
                                  const PlanTranslations& translations, std::vector<Complex>& multipole) {

@@ -25,6 +25,9 @@ struct Expansions {
   std::vector<Complex> image_local;  // half space only
 
   Expansions(const ExpansionLayout& layout, bool half_space);
+
+  // What the constructor allocates, for the memory counts made before it runs.
+  static std::uint64_t bytes(const ExpansionLayout& layout, bool half_space);
 };
 
 // The multipoles of the cells with children from those of their children, up to the

@@ -48,23 +48,14 @@ struct PointSums {
 
   // The multipole expansions the plan evaluates at the points of `target`, and their images.
   void evaluate_multipoles(std::int64_t target, std::span<const std::int64_t> points) {
-    const FieldTree& tree = system.tree;
-    for (const std::int64_t source : system.plan.multipole_to_points.of(target)) {
-      const MultipoleExpansion multipole{system.layout.order(tree, source), block(expansions.multipole, source)};
-      const Point3 centre = tree.centre(source);
-      for (const std::int64_t i : points) {
-        const Point3& x = model.field_xyz[i];
-        const Point3& n = normals[i];
-        const bool with_normal = has_normal(n);
-        add(i, 1.0, fmm_evaluate_multipole_expansion(multipole, difference(x, centre), eq.k, with_normal ? &n : nullptr),
-            with_normal);
-        if (!eq.half_space || eq.plane.coefficient == 0.0) continue;
-        const Point3 image_normal = mirrored(n, eq.plane.axis);
-        add(i, eq.plane.coefficient,
-            fmm_evaluate_multipole_expansion(multipole, difference(mirrored(x, eq.plane.axis), centre), eq.k,
-                                             with_normal ? &image_normal : nullptr),
-            with_normal);
-      }
+    if (system.plan.multipole_to_points.of(target).empty()) return;
+    const PlannedMultipoles planned{system.tree, system.plan, system.layout, expansions.multipole, eq.k,
+                                    eq.image_plane()};
+    for (const std::int64_t i : points) {
+      const Point3& n = normals[i];
+      const bool with_normal = has_normal(n);
+      add(i, 1.0, fmm_evaluate_planned_multipoles(planned, target, model.field_xyz[i], with_normal ? &n : nullptr),
+          with_normal);
     }
   }
 

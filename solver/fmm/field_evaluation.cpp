@@ -120,8 +120,8 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
   // Counted before anything is allocated: where the expansions and operators would not fit
   // in the memory left, the points are summed directly, which needs none.
   if (only_if_faster) {
-    const std::uint64_t bytes = static_cast<std::uint64_t>(layout.length) * (eq.half_space ? 3 : 2) * sizeof(Complex) +
-                                plan_translations_bytes(tree, targets, plan, layout, eq);
+    const std::uint64_t bytes =
+        Expansions::bytes(layout, eq.half_space) + plan_translations_bytes(tree, targets, plan, layout, eq);
     if (bytes > available_memory_bytes()) {
       textio::message(" Warning: the field FMM needs more memory than the machine has left;"
                       " the field points are computed directly.");
@@ -160,25 +160,6 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
 }
 
 }  // namespace
-
-void fmm_evaluate_field_points_full_space(const BoundaryModel& model, const RunParameters& run,
-                                          const FmmParameters& fmm, const IncidentSources& sources,
-                                          const FrequencyState& state, const BoundarySolution& boundary,
-                                          std::span<const IncidentValue> user_field, FieldResults& field) {
-  BurtonMillerEquation eq = make_burton_miller_equation(run, state);
-  eq.half_space = false;
-  evaluate_field_points(model, run, fmm, sources, state, eq, boundary, user_field, field, false, nullptr);
-}
-
-void fmm_evaluate_field_points_half_space(const BoundaryModel& model, const RunParameters& run,
-                                          const FmmParameters& fmm, const IncidentSources& sources,
-                                          const FrequencyState& state, const BoundarySolution& boundary,
-                                          std::span<const IncidentValue> user_field, FieldResults& field) {
-  BurtonMillerEquation eq = make_burton_miller_equation(run, state);
-  eq.half_space = true;
-  eq.plane = {static_cast<int>(run.SymPlane) - 1, run.RHCoef};
-  evaluate_field_points(model, run, fmm, sources, state, eq, boundary, user_field, field, false, nullptr);
-}
 
 void fmm_evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
                                const IncidentSources& sources, const FrequencyState& state,

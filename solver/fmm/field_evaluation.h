@@ -39,26 +39,14 @@ struct FieldFmmReport {
   std::vector<std::int64_t> level_orders;
 };
 
-void fmm_evaluate_field_points_full_space(const BoundaryModel& model, const RunParameters& run,
-                                          const FmmParameters& fmm, const IncidentSources& sources,
-                                          const FrequencyState& state, const BoundarySolution& boundary,
-                                          std::span<const IncidentValue> user_field, FieldResults& field);
-
-// The same with the images in the symmetry plane (run.SymPlane, weighted by run.RHCoef) in
-// every translation, near sum and evaluation, and the half-space images of the sources.
-void fmm_evaluate_field_points_half_space(const BoundaryModel& model, const RunParameters& run,
-                                          const FmmParameters& fmm, const IncidentSources& sources,
-                                          const FrequencyState& state, const BoundarySolution& boundary,
-                                          std::span<const IncidentValue> user_field, FieldResults& field);
-
-// The twin of run.problem_space; with `report`, the stages timed.
+// In the full space or the half space of run.problem_space; with `report`, the stages timed.
 void fmm_evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
                                const IncidentSources& sources, const FrequencyState& state,
                                const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
                                FieldResults& field, FieldFmmReport* report = nullptr);
 
-// The twin of run.problem_space where it is faster than the direct evaluation; otherwise
-// writes the warning that hands the points on and returns false, `field` untouched.
+// The same where it is faster than the direct evaluation; otherwise writes the warning
+// that hands the points on and returns false, `field` untouched.
 bool fmm_evaluate_field_points_if_faster(const BoundaryModel& model, const RunParameters& run,
                                          const FmmParameters& fmm, const IncidentSources& sources,
                                          const FrequencyState& state, const BoundarySolution& boundary,

@@ -17,24 +17,13 @@ std::span<const Complex> block_of(const FmmSystem& system, const std::vector<Com
 // cbie f + beta g of the multipole expansions the plan evaluates at the leaf's points.
 Complex multipoles_at_point(const FmmSystem& system, const Expansions& expansions, std::int64_t leaf, const Point3& x,
                             const Point3& normal) {
-  const SolveTree& tree = system.tree;
   const BurtonMillerEquation& eq = system.eq;
   const bool with_derivative = eq.hbie_coupling != Complex{};
-  Complex sum = 0.0;
-  for (const std::int64_t s : system.plan.multipole_to_points.of(leaf)) {
-    const MultipoleExpansion multipole{system.layout.order(tree, s), block_of(system, expansions.multipole, s)};
-    const Point3 centre = tree.centre(s);
-    const LocalExpansionValue at =
-        fmm_evaluate_multipole_expansion(multipole, difference(x, centre), eq.k, with_derivative ? &normal : nullptr);
-    sum += eq.cbie_weight * at.value + (with_derivative ? eq.hbie_coupling * at.derivative : Complex{});
-    if (!eq.half_space) continue;
-    const double c = eq.plane.coefficient;
-    const Point3 image_normal = mirrored(normal, eq.plane.axis);
-    const LocalExpansionValue image = fmm_evaluate_multipole_expansion(
-        multipole, difference(mirrored(x, eq.plane.axis), centre), eq.k, with_derivative ? &image_normal : nullptr);
-    sum += c * (eq.cbie_weight * image.value + (with_derivative ? eq.hbie_coupling * image.derivative : Complex{}));
-  }
-  return sum;
+  const PlannedMultipoles planned{system.tree, system.plan, system.layout, expansions.multipole, eq.k,
+                                  eq.image_plane()};
+  const LocalExpansionValue at =
+      fmm_evaluate_planned_multipoles(planned, leaf, x, with_derivative ? &normal : nullptr);
+  return eq.cbie_weight * at.value + (with_derivative ? eq.hbie_coupling * at.derivative : Complex{});
 }
 
 }  // namespace

@@ -62,10 +62,9 @@ FmmMemory count_fmm_memory(const FmmSystem& system, std::int64_t lwork, std::uin
   const auto words = [](double count) { return static_cast<std::uint64_t>(count) * sizeof(Complex); };
   FmmMemory memory;
   memory.available = available;
-  const double expansion_arrays = system.eq.half_space ? 3.0 : 2.0;
   memory.essential = words(static_cast<double>(lwork)) + words(static_cast<double>(tree.leaf_block_words)) +
                      static_cast<std::uint64_t>(system.model->nelem) * sizeof(lapack::lapack_int) +
-                     words(expansion_arrays * static_cast<double>(system.layout.length)) +
+                     Expansions::bytes(system.layout, system.eq.half_space) +
                      plan_translations_bytes(tree, system.targets(), system.plan, system.layout, system.eq);
   memory.kept_moments = kept_element_moment_bytes(system);
   return memory;
@@ -201,7 +200,8 @@ GmresInfo fmm_solve(const BoundaryModel& model, const RunParameters& run, const 
     stages.essential_bytes = static_cast<std::int64_t>(memory.essential);
     stages.level_orders = system.layout.level_order;
     stages.store_words = static_cast<std::int64_t>(store.words.size());
-    stages.expansion_words = system.layout.length * (system.eq.half_space ? 3 : 2);
+    stages.expansion_words =
+        static_cast<std::int64_t>(Expansions::bytes(system.layout, system.eq.half_space) / sizeof(Complex));
     stages.operator_bytes = static_cast<std::int64_t>(system.translations.set.memory_bytes());
     *report = stages;
   }

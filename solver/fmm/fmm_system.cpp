@@ -29,11 +29,4 @@ void build_fmm_translations(FmmSystem& system) {
   system.translations = build_plan_translations(system.tree, system.targets(), system.plan, system.layout, system.eq);
 }
 
-FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation& eq, SolveTree tree,
-                          std::int64_t expansion_order, double tolerance) {
-  FmmSystem system = plan_fmm_system(model, eq, std::move(tree), expansion_order, tolerance);
-  build_fmm_translations(system);
-  return system;
-}
-
 }  // namespace orvanta

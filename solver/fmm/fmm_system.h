@@ -45,10 +45,6 @@ FmmSystem plan_fmm_system(const BoundaryModel& model, const BurtonMillerEquation
 // The planned system with its translation operators.
 void build_fmm_translations(FmmSystem& system);
 
-// Both.
-FmmSystem make_fmm_system(const BoundaryModel& model, const BurtonMillerEquation& eq, SolveTree tree,
-                          std::int64_t expansion_order, double tolerance);
-
 // The bc_type each column of a product takes: the model's own for the system matrix; for
 // the known values of the right-hand side, types 1 and 2 exchanged, so that a given
 // pressure multiplies the entries of a velocity column and the reverse.

@@ -69,4 +69,31 @@ LocalExpansionValue fmm_evaluate_multipole_expansion(const MultipoleExpansion& m
   return sums;
 }
 
+LocalExpansionValue fmm_evaluate_planned_multipoles(const PlannedMultipoles& planned, std::int64_t target,
+                                                    const Point3& x, const Point3* normal) {
+  const Octree& tree = planned.tree;
+  const SymmetryPlane* plane = planned.image_plane;
+  const bool with_images = plane != nullptr && plane->coefficient != 0.0;
+  Point3 image_x{}, image_normal{};
+  if (with_images) {
+    image_x = mirrored(x, plane->axis);
+    if (normal != nullptr) image_normal = mirrored(*normal, plane->axis);
+  }
+  LocalExpansionValue sum{};
+  for (const std::int64_t s : planned.plan.multipole_to_points.of(target)) {
+    const MultipoleExpansion multipole{planned.layout.order(tree, s),
+                                       expansion_block(planned.multipole, planned.layout, tree, s)};
+    const Point3 centre = tree.centre(s);
+    const LocalExpansionValue at = fmm_evaluate_multipole_expansion(multipole, difference(x, centre), planned.k, normal);
+    sum.value += at.value;
+    sum.derivative += at.derivative;
+    if (!with_images) continue;
+    const LocalExpansionValue image = fmm_evaluate_multipole_expansion(
+        multipole, difference(image_x, centre), planned.k, normal != nullptr ? &image_normal : nullptr);
+    sum.value += plane->coefficient * image.value;
+    sum.derivative += plane->coefficient * image.derivative;
+  }
+  return sum;
+}
+
 }  // namespace orvanta

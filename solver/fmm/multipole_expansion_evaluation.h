@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <span>
 
+#include "solver/bem/element_integrals.h"
 #include "solver/common/geometry_types.h"
+#include "solver/fmm/interaction_plan.h"
+#include "solver/fmm/level_orders.h"
 #include "solver/fmm/local_expansion_evaluation.h"
+#include "solver/fmm/octree.h"
 
 namespace orvanta {
 
@@ -20,5 +24,22 @@ struct MultipoleExpansion {
 // f and, with `normal`, g at r = point - expansion centre (r /= 0).
 LocalExpansionValue fmm_evaluate_multipole_expansion(const MultipoleExpansion& multipole, const Point3& r, Complex k,
                                                      const Point3* normal);
+
+// The multipole expansions a pair plan evaluates at the points of its targets.
+struct PlannedMultipoles {
+  const Octree& tree;
+  const InteractionPlan& plan;
+  const ExpansionLayout& layout;
+  std::span<const Complex> multipole;  // the multipole array laid out by `layout`
+  Complex k;
+  const SymmetryPlane* image_plane = nullptr;  // in a half space, the plane of the images
+};
+
+// f and, with `normal`, g at x (a point of `target`) of every expansion the plan evaluates
+// at the points of `target`, in the plan's order. In a half space the image sources add
+// RHCoef times their field, which at x is that of the real ones at x's mirror image along
+// the mirrored normal; a zero coefficient adds nothing.
+LocalExpansionValue fmm_evaluate_planned_multipoles(const PlannedMultipoles& planned, std::int64_t target,
+                                                    const Point3& x, const Point3* normal);
 
 }  // namespace orvanta

@@ -51,8 +51,6 @@ class TranslationRule {
   // `accuracy` as expansion_accuracy gives it; |k| sets the wave factors.
   TranslationRule(double accuracy, Complex k) : accuracy_(accuracy), wave_(std::abs(k)) {}
 
-  double accuracy() const { return accuracy_; }
-
   // One side: sources (or targets) within `radius` of the centre, the other side at
   // `distance` or more, the order `available`.
   ExpansionSide judge_side(double radius, double distance, std::int64_t available);

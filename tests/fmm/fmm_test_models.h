@@ -66,8 +66,9 @@ inline FmmSystem sphere_system(const FmmModel& m, std::int64_t max_leaf_elements
                                double tolerance = 1e-3) {
   const SolveTreeLimits limits{max_leaf_elements, 10, 100000, 100000, 100000000};
   FmmSystem system =
-      make_fmm_system(m.model, m.eq, fmm_build_solve_tree(m.model.centroid, {m.model.box_corner, m.model.box_size}, limits),
+      plan_fmm_system(m.model, m.eq, fmm_build_solve_tree(m.model.centroid, {m.model.box_corner, m.model.box_size}, limits),
                       expansion_order, tolerance);
+  build_fmm_translations(system);
   // As the solve keeps them when the memory allows.
   if (expansion_accuracy(tolerance) >= smallest_accuracy_of_kept_moments) system.moments = keep_element_moments(system);
   return system;
