@@ -101,6 +101,48 @@ TEST(KeptResults, RunsStoppedBeforeTheirFirstResultsLeaveTheFolderAsItWas) {
   }
 }
 
+// A transfer-matrix job writes output_ATM_saved.dat as the other result files: a run
+// stopped inside its first frequency leaves the matrices of an earlier run as they were,
+// and one stopped at a later frequency keeps those of the frequencies it finished.
+TEST(KeptResults, StoppedTransferMatrixJobKeepsTheSavedMatrices) {
+  const FieldRing ring{2.0, 6};
+  const auto atm_job = [&](const std::string& frequencies, const std::string& velocity) {
+    return sphere_input("ATM 3 1", frequencies, velocity, 1, 1, ring);
+  };
+  SolverRun run;
+  run.write("input.fmm", fmm_file);
+  run.write("input.dat", atm_job("50 150 2 0 0", "(1.0, 0.0)"));
+  ASSERT_EQ(run.run().status, 0);
+
+  // 1e306 m/s is finite in input.dat; times i omega rou it is not.
+  run.write("input.dat", atm_job("50 150 2 0 0", "(1.0e306, 0.0)"));
+  const auto before = run.files();
+  ASSERT_EQ(lines_of(before.at("output_ATM_saved.dat")).size(), 1u + 2u * (2u + 12u * 20u));
+  Outcome outcome = run.run();
+  EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+  EXPECT_NE(outcome.out.find("  The boundary solution is not finite (NaN or Infinity) at element 1"), std::string::npos)
+      << outcome.out;
+  EXPECT_TRUE(run.files() == before);
+
+  // The same overflow at the second frequency, through input.jbc.
+  const auto jbc_block = [](const std::string& freq, const std::string& velocity) {
+    std::string block = "BC block\n" + freq + "\nelement, type, value\n";
+    for (int e = 1; e <= 80; ++e) block += std::to_string(e) + " 2 " + velocity + "\n";
+    return block;
+  };
+  run.write("input.jbc", jbc_block("50", "(1.0, 0.0)") + jbc_block("150", "(1.0e306, 0.0)"));
+  run.write("input.dat", atm_job("50 50 1 0 1", "(0.0, 0.0)"));
+  ASSERT_EQ(run.run().status, 0);
+  const std::string first_frequency_alone = run.read("output_ATM_saved.dat");
+  run.write("input.dat", atm_job("50 150 2 0 1", "(0.0, 0.0)"));
+  outcome = run.run();
+  EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+  EXPECT_NE(outcome.out.find("  The boundary solution is not finite (NaN or Infinity) at element 1"), std::string::npos)
+      << outcome.out;
+  EXPECT_TRUE(run.read("output_ATM_saved.dat") == first_frequency_alone);
+  EXPECT_EQ(boundary_rows(run.read("output_result.dat")).size(), 80u + 12u);  // the first frequency's tables
+}
+
 // The solver in this process, so that the test can replace the memory reading.
 Outcome run_in_this_process(const SolverRun& run) {
   std::istringstream folder_line(run.project().string() + "\n");
