@@ -175,6 +175,7 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
     if (model.nfield != 0) evaluate_field_points(context, state, solution, field);
   }
   check_field_results_finite(model, field);
+  check_derived_results_finite(model, run, state, solution, field);
 
   // Nothing of the folder is touched before the first results: a run that stops in its
   // first frequency leaves the files of an earlier run as they were. The transfer matrix

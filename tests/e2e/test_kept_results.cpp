@@ -2,7 +2,8 @@
 // was, the results of an earlier run included: what the model and input.fmm fix is
 // checked before the first frequency (the saved solution of a field-only job, the octrees
 // of both FMMs against ncellmx and nleafmx, the dense matrices against the memory), and a
-// stop inside the first frequency comes before the result files are created.
+// stop inside the first frequency (results that are not finite or overflow included)
+// comes before the result files are created.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,8 +21,9 @@ namespace orvanta::e2e {
 namespace {
 
 // The sphere of 320 elements with two rings of 8 field points at radius 2, one frequency.
-std::string sphere_project(const std::string& job_line, int level = 2, const std::string& sources = "0 0") {
-  std::string text = sphere_input(job_line, "50 50 1 0 0", "(1.0, 0.0)", level, 1, FieldRing{2.0, 8});
+std::string sphere_project(const std::string& job_line, int level = 2, const std::string& sources = "0 0",
+                           const std::string& velocity = "(1.0, 0.0)") {
+  std::string text = sphere_input(job_line, "50 50 1 0 0", velocity, level, 1, FieldRing{2.0, 8});
   const std::string counts = "\n0 0\n0 0\n";
   return text.replace(text.find(counts), counts.size(), "\n0 0\n" + sources + "\n");
 }
@@ -82,6 +84,12 @@ TEST(KeptResults, RunsStoppedBeforeTheirFirstResultsLeaveTheFolderAsItWas) {
       // Nothing tells before the first frequency that the monopole sits on a field point.
       {"stop at the field points of the first frequency", sphere_project("Complete 3 1", 2, "1 0\n(1.0, 0.0) 2 0 0"),
        fmm_input("100000 50000 50 0 10"), nothing, " A source is located at one field point (r=0). Program stopped!\n",
+       false},
+      // A finite velocity whose intensity (about 1e322 W/m^2) is not.
+      {"sound intensity that overflows", sphere_project("Complete 3 1", 2, "0 0", "(1.0e160, 0.0)"),
+       fmm_input("100000 50000 50 0 10"), nothing,
+       "  The sound intensity at element 1 overflows the number range at frequency no. 1, f = 0.5000D+02 (Hz). "
+       "Check the boundary values, sources and medium in input.dat.\n  Program stopped.\n",
        false},
   };
   SolverRun run;
