@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
     const AtmJob job{run, working, no_sources, state, {}, solution, field};
     start = std::chrono::steady_clock::now();
     atm_compute_and_store(job, file);
+    atm_file_write_held_block(file);
     t_form = seconds_since(start);
   }
   const auto bytes = std::filesystem::file_size(folder / atm_file_name);

@@ -4,7 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "solver/control/frequency_response_files.h"
+#include "solver/control/result_tables.h"
+#include "solver/control/sound_levels.h"
+#include "solver/control/tecplot_writer.h"
+#include "textio/format.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -19,6 +26,32 @@ bool is_finite(const Complex& z) { return std::isfinite(z.real()) && std::isfini
 
 // Entry i of `values`, where the array has one (an array of another job may be empty).
 bool finite_at(std::span<const Complex> values, std::size_t i) { return i >= values.size() || is_finite(values[i]); }
+
+// The quantities a table row or a Tecplot record shows of its pressure p and velocity v:
+// the first that is not a finite number, or an empty text.
+std::string_view overflowing_row_quantity(Complex p, Complex v, const RunParameters& run) {
+  const double p_abs = std::abs(p);
+  if (!std::isfinite(p_abs)) return "pressure amplitude";
+  if (!std::isfinite(sound_pressure_level(p_abs, run.phi_ref))) return "sound pressure level";
+  if (!std::isfinite(std::abs(v))) return "velocity amplitude";
+  const double intensity = active_intensity(p, v);
+  if (!std::isfinite(intensity)) return "sound intensity";
+  if (!std::isfinite(sound_intensity_level(intensity, run.I_ref))) return "sound intensity level";
+  return {};
+}
+
+std::string place(std::string_view quantity, std::string_view where, std::size_t index) {
+  return std::string(quantity) + " at " + std::string(where) + " " + std::to_string(index + 1);
+}
+
+[[noreturn]] void stop_for_overflow(const std::string& what, const FrequencyState& state) {
+  // The frequency as its header shows it.
+  std::string freq = textio::format_e(state.freq, 11, 4, 'D');
+  freq.erase(0, freq.find_first_not_of(' '));
+  textio::stop_solve_failure(" The " + what + " overflows the number range at frequency no. " +
+                             std::to_string(state.ifreq) + ", f = " + freq +
+                             " (Hz). Check the boundary values, sources and medium in input.dat.");
+}
 
 }  // namespace
 
@@ -51,6 +84,56 @@ void check_field_results_finite(const BoundaryModel& model, const FieldResults& 
               "and medium in input.dat.";
     }
     textio::stop_solve_failure(text);
+  }
+}
+
+void check_derived_results_finite(const BoundaryModel& model, const RunParameters& run, const FrequencyState& state,
+                                  std::span<const Complex> solution, const FieldResults& field) {
+  // The velocities the writers will turn the normal derivatives into.
+  std::vector<Complex> velocity(solution.size());
+  for (std::size_t e = 0; e < solution.size(); ++e) {
+    velocity[e] = normal_velocity(model.bc_value[e], state.omega, run.rou);
+    if (!is_finite(velocity[e])) stop_for_overflow(place("normal velocity", "element", e), state);
+    const std::string_view quantity = overflowing_row_quantity(solution[e], velocity[e], run);
+    if (!quantity.empty()) stop_for_overflow(place(quantity, "element", e), state);
+  }
+
+  double p_max = 0.0;
+  std::int64_t p_max_point = -1;
+  for (std::size_t i = 0; i < field.field_p.size(); ++i) {
+    std::string_view quantity = overflowing_row_quantity(field.field_p[i], field.field_v[i], run);
+    if (quantity.empty() && !std::isfinite(std::abs(field.field_p_scat[i]))) quantity = "scattered pressure amplitude";
+    if (quantity.empty() && !std::isfinite(std::abs(field.field_v_scat[i]))) quantity = "scattered velocity amplitude";
+    if (!quantity.empty()) stop_for_overflow(place(quantity, "field point", i), state);
+    // The point of the largest pressure as the field table finds it: the first one.
+    const double p_abs = std::abs(field.field_p[i]);
+    if (p_abs > p_max) {
+      p_max = p_abs;
+      p_max_point = static_cast<std::int64_t>(i);
+    }
+  }
+
+  const double watts = radiated_sound_power(model, solution, velocity);
+  if (!std::isfinite(watts)) stop_for_overflow("sound power", state);
+  if (!std::isfinite(sound_power_level(watts))) stop_for_overflow("sound power level", state);
+
+  if (model.npanels >= 2 && model.nfield != 0) {
+    const std::vector<double> shares = panel_contributions(field, model.npanels, p_max_point, p_max);
+    for (std::size_t j = 0; j < shares.size(); ++j) {
+      if (std::isfinite(shares[j])) continue;
+      stop_for_overflow(place("contribution of panel " + std::to_string(j + 1), "field point",
+                              static_cast<std::size_t>(p_max_point)),
+                        state);
+    }
+  }
+
+  // The Tecplot file shows the element values averaged at the nodes.
+  if (tecplot_data_set_due(run, state.ifreq)) {
+    const NodalAverages nodes = average_element_values_at_nodes(model, solution, velocity);
+    for (std::size_t n = 0; n < nodes.node_p.size(); ++n) {
+      const std::string_view quantity = overflowing_row_quantity(nodes.node_p[n], nodes.node_v[n], run);
+      if (!quantity.empty()) stop_for_overflow(place(quantity, "node", n), state);
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "solver/bem/incident_file.h"
 #include "solver/bem/quadrature.h"
 #include "solver/bem/transfer_matrix/transfer_matrix_apply.h"
+#include "solver/bem/transfer_matrix/transfer_matrix_file.h"
 #include "solver/bem/transfer_matrix/transfer_matrix_form.h"
 #include "solver/bem/transfer_matrix/transfer_matrix_job.h"
 #include "solver/common/field_results.h"
@@ -174,10 +175,14 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
     if (model.nfield != 0) evaluate_field_points(context, state, solution, field);
   }
   check_field_results_finite(model, field);
+  check_derived_results_finite(model, run, state, solution, field);
 
   // Nothing of the folder is touched before the first results: a run that stops in its
-  // first frequency leaves the files of an earlier run as they were.
+  // first frequency leaves the files of an earlier run as they were. The transfer matrix
+  // formed for the frequency goes to its file with the results, so that the file never
+  // holds the matrix of a frequency whose results were not written.
   if (!result_files_created(context.files)) create_result_files(context.files);
+  if (context.atm_file) atm_file_write_held_block(*context.atm_file);
   write_frequency_results(context.files, run, model, state, solution, field);
   write_tecplot_zones(context.files.output_tecplot, model, run, solution, field, state.ifreq);
 }

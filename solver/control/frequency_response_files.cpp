@@ -1,5 +1,7 @@
 #include "solver/control/frequency_response_files.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,27 @@ std::string panel_records(double band_edge, double p_max, const std::vector<doub
 
 }  // namespace
 
+std::vector<double> panel_contributions(const FieldResults& field, std::int64_t npanels, std::int64_t p_max_point,
+                                        double p_max) {
+  std::vector<double> contributions(static_cast<std::size_t>(std::max<std::int64_t>(npanels, 0)), 0.0);
+  const std::int64_t m = p_max_point;
+  if (m < 0 || !(p_max > 0.0)) return contributions;
+  const Complex p_m = field.field_p[static_cast<std::size_t>(m)];
+  const double p_max_squared = p_max * p_max;
+  for (std::size_t j = 0; j < contributions.size(); ++j) {
+    const Complex p_j = field.panel(m, static_cast<std::int64_t>(j));
+    double share = (p_m * std::conj(p_j)).real() / p_max_squared;
+    // Above about 1e154 Pa, or below 1e-154 Pa, the square of p_max or the product leaves
+    // the number range although the share does not: it is then taken from the pressures
+    // divided by p_max.
+    if (!std::isnormal(p_max_squared) || !std::isfinite(share)) {
+      share = ((p_m / p_max) * std::conj(p_j / p_max)).real();
+    }
+    contributions[j] = share;
+  }
+  return contributions;
+}
+
 void write_response_records(RunFiles& files, const FrequencyState& state, const FrequencyResponse& response) {
   auto& out = files.output_freq_responses;
   if (state.ifreq == 1) {
@@ -53,15 +76,8 @@ void write_panel_records(RunFiles& files, const BoundaryModel& model, const Freq
                                  "'Panel 5',5X,'Panel 6',7X,'......'")
         << '\n';
   }
-  std::vector<double> contributions(static_cast<std::size_t>(model.npanels), 0.0);
-  const std::int64_t m = response.p_max_point;
-  if (m >= 0 && response.p_max > 0.0) {
-    const Complex p_m = field.field_p[static_cast<std::size_t>(m)];
-    const double p_max_squared = response.p_max * response.p_max;
-    for (std::int64_t j = 0; j < model.npanels; ++j) {
-      contributions[static_cast<std::size_t>(j)] = (p_m * std::conj(field.panel(m, j))).real() / p_max_squared;
-    }
-  }
+  const std::vector<double> contributions =
+      panel_contributions(field, model.npanels, response.p_max_point, response.p_max);
   out << panel_records(state.band_low, response.p_max, contributions) << '\n';
   if (state.band_high != state.band_low) out << panel_records(state.band_high, response.p_max, contributions) << '\n';
 }

@@ -42,8 +42,7 @@ std::string table_row(std::int64_t number, Complex p, Complex v, const RunParame
 }
 
 void convert_to_velocity(BoundaryModel& model, double omega, double rou) {
-  const Complex i_omega_rou{0.0, omega * rou};
-  for (Complex& q : model.bc_value) q /= i_omega_rou;
+  for (Complex& q : model.bc_value) q = normal_velocity(q, omega, rou);
 }
 
 void write_boundary_table(RunFiles& files, const RunParameters& run, const BoundaryModel& model,

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "project_fixture.h"
+#include "solver/control/frequency_response_files.h"
 #include "solver/control/result_tables.h"
 #include "solver/control/sound_levels.h"
 
@@ -163,6 +164,21 @@ TEST(ResultTables, FieldMaximumAndPanelRecordsOfABand) {
   const auto responses = lines_of(out.read("output_freq_responses.plt"));
   ASSERT_EQ(responses.size(), 3u);
   EXPECT_EQ(responses[1].substr(15), responses[2].substr(15));
+}
+
+// Beyond about 1e154 Pa, or below 1e-154 Pa, p_max squared leaves the number range; the
+// shares do not.
+TEST(ResultTables, PanelSharesOfPressuresWhoseSquaresLeaveTheNumberRange) {
+  for (const double p : {1e200, 1e-200, 1.0}) {
+    FieldResults field(2, 2);
+    field.field_p = {Complex(0.0, p), Complex(0.0, 0.5 * p)};
+    field.panel(0, 0) = Complex(0.0, 0.25 * p);
+    field.panel(0, 1) = Complex(0.1 * p, 0.75 * p);
+    const std::vector<double> shares = panel_contributions(field, 2, 0, p);
+    ASSERT_EQ(shares.size(), 2u);
+    EXPECT_NEAR(shares[0], 0.25, 1e-15) << p;
+    EXPECT_NEAR(shares[1], 0.75, 1e-15) << p;
+  }
 }
 
 TEST(ResultTables, PanelRecordWithoutAnyFieldPressureHoldsZeros) {

@@ -2,7 +2,8 @@
 // was, the results of an earlier run included: what the model and input.fmm fix is
 // checked before the first frequency (the saved solution of a field-only job, the octrees
 // of both FMMs against ncellmx and nleafmx, the dense matrices against the memory), and a
-// stop inside the first frequency comes before the result files are created.
+// stop inside the first frequency (results that are not finite or overflow included)
+// comes before the result files are created.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,8 +21,9 @@ namespace orvanta::e2e {
 namespace {
 
 // The sphere of 320 elements with two rings of 8 field points at radius 2, one frequency.
-std::string sphere_project(const std::string& job_line, int level = 2, const std::string& sources = "0 0") {
-  std::string text = sphere_input(job_line, "50 50 1 0 0", "(1.0, 0.0)", level, 1, FieldRing{2.0, 8});
+std::string sphere_project(const std::string& job_line, int level = 2, const std::string& sources = "0 0",
+                           const std::string& velocity = "(1.0, 0.0)") {
+  std::string text = sphere_input(job_line, "50 50 1 0 0", velocity, level, 1, FieldRing{2.0, 8});
   const std::string counts = "\n0 0\n0 0\n";
   return text.replace(text.find(counts), counts.size(), "\n0 0\n" + sources + "\n");
 }
@@ -83,6 +85,12 @@ TEST(KeptResults, RunsStoppedBeforeTheirFirstResultsLeaveTheFolderAsItWas) {
       {"stop at the field points of the first frequency", sphere_project("Complete 3 1", 2, "1 0\n(1.0, 0.0) 2 0 0"),
        fmm_input("100000 50000 50 0 10"), nothing, " A source is located at one field point (r=0). Program stopped!\n",
        false},
+      // A finite velocity whose intensity (about 1e322 W/m^2) is not.
+      {"sound intensity that overflows", sphere_project("Complete 3 1", 2, "0 0", "(1.0e160, 0.0)"),
+       fmm_input("100000 50000 50 0 10"), nothing,
+       "  The sound intensity at element 1 overflows the number range at frequency no. 1, f = 0.5000D+02 (Hz). "
+       "Check the boundary values, sources and medium in input.dat.\n  Program stopped.\n",
+       false},
   };
   SolverRun run;
   solve_once(run);
@@ -99,6 +107,48 @@ TEST(KeptResults, RunsStoppedBeforeTheirFirstResultsLeaveTheFolderAsItWas) {
     EXPECT_TRUE(run.files() == before);
     fs::remove_all(run.project() / "output_result_saved.dat");
   }
+}
+
+// A transfer-matrix job writes output_ATM_saved.dat as the other result files: a run
+// stopped inside its first frequency leaves the matrices of an earlier run as they were,
+// and one stopped at a later frequency keeps those of the frequencies it finished.
+TEST(KeptResults, StoppedTransferMatrixJobKeepsTheSavedMatrices) {
+  const FieldRing ring{2.0, 6};
+  const auto atm_job = [&](const std::string& frequencies, const std::string& velocity) {
+    return sphere_input("ATM 3 1", frequencies, velocity, 1, 1, ring);
+  };
+  SolverRun run;
+  run.write("input.fmm", fmm_file);
+  run.write("input.dat", atm_job("50 150 2 0 0", "(1.0, 0.0)"));
+  ASSERT_EQ(run.run().status, 0);
+
+  // 1e306 m/s is finite in input.dat; times i omega rou it is not.
+  run.write("input.dat", atm_job("50 150 2 0 0", "(1.0e306, 0.0)"));
+  const auto before = run.files();
+  ASSERT_EQ(lines_of(before.at("output_ATM_saved.dat")).size(), 1u + 2u * (2u + 12u * 20u));
+  Outcome outcome = run.run();
+  EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+  EXPECT_NE(outcome.out.find("  The boundary solution is not finite (NaN or Infinity) at element 1"), std::string::npos)
+      << outcome.out;
+  EXPECT_TRUE(run.files() == before);
+
+  // The same overflow at the second frequency, through input.jbc.
+  const auto jbc_block = [](const std::string& freq, const std::string& velocity) {
+    std::string block = "BC block\n" + freq + "\nelement, type, value\n";
+    for (int e = 1; e <= 80; ++e) block += std::to_string(e) + " 2 " + velocity + "\n";
+    return block;
+  };
+  run.write("input.jbc", jbc_block("50", "(1.0, 0.0)") + jbc_block("150", "(1.0e306, 0.0)"));
+  run.write("input.dat", atm_job("50 50 1 0 1", "(0.0, 0.0)"));
+  ASSERT_EQ(run.run().status, 0);
+  const std::string first_frequency_alone = run.read("output_ATM_saved.dat");
+  run.write("input.dat", atm_job("50 150 2 0 1", "(0.0, 0.0)"));
+  outcome = run.run();
+  EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+  EXPECT_NE(outcome.out.find("  The boundary solution is not finite (NaN or Infinity) at element 1"), std::string::npos)
+      << outcome.out;
+  EXPECT_TRUE(run.read("output_ATM_saved.dat") == first_frequency_alone);
+  EXPECT_EQ(boundary_rows(run.read("output_result.dat")).size(), 80u + 12u);  // the first frequency's tables
 }
 
 // The solver in this process, so that the test can replace the memory reading.

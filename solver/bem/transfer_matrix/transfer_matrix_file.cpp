@@ -118,6 +118,14 @@ void atm_file_append_block(TransferMatrixFile& file, std::int64_t ifreq, double 
   file.records_written += 2 + static_cast<long>(nfield * records_per_row);
 }
 
+void atm_file_write_held_block(TransferMatrixFile& file) {
+  if (!file.held) return;
+  const HeldTransferMatrix& held = *file.held;
+  if (!file.out.is_open()) atm_file_create(file, held.nfield, held.nelem);
+  atm_file_append_block(file, held.ifreq, held.freq, held.t, held.nfield, held.nelem);
+  file.held.reset();
+}
+
 void atm_file_open_for_reading(TransferMatrixFile& file, std::int64_t nfield, std::int64_t nelem) {
   std::error_code ignored;
   if (!std::filesystem::exists(file.path, ignored)) {

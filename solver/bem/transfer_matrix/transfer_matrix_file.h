@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "solver/common/geometry_types.h"
 #include "textio/free_form_reader.h"
@@ -24,9 +26,23 @@ namespace orvanta {
 
 inline constexpr const char* atm_file_name = "output_ATM_saved.dat";
 
+// The matrix of one frequency, formed and not yet written.
+struct HeldTransferMatrix {
+  std::int64_t ifreq = 0;
+  double freq = 0.0;
+  std::int64_t nfield = 0;
+  std::int64_t nelem = 0;
+  std::vector<Complex> t;  // nfield x nelem, column-major
+};
+
 // The file of the run. The frequency loop owns one for the whole run and hands it to the
 // transfer-matrix job of every frequency; the job that forms matrices only writes it, the
 // job that applies them only reads it. Destroying it closes the file.
+//
+// A formed matrix is held here until the results of its frequency are written, and
+// written with them: a frequency that stops after its matrix is formed (results that are
+// not finite, say) leaves the file as the frequencies before it left it, and a run that
+// stops in its first frequency leaves the file of an earlier run untouched.
 struct TransferMatrixFile {
   explicit TransferMatrixFile(const std::filesystem::path& project_folder)
       : path(project_folder / atm_file_name) {}
@@ -34,6 +50,7 @@ struct TransferMatrixFile {
   std::filesystem::path path;
   std::ofstream out;
   long records_written = 0;  // by this run, for the report of a failed write
+  std::optional<HeldTransferMatrix> held;
   std::ifstream in;
   std::unique_ptr<textio::FreeFormReader> reader;
 };
@@ -43,6 +60,10 @@ struct StoredFrequency {
   std::int64_t ifreq = 0;
   double freq = 0.0;
 };
+
+// Writes the held matrix, if any, and lets it go: the file is created (or replaced) with
+// its size record at the first write of the run, then the block is appended.
+void atm_file_write_held_block(TransferMatrixFile& file);
 
 // Creates (or replaces) the file and writes the size record.
 void atm_file_create(TransferMatrixFile& file, std::int64_t nfield, std::int64_t nelem);

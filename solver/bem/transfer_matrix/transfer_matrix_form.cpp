@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "solver/common/available_memory.h"
@@ -99,13 +100,13 @@ std::uint64_t atm_peak_bytes(std::int64_t nelem, std::int64_t nfield) {
 void atm_compute_and_store(const AtmJob& job, TransferMatrixFile& file) {
   const AtmCase atm_case = atm_classify(job);
   const BurtonMillerEquation eq = make_burton_miller_equation(job.run, job.state);
-  const std::vector<Complex> t = form_transfer_matrix(job, eq, atm_case);
+  std::vector<Complex> t = form_transfer_matrix(job, eq, atm_case);
   atm_field_results(job, atm_case, t);
   atm_keep_given_boundary_values(job, atm_case);
 
   textio::message(" Storing the acoustic transfer matrix ...");
-  if (!file.out.is_open()) atm_file_create(file, job.model.nfield, job.model.nelem);
-  atm_file_append_block(file, job.state.ifreq, job.state.freq, t, job.model.nfield, job.model.nelem);
+  // Written with the results of the frequency, once they have passed their checks.
+  file.held = HeldTransferMatrix{job.state.ifreq, job.state.freq, job.model.nfield, job.model.nelem, std::move(t)};
 }
 
 }  // namespace orvanta

@@ -13,7 +13,9 @@
 //     ATM jobs then always evaluate the incident field at the field points);
 //   - atm_compute_and_store (job 3) or atm_retrieve_and_apply (job 4) with the triangle
 //     rule of nruleb in force;
-//   - then straight to the result tables: no exchange, no field-point step.
+//   - then straight to the result tables: no exchange, no field-point step; the matrix
+//     that job 3 formed is written (atm_file_write_held_block) with the results, after
+//     their checks.
 #include <span>
 
 #include "solver/bem/incident_field.h"

@@ -102,6 +102,8 @@ JobOutput run_job(AtmProblem problem, Job job, TransferMatrixFile& file) {
   const AtmJob atm{problem.run, problem.model, problem.sources, problem.state, {}, out.solution, out.field};
   if (job == Job::form) {
     atm_compute_and_store(atm, file);
+    // As the frequency loop does once the results of the frequency have passed their checks.
+    atm_file_write_held_block(file);
   } else {
     atm_retrieve_and_apply(atm, file);
   }
