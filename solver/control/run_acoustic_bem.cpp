@@ -75,7 +75,7 @@ void check_saved_results(RunContext& context) {
   if (!open_input_file(context.files, "output_result_saved.dat", stream, saved)) {
     textio::stop_run(" Saved result file output_result_saved.dat cannot be opened. Program stopped!");
   }
-  check_saved_boundary_results(*saved, context.model, context.frequencies.nfreq);
+  check_saved_boundary_results(*saved, context.model, run_frequencies(context.frequencies, context.run));
 }
 
 void start_run(RunContext& context) {
