@@ -12,8 +12,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr double frequency_tolerance = 1e-6;
-
 [[noreturn]] void stop_bad_block() {
   textio::stop_run(" Error in boundary condition data; Check file input.jbc. Program stopped!");
 }
@@ -46,7 +44,7 @@ void read_bc_update(textio::FreeFormReader& jbc, const RunParameters& run, Bound
   // A failed read must not leave a stale frequency behind, so start from the loop's own.
   double block_freq = state.freq;
   read_or_stop(jbc, {&block_freq});
-  if (std::abs((block_freq - state.freq) / state.freq) >= frequency_tolerance) {
+  if (std::abs((block_freq - state.freq) / state.freq) >= same_frequency_tolerance) {
     // A frequency of zero or below, or one too small to divide by, has no wave number to
     // solve with; every table of the frequency would hold NaN.
     if (!(block_freq > 0.0) || !std::isnormal(block_freq)) stop_bad_block();

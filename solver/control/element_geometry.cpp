@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "solver/bem/element_integrals.h"
 #include "textio/stop.h"
@@ -36,6 +39,55 @@ void compute_centroids_and_normals(BoundaryModel& model) {
     }
     for (int a = 0; a < 3; ++a) model.normal[e][a] = c[a] / length;
     model.surface_area += 0.5 * length;
+  }
+}
+
+// For every node the first node at exactly its position: nodes given twice count as one,
+// so an element repeated on copies of its nodes is still found.
+std::vector<std::int64_t> first_node_at_each_position(const BoundaryModel& model) {
+  std::vector<std::int64_t> order(model.node_xyz.size());
+  std::iota(order.begin(), order.end(), std::int64_t{0});
+  std::sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
+    return std::pair(model.node_xyz[a], a) < std::pair(model.node_xyz[b], b);
+  });
+  std::vector<std::int64_t> first(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const bool same = i > 0 && model.node_xyz[order[i]] == model.node_xyz[order[i - 1]];
+    first[order[i]] = same ? first[order[i - 1]] : order[i];
+  }
+  return first;
+}
+
+// An element given twice (its three vertices those of another element, in any order)
+// puts two collocation points on one spot: the solve then splits the element's pressure
+// between them and goes wrong around it without any sign. Sorting the vertex triples
+// finds such pairs in n log n; the first element of the file that repeats an earlier one
+// is named, with the earliest element it repeats.
+void check_repeated_elements(const BoundaryModel& model) {
+  const std::vector<std::int64_t> node = first_node_at_each_position(model);
+  using Key = std::pair<std::array<std::int64_t, 3>, std::int64_t>;  // sorted vertices, element
+  std::vector<Key> keys;
+  keys.reserve(model.element_nodes.size());
+  for (std::size_t e = 0; e < model.element_nodes.size(); ++e) {
+    std::array<std::int64_t, 3> vertices{};
+    for (int a = 0; a < 3; ++a) vertices[a] = node[model.element_nodes[e][a]];
+    std::sort(vertices.begin(), vertices.end());
+    keys.emplace_back(vertices, static_cast<std::int64_t>(e));
+  }
+  std::sort(keys.begin(), keys.end());
+  std::int64_t repeat = -1;
+  std::int64_t original = -1;
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    const bool starts_group = keys[i - 1].first != keys[i].first;
+    const bool second_of_group = !starts_group && (i == 1 || keys[i - 2].first != keys[i].first);
+    if (second_of_group && (repeat < 0 || keys[i].second < repeat)) {
+      repeat = keys[i].second;
+      original = keys[i - 1].second;
+    }
+  }
+  if (repeat >= 0) {
+    stop_geometry_error("Element " + std::to_string(repeat + 1) + " has the three vertices of element " +
+                        std::to_string(original + 1) + " (an element given twice)");
   }
 }
 
@@ -92,6 +144,7 @@ void check_half_space_model(const BoundaryModel& model, int axis) {
 
 void compute_element_geometry(BoundaryModel& model, const RunParameters& run) {
   compute_centroids_and_normals(model);
+  check_repeated_elements(model);
 
   const Extent extent = element_vertex_extent(model);
   const double largest = extent.largest_side();

@@ -9,8 +9,9 @@ namespace orvanta {
 // Fills centroid, normal, box_corner, box_size, surface_area, field_box_corner and
 // field_box_size.
 // The normal follows the vertex order: (x2 - x1) x (x3 - x1), unit length. A degenerate
-// element stops the run; so does, in the half space, a model on both sides of the
-// symmetry plane, an element lying in it or a field point beyond it.
+// element stops the run, and so does an element on the three vertices of another; so
+// does, in the half space, a model on both sides of the symmetry plane, an element lying
+// in it or a field point beyond it.
 void compute_element_geometry(BoundaryModel& model, const RunParameters& run);
 
 }  // namespace orvanta

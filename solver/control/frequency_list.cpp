@@ -1,5 +1,6 @@
 #include "solver/control/frequency_list.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "textio/format.h"
@@ -54,6 +55,18 @@ void set_frequency_of_pass(const FrequencyList& list, const RunParameters& run, 
     state.freq = run.Freq1 + static_cast<double>(ifreq - 1) * list.step;
     state.band_low = state.band_high = state.freq;
   }
+}
+
+std::vector<double> run_frequencies(const FrequencyList& list, const RunParameters& run) {
+  std::vector<double> frequencies;
+  frequencies.reserve(static_cast<std::size_t>(std::max<std::int64_t>(list.nfreq, 0)));
+  FrequencyState state;
+  state.band_high = list.first_band_edge;
+  for (std::int64_t ifreq = 1; ifreq <= list.nfreq; ++ifreq) {
+    set_frequency_of_pass(list, run, ifreq, state);
+    frequencies.push_back(state.freq);
+  }
+  return frequencies;
 }
 
 Complex wave_number(double omega, const RunParameters& run) {

@@ -14,6 +14,7 @@
 #include "solver/control/element_geometry.h"
 #include "solver/control/excitation_check.h"
 #include "solver/control/field_fmm_check.h"
+#include "solver/control/field_points_on_surface.h"
 #include "solver/control/fmm_solve_check.h"
 #include "solver/control/frequency_loop.h"
 #include "solver/control/model_blocks_reader.h"
@@ -75,7 +76,7 @@ void check_saved_results(RunContext& context) {
   if (!open_input_file(context.files, "output_result_saved.dat", stream, saved)) {
     textio::stop_run(" Saved result file output_result_saved.dat cannot be opened. Program stopped!");
   }
-  check_saved_boundary_results(*saved, context.model, context.frequencies.nfreq);
+  check_saved_boundary_results(*saved, context.model, run_frequencies(context.frequencies, context.run));
 }
 
 void start_run(RunContext& context) {
@@ -99,6 +100,8 @@ void start_run(RunContext& context) {
   compute_element_geometry(context.model, context.run);
   choose_thread_count(context.run.nthreads);
   context.frequencies = build_frequency_list(context.run);
+  // After the thread count, as the search is a parallel loop.
+  check_field_points_off_surface(context.model);
   // After the thread count, which closes the run summary: the verdict may run to a line
   // per body and should not split the summary, nor stand between the thread count and a
   // stop of the frequency check.

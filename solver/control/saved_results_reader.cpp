@@ -1,10 +1,13 @@
 #include "solver/control/saved_results_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "solver/control/frequency_list.h"
+#include "textio/format.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -12,6 +15,8 @@ namespace orvanta {
 namespace {
 
 constexpr std::string_view table_heading = " Element #";
+constexpr std::string_view frequency_heading = "  Freq. No. =";
+constexpr std::string_view frequency_label = ",  f =";
 
 // Records that may stand between the last row of one boundary table and the heading of
 // the next: the field table with its headings, the power lines and the next frequency's
@@ -33,14 +38,38 @@ bool is_table_row(const std::string& record) {
          record.find_first_not_of(' ') < 10 && textio::parse_integer(std::string_view(record).substr(0, 10), number);
 }
 
-// Reads records up to and including the next table heading, at most `allowance` of them.
-bool find_table_heading(textio::FreeFormReader& saved, std::int64_t allowance) {
+// Reads records up to and including the next table heading, at most `allowance` of them;
+// the last frequency header among them, if any, is left in `frequency_header`.
+bool find_table_heading(textio::FreeFormReader& saved, std::int64_t allowance, std::string* frequency_header = nullptr) {
   std::string record;
   for (std::int64_t r = 0; r < allowance; ++r) {
     if (!saved.read_record(record)) return false;
     if (is_table_heading(record)) return true;
+    if (frequency_header != nullptr && record.starts_with(frequency_heading)) *frequency_header = record;
   }
   return false;
+}
+
+// The frequency of a header "  Freq. No. =   1,  f = 0.5000D+02 (Hz),  k = ...": its text
+// as written, empty when the header holds none that reads as a number.
+std::string frequency_text(const std::string& header) {
+  const auto start = header.find(frequency_label);
+  const auto end = header.find(" (Hz)", start);
+  if (start == std::string::npos || end == std::string::npos) return {};
+  std::string text = header.substr(start + frequency_label.size(), end - start - frequency_label.size());
+  text.erase(0, text.find_first_not_of(' '));
+  double value = 0.0;
+  return textio::parse_real(text, value) ? text : std::string{};
+}
+
+// The table was solved at the run's frequency when its header, rounded to the digits the
+// result file keeps, reads as the run's frequency written the same way.
+bool is_run_frequency(const std::string& saved_text, const std::string& run_text) {
+  double saved = 0.0;
+  double run = 0.0;
+  textio::parse_real(saved_text, saved);
+  textio::parse_real(run_text, run);
+  return std::abs(saved - run) <= same_frequency_tolerance * std::abs(run);
 }
 
 [[noreturn]] void stop_saved_file_error(const std::string& what) {
@@ -49,16 +78,27 @@ bool find_table_heading(textio::FreeFormReader& saved, std::int64_t allowance) {
 
 }  // namespace
 
-void check_saved_boundary_results(textio::FreeFormReader& saved, const BoundaryModel& model, std::int64_t nfreq) {
+void check_saved_boundary_results(textio::FreeFormReader& saved, const BoundaryModel& model,
+                                  std::span<const double> frequencies) {
+  const auto nfreq = static_cast<std::int64_t>(frequencies.size());
   const std::int64_t allowance = scan_allowance(model);
   const std::string nelem = "nelem = " + std::to_string(model.nelem);
   std::int64_t scan = allowance;
   bool at_table = false;  // the heading has been read already
   for (std::int64_t ifreq = 1; ifreq <= nfreq; ++ifreq) {
     const std::string table = "the boundary table for frequency no. " + std::to_string(ifreq);
-    if (!at_table && !find_table_heading(saved, scan)) {
+    std::string header;
+    if (!at_table && !find_table_heading(saved, scan, &header)) {
       stop_saved_file_error("no boundary table for frequency no. " + std::to_string(ifreq) + " (the run has " +
                             std::to_string(nfreq) + ")");
+    }
+    // A table without a frequency header before it (not written by this program) is taken
+    // as it is.
+    const std::string saved_frequency = frequency_text(header);
+    const std::string run_frequency = textio::format_e(frequencies[ifreq - 1], 11, 4, 'D');
+    if (!saved_frequency.empty() && !is_run_frequency(saved_frequency, run_frequency)) {
+      stop_saved_file_error(table + " holds the solution at f = " + saved_frequency + " (Hz), not at the run's f =" +
+                            run_frequency + " (Hz)");
     }
     std::int64_t rows = 0;
     std::int64_t element_number = 0;

@@ -2,6 +2,7 @@
 // The field-only job's boundary solution: the boundary tables of output_result_saved.dat,
 // an output_result.dat kept from an earlier run, one table per frequency in file order.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "solver/common/boundary_model.h"
@@ -12,10 +13,12 @@
 namespace orvanta {
 
 // Before the first frequency: the saved file holds a boundary table for each of the run's
-// `nfreq` frequencies where the reading at each frequency will look for it, each of
-// exactly nelem readable rows. Otherwise the run stops, naming the frequency and what is
-// wrong, before any result file is written.
-void check_saved_boundary_results(textio::FreeFormReader& saved, const BoundaryModel& model, std::int64_t nfreq);
+// `frequencies` where the reading at each frequency will look for it, each of exactly
+// nelem readable rows, and each solved at its frequency of this run (the frequency header
+// before the table, to its digits). Otherwise the run stops, naming the frequency and
+// what is wrong, before any result file is written.
+void check_saved_boundary_results(textio::FreeFormReader& saved, const BoundaryModel& model,
+                                  std::span<const double> frequencies);
 
 // Finds the next boundary table of the saved file and reads its rows: `solution` gets
 // nelem entries holding the saved pressures, model.bc_value the normal derivative

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "solver/control/element_geometry.h"
 #include "textio/stop.h"
@@ -33,8 +34,8 @@ void expect_point(const Point3& p, const Point3& q) {
 
 TEST(ElementGeometry, CentroidAndNormalFollowTheVertexOrder) {
   BoundaryModel model;
-  model.node_xyz = {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}};
-  model.element_nodes = {{0, 1, 2}, {0, 2, 1}};
+  model.node_xyz = {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}, {-3, 0, 0}};
+  model.element_nodes = {{0, 1, 2}, {0, 3, 2}};
   compute_element_geometry(model, space(full_space, 0));
   expect_point(model.centroid[0], {1, 1, 0});
   expect_point(model.normal[0], {0, 0, 1});
@@ -99,6 +100,40 @@ TEST(ElementGeometry, RejectedModels) {
   EXPECT_EQ(stop_text(in_plane, space(half_space, 3)),
             " Element 1 lies in the symmetry plane; Check input.dat file. Program stopped!");
   EXPECT_EQ(stop_text(in_plane, space(half_space, 1)), "no stop");
+}
+
+// An element whose three vertices are those of another, in any order and on the same
+// nodes or on nodes given twice at the same spot, is refused naming the first element of
+// the file that repeats an earlier one and the earliest one it repeats.
+TEST(ElementGeometry, ElementGivenTwice) {
+  struct Case {
+    const char* name;
+    std::vector<std::array<std::int64_t, 3>> elements;
+    std::string stop;
+  };
+  const auto twice = [](int repeat, int original) {
+    return " Element " + std::to_string(repeat) + " has the three vertices of element " + std::to_string(original) +
+           " (an element given twice); Check input.dat file. Program stopped!";
+  };
+  // Nodes 0 to 3 are the corners of a tetrahedron; node 4 is node 0 again.
+  const Case cases[] = {
+      {"a closed tetrahedron", {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}}, "no stop"},
+      {"sharing two nodes", {{0, 1, 2}, {0, 1, 3}}, "no stop"},
+      {"the same order", {{0, 1, 2}, {0, 1, 3}, {0, 1, 2}}, twice(3, 1)},
+      {"turned round", {{0, 1, 2}, {1, 2, 0}}, twice(2, 1)},
+      {"reversed, the other normal", {{0, 1, 3}, {0, 1, 2}, {2, 1, 0}}, twice(3, 2)},
+      {"on a copy of a node", {{0, 1, 2}, {4, 2, 1}}, twice(2, 1)},
+      {"three times: the first repeat", {{1, 2, 3}, {0, 1, 2}, {3, 2, 1}, {2, 0, 1}, {1, 3, 2}},
+       twice(3, 1)},
+      {"two pairs: the first repeat in the file", {{0, 1, 3}, {0, 1, 2}, {2, 1, 0}, {3, 1, 0}}, twice(3, 2)},
+  };
+  for (const Case& c : cases) {
+    BoundaryModel model;
+    model.node_xyz = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    model.element_nodes = c.elements;
+    model.nelem = static_cast<std::int64_t>(c.elements.size());
+    EXPECT_EQ(stop_text(model, space(full_space, 0)), c.stop) << c.name;
+  }
 }
 
 TEST(ElementGeometry, FieldPointsBeyondTheSymmetryPlane) {

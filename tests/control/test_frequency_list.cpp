@@ -90,6 +90,17 @@ TEST(FrequencyList, OneOctaveBandAtASingleFrequency) {
   EXPECT_NEAR(bands[0].freq, 1000.0, 1e-9);
 }
 
+// The list a field-only job compares its saved tables with is the frequency of every pass.
+TEST(FrequencyList, RunFrequenciesAreThoseOfThePasses) {
+  for (const RunParameters& run : {frequencies(50, 150, 3, 0), frequencies(100, 200, 0, 3)}) {
+    RunParameters copy = run;
+    const std::vector<double> list = run_frequencies(build_frequency_list(copy), copy);
+    const auto each = passes(run);
+    ASSERT_EQ(list.size(), each.size());
+    for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i], each[i].freq) << i;
+  }
+}
+
 TEST(FrequencyList, Stops) {
   const std::string both_zero = "  Program stopped.";
   EXPECT_EQ(stop_text(frequencies(500, 100, 3, 0)), " Freq1 > Freq2; Check input.dat file!");

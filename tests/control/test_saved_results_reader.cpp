@@ -14,11 +14,12 @@ const std::string result_file_message = "  Error in result file output_result_sa
 
 // The records of one frequency of output_result.dat for two elements and one field point,
 // from the frequency header to the power lines.
-std::string saved_frequency(int ifreq, const std::string& row1, const std::string& row2) {
+std::string saved_frequency(int ifreq, const std::string& row1, const std::string& row2,
+                            const std::string& freq = "0.1000D+03") {
   std::string text;
   text += "\n     ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n";
-  text += "  Freq. No. =   " + std::to_string(ifreq) +
-          ",  f = 0.1000D+03 (Hz),  k = (0.1832D+01, 0.0000D+00):\n\n";
+  text += "  Freq. No. =   " + std::to_string(ifreq) + ",  f = " + freq +
+          " (Hz),  k = (0.1832D+01, 0.0000D+00):\n\n";
   text += " Solution on the Boundary:\n\n";
   text += " Element #            Pressure              SPL (dB)             Velocity            SIL (dB_SIL)\n";
   text += row1 + "\n" + row2 + "\n";
@@ -143,31 +144,51 @@ TEST(SavedResultsReader, UnreadableRowEndsTheRunWithTheReadersReport) {
 }
 
 // The check before the first frequency passes exactly the files whose tables the reading
-// at every frequency finds, and refuses a table of another model's size.
+// at every frequency finds, each at its frequency of the run, and refuses a table of
+// another model's size or of another frequency.
 TEST(SavedResultsReader, CheckBeforeTheFirstFrequency) {
   const std::string heading =
       " Element #            Pressure              SPL (dB)             Velocity            SIL (dB_SIL)\n";
-  const std::string two_tables = saved_frequency(1, row_a1, row_a2) + saved_frequency(2, row_b1, row_b2);
+  const auto tables_at = [](const std::string& f1, const std::string& f2) {
+    return saved_frequency(1, row_a1, row_a2, f1) + saved_frequency(2, row_b1, row_b2, f2);
+  };
+  const std::string two_tables = tables_at("0.1000D+03", "0.2000D+03");
   struct Case {
     const char* name;
     std::string file;
     std::int64_t nelem;
-    std::int64_t nfreq;
+    std::vector<double> frequencies;
     std::string error;  // empty when the check passes
   };
   const Case cases[] = {
-      {"a table per frequency", two_tables, 2, 2, ""},
-      {"the next heading right after the rows", heading + row_a1 + "\n" + row_a2 + "\n" + heading + row_b1 + "\n" +
-       row_b2 + "\n", 2, 2, ""},
-      {"a frequency more than the tables", two_tables, 2, 3, "no boundary table for frequency no. 3 (the run has 3)"},
+      {"a table per frequency", two_tables, 2, {100.0, 200.0}, ""},
+      {"the next heading right after the rows, no frequency to compare", heading + row_a1 + "\n" + row_a2 + "\n" +
+       heading + row_b1 + "\n" + row_b2 + "\n", 2, {100.0, 200.0}, ""},
+      {"a frequency more than the tables", two_tables, 2, {100.0, 200.0, 300.0},
+       "no boundary table for frequency no. 3 (the run has 3)"},
       {"the next heading out of reach",
-       saved_frequency(1, row_a1, row_a2) + "\n" + saved_frequency(2, row_b1, row_b2), 2, 2,
-       "no boundary table for frequency no. 2 (the run has 2)"},
-      {"an empty file", "", 2, 1, "no boundary table for frequency no. 1 (the run has 1)"},
-      {"a model of more elements", two_tables, 3, 1,
+       saved_frequency(1, row_a1, row_a2) + "\n" + saved_frequency(2, row_b1, row_b2, "0.2000D+03"), 2,
+       {100.0, 200.0}, "no boundary table for frequency no. 2 (the run has 2)"},
+      {"an empty file", "", 2, {100.0}, "no boundary table for frequency no. 1 (the run has 1)"},
+      {"a model of more elements", two_tables, 3, {100.0},
        "the boundary table for frequency no. 1 holds 2 readable rows, not nelem = 3"},
-      {"a model of fewer elements", two_tables, 1, 1,
+      {"a model of fewer elements", two_tables, 1, {100.0},
        "the boundary table for frequency no. 1 holds more rows than nelem = 1"},
+      // Solved at 50 and 150 Hz, the field job at 60 and 160 Hz: 26 % off the field.
+      {"other frequencies", tables_at("0.5000D+02", "0.1500D+03"), 2, {60.0, 160.0},
+       "the boundary table for frequency no. 1 holds the solution at f = 0.5000D+02 (Hz), not at the run's f = "
+       "0.6000D+02 (Hz)"},
+      {"the second frequency other", tables_at("0.5000D+02", "0.1500D+03"), 2, {50.0, 160.0},
+       "the boundary table for frequency no. 2 holds the solution at f = 0.1500D+03 (Hz), not at the run's f = "
+       "0.1600D+03 (Hz)"},
+      // The file keeps four digits: a third-octave centre is its own rounded value, and
+      // frequencies that round alike cannot be told apart.
+      {"third-octave centres to the file's digits", tables_at("0.1000D+03", "0.1260D+03"), 2,
+       {100.0, 125.99210498948732}, ""},
+      {"within the last digit written", two_tables, 2, {100.04, 199.96}, ""},
+      {"a last digit apart", two_tables, 2, {100.0, 200.06},
+       "the boundary table for frequency no. 2 holds the solution at f = 0.2000D+03 (Hz), not at the run's f = "
+       "0.2001D+03 (Hz)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,7 +197,7 @@ TEST(SavedResultsReader, CheckBeforeTheFirstFrequency) {
     std::istringstream file(c.file);
     textio::FreeFormReader saved(file, "output_result_saved.dat");
     try {
-      check_saved_boundary_results(saved, model, c.nfreq);
+      check_saved_boundary_results(saved, model, c.frequencies);
       EXPECT_TRUE(c.error.empty()) << "no stop";
     } catch (const textio::RunStop& stop) {
       EXPECT_EQ(stop.text, "  Error in result file output_result_saved.dat: " + c.error + ". Program stopped!");
@@ -185,7 +206,9 @@ TEST(SavedResultsReader, CheckBeforeTheFirstFrequency) {
       std::istringstream again(c.file);
       textio::FreeFormReader reader(again, "output_result_saved.dat");
       std::vector<Complex> solution;
-      for (std::int64_t f = 0; f < c.nfreq; ++f) read_saved_boundary_results(reader, air(), at_omega(1.0), model, solution);
+      for (std::size_t f = 0; f < c.frequencies.size(); ++f) {
+        read_saved_boundary_results(reader, air(), at_omega(1.0), model, solution);
+      }
       EXPECT_EQ(solution[1], Complex(-4.0, 0.0));
     }
   }

@@ -1,11 +1,13 @@
 // A run that stops before its first results leaves every file of the project folder as it
 // was, the results of an earlier run included: what the model and input.fmm fix is
-// checked before the first frequency (the saved solution of a field-only job, the octrees
-// of both FMMs against ncellmx and nleafmx, the dense matrices against the memory), and a
+// checked before the first frequency (an element given twice, a field point on the
+// surface, the saved solution of a field-only job and its frequencies, the octrees of
+// both FMMs against ncellmx and nleafmx, the dense matrices against the memory), and a
 // stop inside the first frequency (results that are not finite or overflow included)
 // comes before the result files are created.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -26,6 +28,29 @@ std::string sphere_project(const std::string& job_line, int level = 2, const std
   std::string text = sphere_input(job_line, "50 50 1 0 0", velocity, level, 1, FieldRing{2.0, 8});
   const std::string counts = "\n0 0\n0 0\n";
   return text.replace(text.find(counts), counts.size(), "\n0 0\n" + sources + "\n");
+}
+
+// The sphere project with element 1 given again as element 321, its nodes turned round.
+std::string with_element_given_twice(std::string text) {
+  const auto mesh = test::make_icosphere(1.0, 2);
+  const std::string counts = "\n320 162 ";
+  text.replace(text.find(counts), counts.size(), "\n321 162 ");
+  const auto& t = mesh.triangles[0];
+  const std::string record = "321 " + std::to_string(t[1] + 1) + " " + std::to_string(t[2] + 1) + " " +
+                             std::to_string(t[0] + 1) + " 2 (1.0, 0.0)\n";
+  return text.insert(text.find("$ Field Points"), record);
+}
+
+// The sphere project with field point 3 on the centroid of element 5.
+std::string with_field_point_on_an_element(std::string text) {
+  const auto mesh = test::make_icosphere(1.0, 2);
+  const auto& t = mesh.triangles[4];
+  Point3 centroid{};
+  for (int a = 0; a < 3; ++a) centroid[a] = (mesh.nodes[t[0]][a] + mesh.nodes[t[1]][a] + mesh.nodes[t[2]][a]) / 3.0;
+  const auto at = text.find("\n3 ", text.find("$ Field Points")) + 1;
+  char record[160];
+  std::snprintf(record, sizeof record, "3 %.17g %.17g %.17g", centroid[0], centroid[1], centroid[2]);
+  return text.replace(at, text.find('\n', at) - at, record);
 }
 
 std::string fmm_input(const std::string& tree_line) {
@@ -81,6 +106,14 @@ TEST(KeptResults, RunsStoppedBeforeTheirFirstResultsLeaveTheFolderAsItWas) {
        fmm_refusal("ncellmx (= 20)", "FMM solver", "must be at least 65 for the octree of this model"), true},
       {"FMM solve octree beyond nleafmx", fmm_solve, fmm_input("100000 2 50 0 10"), nothing,
        fmm_refusal("nleafmx (= 2)", "FMM solver", "must be at least 56 for the octree of this model"), true},
+      {"element given twice", with_element_given_twice(sphere_project("Complete 3 1")),
+       fmm_input("100000 50000 50 0 10"), nothing,
+       " Element 321 has the three vertices of element 1 (an element given twice); Check input.dat file. Program "
+       "stopped!\n",
+       true},
+      {"field point on an element", with_field_point_on_an_element(sphere_project("Complete 3 1")),
+       fmm_input("100000 50000 50 0 10"), nothing,
+       " Field point 3 lies on element 5: move it off the surface; Check input.dat file. Program stopped!\n", true},
       // Nothing tells before the first frequency that the monopole sits on a field point.
       {"stop at the field points of the first frequency", sphere_project("Complete 3 1", 2, "1 0\n(1.0, 0.0) 2 0 0"),
        fmm_input("100000 50000 50 0 10"), nothing, " A source is located at one field point (r=0). Program stopped!\n",
@@ -149,6 +182,46 @@ TEST(KeptResults, StoppedTransferMatrixJobKeepsTheSavedMatrices) {
       << outcome.out;
   EXPECT_TRUE(run.read("output_ATM_saved.dat") == first_frequency_alone);
   EXPECT_EQ(boundary_rows(run.read("output_result.dat")).size(), 80u + 12u);  // the first frequency's tables
+}
+
+// Solved at 50 and 150 Hz, the field-only job at 60 and 160 Hz used to take the saved
+// tables for its own frequencies, 26 % off in the field. The saved file records the
+// frequency of each table; a run at other frequencies is refused, naming the first.
+TEST(KeptResults, FieldOnlyJobAtOtherFrequenciesIsRefused) {
+  SolverRun run;
+  const FieldRing ring{2.0, 8};
+  run.write("input.fmm", fmm_file);
+  run.write("input.dat", sphere_input("Complete 3 1", "50 150 2 0 0", "(1.0, 0.0)", 1, 1, ring));
+  ASSERT_EQ(run.run().status, 0);
+  run.write("output_result_saved.dat", run.read("output_result.dat"));
+  struct Case {
+    const char* frequencies;
+    std::string ending;  // empty: the run goes through
+  };
+  const auto other = [](int ifreq, const char* saved, const char* wanted) {
+    return "  Error in result file output_result_saved.dat: the boundary table for frequency no. " +
+           std::to_string(ifreq) + " holds the solution at f = " + saved + " (Hz), not at the run's f = " + wanted +
+           " (Hz). Program stopped!\n";
+  };
+  const Case cases[] = {
+      {"60 160 2 0 0", other(1, "0.5000D+02", "0.6000D+02")},
+      {"50 160 2 0 0", other(2, "0.1500D+03", "0.1600D+03")},
+      {"50 150 2 0 0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frequencies);
+    run.write("input.dat", sphere_input("Field 3 1", c.frequencies, "(1.0, 0.0)", 1, 1, ring));
+    const auto before = run.files();
+    const Outcome outcome = run.run();
+    if (c.ending.empty()) {
+      EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+    EXPECT_TRUE(outcome.out.ends_with(c.ending)) << outcome.out;
+    EXPECT_EQ(outcome.out.find("Freq. No."), std::string::npos);
+    EXPECT_TRUE(run.files() == before);
+  }
 }
 
 // The solver in this process, so that the test can replace the memory reading.
