@@ -80,12 +80,13 @@ POINTS_RADII = (2.7396314867822595, 2.7399989276560652)
 def sphere_and_speck(folder, solver=3, threads=0):
     mesh = fmm_meshes.Mesh()
     fmm_meshes.add_sphere(mesh, SPHERE_CENTRE, SPHERE_RADIUS, 1)
+    rigid = len(mesh.triangles)
     fmm_meshes.add_sphere(mesh, SPECK_CENTRE, SPECK_RADIUS, 0)
     points, cells = sphere_points(POINTS_CENTRE, POINTS_RADII[0], 11, 22)
     fine, fine_cells = sphere_points(POINTS_CENTRE, POINTS_RADII[1], 28, 56)
     cells += [tuple(len(points) + i for i in cell) for cell in fine_cells]
     points += fine
-    velocity = [0.0] * 80 + [1.0] * 20
+    velocity = [0.0] * rigid + [1.0] * (len(mesh.triangles) - rigid)
     fmm_meshes.write_input(
         folder, "rigid sphere and a vibrating speck 1.7 mm from the plane x = 0 (RHCoef -1)", mesh, points, cells,
         solver=solver, threads=threads, space="Half  1  -1.0", frequencies=(31.30799723, 31.30799723, 1),
