@@ -22,7 +22,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
-import make_sphere_project  # noqa: E402  (the icosphere and the model blocks)
+import make_sphere_project  # noqa: E402  (the icosphere)
 
 EXAMPLE_FMM = ("300 10 16 1.d-4 150000000 300", "100000 50000 50 0 10")
 
@@ -59,6 +59,19 @@ class Mesh:
                 self.add_triangle(a, b, c, inward)
                 self.add_triangle(a, c, d, inward)
 
+    def merge_nodes(self):
+        """Joins the nodes that lie at one position (to 1e-9 m), each keeping the place of the
+        first of them in the order, so that faces built apart share their edges."""
+        index, nodes, renumbered = {}, [], []
+        for p in self.nodes:
+            key = tuple(round(c, 9) for c in p)
+            if key not in index:
+                index[key] = len(nodes)
+                nodes.append(p)
+            renumbered.append(index[key])
+        self.nodes = nodes
+        self.triangles = [tuple(renumbered[v] for v in tri) for tri in self.triangles]
+
     def add_box(self, lower, upper, divisions):
         """A closed box; divisions(face) gives (n1, n2) for the faces '-x', '+x', '-y', '+y', '-z', '+z'."""
         x0, y0, z0 = lower
@@ -91,6 +104,39 @@ def add_sphere(mesh, centre, radius, level, keep=lambda centroid: True):
                 index[v] = mesh.node([centre[i] + radius * unit_nodes[v][i] for i in range(3)])
             ids.append(index[v])
         mesh.add_triangle(*ids, inward=[-x for x in centroid])
+
+
+def add_cylinder(mesh, radius, length, around, along):
+    """A closed circular cylinder on the z axis from z = 0 to `length`: its side in `along`
+    rings of `around` squares of two triangles, each end in a ring of 2 `around` triangles
+    out to half the radius and a fan of `around` triangles inside it. Nodes: the side's
+    rings from z = 0 up, then each end's inner ring and centre."""
+    def ring(r, z):
+        return [mesh.node((r * math.cos(2 * math.pi * j / around), r * math.sin(2 * math.pi * j / around), z))
+                for j in range(around)]
+
+    side = [ring(radius, length * i / along) for i in range(along + 1)]
+    ends = []
+    for z in (0.0, length):
+        inner = ring(radius / 2, z)
+        ends.append((inner, mesh.node((0.0, 0.0, z))))
+
+    def outward(j):
+        return (math.cos(2 * math.pi * (j + 0.5) / around), math.sin(2 * math.pi * (j + 0.5) / around), 0.0)
+
+    for i in range(along):
+        for j in range(around):
+            k = (j + 1) % around
+            inward = [-c for c in outward(j)]
+            mesh.add_triangle(side[i][j], side[i + 1][j], side[i + 1][k], inward)
+            mesh.add_triangle(side[i][j], side[i + 1][k], side[i][k], inward)
+    for (inner, centre), rim, inward in zip(ends, (side[0], side[-1]), ((0, 0, 1), (0, 0, -1))):
+        for j in range(around):
+            k = (j + 1) % around
+            mesh.add_triangle(rim[j], inner[k], inner[j], inward)
+            mesh.add_triangle(rim[j], rim[k], inner[k], inward)
+        for j in range(around):
+            mesh.add_triangle(inner[j], inner[(j + 1) % around], centre, inward)
 
 
 def graded_cube(args):
@@ -231,30 +277,64 @@ def latitude_shells(radii, nlat, nlon):
     return points, cells
 
 
-def write_project(folder, mesh, args, points, cells=()):
+PLANE_WAVE = (1.0, (0.3, 0.2, -1.0))  # amplitude and direction of the scattering bodies' incident wave
+
+
+def _number(x):
+    """A float as the shortest text that reads back to it."""
+    return repr(float(x))
+
+
+def _pair(z):
+    z = complex(z)
+    return f"({_number(z.real)}, {_number(z.imag)})"
+
+
+def write_input(folder, title, mesh, points=(), cells=(), *, solver=1, threads=0, space="Full  0  0.d0",
+                waves=(), frequencies=(300.0, 300.0, 1), rules="1 3 3 0 One", velocity=0.0, fmm=EXAMPLE_FMM):
+    """Writes the project folder of a mesh in air: input.dat (a complete job) and input.fmm.
+
+    `space`: the line of the space ("Half  2  0.6": a reflecting plane y = 0 with the
+    coefficient 0.6); `waves`: the incident plane waves, each (amplitude, direction);
+    `frequencies`: (first, last, count); `rules`: the line of the Burton-Miller switch, the
+    two rules, animation and Tecplot data; `velocity`: the normal velocity of every element,
+    one number (real or complex) or one a element; cells are 0-based quadruples of points;
+    `fmm`: the two value lines of input.fmm."""
     os.makedirs(folder, exist_ok=True)
-    pulsating = args.velocity is not None
-    freqs = args.freq if len(args.freq) > 1 else args.freq * 2
+    velocities = velocity if isinstance(velocity, (list, tuple)) else [velocity] * len(mesh.triangles)
+    lines = [title, f"Complete  {solver}  {threads}", space,
+             f"{len(mesh.triangles)} {len(mesh.nodes)} {len(points)} {len(cells)} 1", f"{len(waves)} 0"]
+    lines += [f"{_pair(amplitude)} " + " ".join(_number(c) for c in direction) for amplitude, direction in waves]
+    first, last, count = frequencies
+    lines += ["0 0", "343.0 1.21 2.d-5 1.d-12 0.0", f"{_number(first)} {_number(last)} {count} 0 0", rules]
+    lines.append("$ Nodes:")
+    lines += [f"{i} {p[0]:.15e} {p[1]:.15e} {p[2]:.15e}" for i, p in enumerate(mesh.nodes, 1)]
+    lines.append("$ Elements and Boundary Conditions:")
+    lines += [f"{e} {a + 1} {b + 1} {c + 1} 2 {_pair(v)}" for e, ((a, b, c), v) in enumerate(zip(mesh.triangles,
+                                                                                                 velocities), 1)]
+    if points:
+        lines.append("$ Field Points")
+        lines += [f"{i} {p[0]:.15e} {p[1]:.15e} {p[2]:.15e}" for i, p in enumerate(points, 1)]
+        lines.append("$ Field Cells")
+        lines += [f"{c} {q[0] + 1} {q[1] + 1} {q[2] + 1} {q[3] + 1}" for c, q in enumerate(cells, 1)]
+    lines.append("$ End of the File")
     with open(os.path.join(folder, "input.dat"), "w") as f:
-        f.write(f"{args.body}: {len(mesh.triangles)} elements\n")
-        f.write(f"Complete  {args.solver}  {args.threads}\n")
-        f.write("Full  0  0.d0\n")
-        f.write(f"{len(mesh.triangles)} {len(mesh.nodes)} {len(points)} {len(cells)} 1\n")
-        if pulsating:
-            f.write("0 0\n")
-        else:
-            f.write("1 0\n(1.0, 0.0) 0.3 0.2 -1.0\n")
-        f.write("0 0\n")
-        f.write("343.0 1.21 2.d-5 1.d-12 0.0\n")
-        f.write(f"{freqs[0]:g} {freqs[-1]:g} {len(args.freq)} 0 0\n")
-        f.write(f"{args.hbie} 3 3 0 One\n")
-        value = args.velocity if pulsating else 0.0
-        make_sphere_project.write_model_blocks(f, mesh.nodes, mesh.triangles, value, points, cells)
-    fmm = args.fmm or EXAMPLE_FMM
+        f.write("\n".join(lines) + "\n")
     with open(os.path.join(folder, "input.fmm"), "w") as f:
         f.write("Leaf size, max level, expansion order, tolerance, nstk, max iterations / ncellmx, nleafmx, restart, "
                 "field FMM, field order\n")
         f.write(fmm[0] + "\n" + fmm[1] + "\n")
+
+
+def write_project(folder, mesh, args, points, cells=()):
+    """The project of a body that pulsates with args.velocity (a number, or one a element),
+    or, where that is None, is rigid under PLANE_WAVE."""
+    pulsating = args.velocity is not None
+    freqs = args.freq if len(args.freq) > 1 else args.freq * 2
+    write_input(folder, f"{args.body}: {len(mesh.triangles)} elements", mesh, points, cells, solver=args.solver,
+                threads=args.threads, waves=() if pulsating else [PLANE_WAVE],
+                frequencies=(freqs[0], freqs[-1], len(args.freq)), rules=f"{args.hbie} 3 3 0 One",
+                velocity=args.velocity if pulsating else 0.0, fmm=args.fmm or EXAMPLE_FMM)
 
 
 def main():

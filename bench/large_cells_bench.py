@@ -1,6 +1,8 @@
-#!/usr/bin/env python3
-"""The FMM where its cells are large against the wavelength: far field points, high ka,
-long and spread-out bodies, each against its reference, on any `solver` binary.
+#!/usr/bin/python3
+"""The FMM where it is hard, each case against its reference, on any `solver` binary: cells
+large against the wavelength (far field points, high ka, long and spread-out bodies), and
+field points by FMM beside a reflecting plane and about a compact source at a very low
+frequency.
 
   bench/large_cells_bench.py --solver build/solver
   bench/large_cells_bench.py --solver /elsewhere/solver --cases ring-10m two-spheres-100m --threads 8
@@ -40,13 +42,18 @@ differ); "warn" counts the console lines of the FMM runs that say "warning", "di
 converge" or "will try" (a fallback), and the first of them is printed under the table.
 Project folders and consoles (console.txt) stay in --work for inspection.
 
-Cases come from the reproducers in --cases-dir (copied, then edited: frequency, field
-points, node positions) or are generated: the spheres by bench/fmm_meshes.py, the head by
-bench/head_proxy.py. The "issue" column is what the original report measured on the
-solver of its day.
+Every case is written by the repository: the bundled example (examples/pulsating_sphere)
+with one more field point; the spheres and the cylinder by bench/fmm_meshes.py; the head
+by bench/head_proxy.py; the box and the sphere beside a reflecting plane and the plate at
+7.66 Hz by bench/field_fmm_cases.py. Each is the model, frequencies and settings of a
+report (the head a stand-in for a scan), and the "issue" column is what that report
+measured on the solver of its day. The box cases draw their points with
+numpy, as their report did: run this with a python3 that has it (/usr/bin/python3, with
+Debian's python3-numpy), or leave them out with --cases.
 """
 import argparse
 import fcntl
+import importlib.util
 import math
 import os
 import re
@@ -58,9 +65,12 @@ from types import SimpleNamespace
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import field_fmm_cases  # noqa: E402
 import fmm_accuracy_bench  # noqa: E402  (reading output_result.dat, the differences)
 import fmm_meshes  # noqa: E402
 import head_proxy  # noqa: E402
+
+EXAMPLE = os.path.join(HERE, "..", "examples", "pulsating_sphere")
 
 EXAMPLE_LINE2, EXAMPLE_LINE3 = fmm_meshes.EXAMPLE_FMM
 TIGHT_60 = "300 10 60 1.d-6 150000000 300"
@@ -111,20 +121,12 @@ class Project:
     def counts(self):
         return [int(v) for v in self.dat[3].split()[:5]]
 
-    def field_points(self):
-        start, n = self.block("$ Field Points"), self.counts()[2]
-        return [tuple(float(v) for v in line.split()[1:4]) for line in self.dat[start:start + n]]
-
-    def set_field_point(self, index, p):
-        self.dat[self.block("$ Field Points") + index] = f"{index + 1} {p[0]!r} {p[1]!r} {p[2]!r}"
-
-    def move_nodes(self, select, shift):
-        start, n = self.block("$ Nodes"), self.counts()[1]
-        for i in range(start, start + n):
-            number, *xyz = self.dat[i].split()
-            p = [float(v) for v in xyz]
-            if select(p):
-                self.dat[i] = f"{number} " + " ".join(repr(p[k] + shift[k]) for k in range(3))
+    def add_field_point(self, p):
+        """One more field point, after the last one, in no cell."""
+        counts = self.counts()
+        self.dat.insert(self.block("$ Field Points") + counts[2], f"{counts[2] + 1} {p[0]!r} {p[1]!r} {p[2]!r}")
+        counts[2] += 1
+        self.dat[3] = " ".join(str(c) for c in counts)
 
     def drop_field_points(self):
         """The same model without field points or cells."""
@@ -151,41 +153,65 @@ class Project:
 # Making the cases' projects. Each maker writes a complete project into `folder`.
 
 
-def from_reproducer(name, edit=lambda project: None):
+def example_point(x, frequency=250.0):
+    """The bundled example with one more field point, number 97, at (x, 0, 0)."""
     def make(folder, args):
-        source = os.path.join(args.cases_dir, name)
         for file in ("input.dat", "input.fmm"):
-            shutil.copy(os.path.join(source, file), folder)
+            shutil.copy(os.path.join(EXAMPLE, file), folder)
         project = Project(folder)
-        edit(project)
+        project.add_field_point((x, 0.0, 0.0))
+        project.set_frequencies(frequency, frequency, 1)
         project.save()
     return make
 
 
-def example_point(x, frequency=250.0):
-    """The bundled example with one more field point, number 97, at (x, 0, 0)."""
-    def edit(project):
-        project.set_field_point(96, (x, 0.0, 0.0))
-        project.set_frequencies(frequency, frequency, 1)
-    return from_reproducer("far-field-point", edit)
+def sphere(level):
+    """A unit icosphere of 20 4^level elements about the origin."""
+    mesh = fmm_meshes.Mesh()
+    fmm_meshes.add_sphere(mesh, (0.0, 0.0, 0.0), 1.0, level)
+    return mesh
 
 
-def scaled_ring(factor):
-    def edit(project):
-        for i, p in enumerate(project.field_points()):
-            project.set_field_point(i, tuple(factor * c for c in p))
-    return from_reproducer("far-field-point/ring-10m", edit)
+def pulsating_sphere_ring(radius):
+    """The bundled example's sphere (320 elements, v = 1, solved densely) with 72 points on a
+    circle of `radius` in the plane z = 0, at 50, 150 and 250 Hz."""
+    def make(folder, args):
+        points = [(radius * math.cos(2 * math.pi * j / 72), radius * math.sin(2 * math.pi * j / 72), 0.0)
+                  for j in range(72)]
+        fmm_meshes.write_input(folder, f"pulsating sphere, 72 points at {radius:g} m", sphere(2), points, solver=3,
+                               frequencies=(50.0, 250.0, 3), velocity=1.0)
+    return make
 
 
-def at_frequency(name, frequency):
-    return from_reproducer(name, lambda project: project.set_frequencies(frequency, frequency, 1))
+def rigid_sphere(level, frequency, points=()):
+    """A rigid unit icosphere under the plane wave of fmm_meshes, solved densely where it
+    has field points and by FMM where not."""
+    def make(folder, args):
+        mesh = sphere(level)
+        fmm_meshes.write_input(folder, f"rigid sphere, {len(mesh.triangles)} elements", mesh, points,
+                               solver=3 if points else 1, waves=[fmm_meshes.PLANE_WAVE],
+                               frequencies=(frequency, frequency, 1))
+    return make
 
 
 def two_spheres(distance):
-    """The reproducer's two unit spheres, the second (rigid) one moved to `distance` on x."""
-    def edit(project):
-        project.move_nodes(lambda p: p[0] > 15.0, (distance - 30.0, 0.0, 0.0))
-    return from_reproducer("two-spheres-30m", edit)
+    """Two unit spheres of 320 elements, the second (rigid) one `distance` from the first
+    (pulsating, v = 1) along x, at 50, 150 and 250 Hz."""
+    def make(folder, args):
+        mesh = sphere(2)
+        fmm_meshes.add_sphere(mesh, (distance, 0.0, 0.0), 1.0, 2)
+        fmm_meshes.write_input(folder, f"two spheres {distance:g} m apart", mesh, frequencies=(50.0, 250.0, 3),
+                               velocity=[1.0] * 320 + [0.0] * 320)
+    return make
+
+
+def long_cylinder(folder, args):
+    """A rigid closed cylinder 20 m long of radius 0.25 m, 4,896 elements, under a plane wave
+    along (0, 0.3, 1), at 100 and 250 Hz."""
+    mesh = fmm_meshes.Mesh()
+    fmm_meshes.add_cylinder(mesh, 0.25, 20.0, 16, 150)
+    fmm_meshes.write_input(folder, "rigid cylinder 20 m x 0.5 m", mesh, waves=[(1.0, (0.0, 0.3, 1.0))],
+                           frequencies=(100.0, 250.0, 2))
 
 
 def head(frequency, ears=None, field_radius=1.0, field_n=12):
@@ -211,12 +237,24 @@ def pulsating_sphere_shells(level, frequency, radii, nlat, nlon):
     return make
 
 
+def written_by(write, **settings):
+    """The maker of a case of bench/field_fmm_cases.py: `write` with `settings`."""
+    def make(folder, args):
+        write(folder, **settings)
+    return make
+
+
+def box_beside_plane(cluster_y):
+    return written_by(field_fmm_cases.box_beside_plane, cluster_y=cluster_y)
+
+
 # ---------------------------------------------------------------------------------------
 # The cases. Field settings: (label, field_expansion_order, issue). Boundary settings:
 # (label, input.fmm line 2, issue). `probe`: a 0-based field point reported on its own;
-# `body`: the 0-based element range of the second body.
+# `body`: the 0-based element range of the second body; `numpy`: the maker needs numpy.
 
 SHELL_RADII = [1.2 + 1.8 * s / 9 for s in range(10)]
+POINTS_R15 = fmm_meshes.latitude_shells([1.5], 10, 20)[0]  # 200 points on r = 1.5, in no cell
 
 CASES = {
     "example-30m": dict(kind="field", make=example_point(30.0), probe=96, settings=[
@@ -225,10 +263,10 @@ CASES = {
         ("order 40", 40, "point 97: 0.045 vs 4.02 Pa")]),
     "example-3m": dict(kind="field", make=example_point(3.0), probe=96, settings=[
         ("order 10", 10, "point 97: 160.8 vs 134 Pa (30 %)")]),
-    "ring-10m": dict(kind="field", make=from_reproducer("far-field-point/ring-10m"), settings=[
+    "ring-10m": dict(kind="field", make=pulsating_sphere_ring(10.0), settings=[
         ("order 10", 10, "1.7e-2 / 1.1 / 0.94 at 50 / 150 / 250 Hz"),
         ("order 40", 40, "0 / 2.5e-5 / 7.1e-2")]),
-    "ring-30m": dict(kind="field", make=scaled_ring(3.0), settings=[
+    "ring-30m": dict(kind="field", make=pulsating_sphere_ring(30.0), settings=[
         ("order 40", 40, "1.2 at 150 and 250 Hz")]),
     "head-2k": dict(kind="field", make=head(2000.0), settings=[
         ("order 10", 10, "0.125"), ("order 24", 24, "0.092"), ("order 40", 40, "1.1e-4")]),
@@ -238,9 +276,9 @@ CASES = {
         ("order 10", 10, "1.04"), ("order 24", 24, "1.12"), ("order 40", 40, "1.5e-3")]),
     "hrtf-2m": dict(kind="field", make=head(2000.0, ears=1.0, field_radius=2.0), settings=[
         ("order 10", 10, "1.39"), ("order 24", 24, "1.09"), ("order 40", 40, "1.16")]),
-    "sphere1280-ka10": dict(kind="field", make=from_reproducer("field-order-high-ka"), settings=[
+    "sphere1280-ka10": dict(kind="field", make=rigid_sphere(3, freq_of_ka(10.0), POINTS_R15), settings=[
         ("order 10", 10, "4.8e-2"), ("order 16", 16, "2.1e-4"), ("order 24", 24, "7e-7")]),
-    "sphere1280-ka20": dict(kind="field", make=at_frequency("field-order-high-ka", freq_of_ka(20.0)), settings=[
+    "sphere1280-ka20": dict(kind="field", make=rigid_sphere(3, freq_of_ka(20.0), POINTS_R15), settings=[
         ("order 10", 10, "0.81"), ("order 16", 16, "0.29"), ("order 24", 24, "5.6e-3")]),
     "two-spheres-30m": dict(kind="boundary", make=two_spheres(30.0), body=(320, 640), settings=[
         ("example", EXAMPLE_LINE2, "4.9e-5 / 2.4e-2 / 5.1e-2; body 41 % / 110 % at 150 / 250"),
@@ -248,17 +286,30 @@ CASES = {
     "two-spheres-100m": dict(kind="boundary", make=two_spheres(100.0), body=(320, 640), settings=[
         ("example", EXAMPLE_LINE2, "1.0e-2 to 1.7e-2; body 100 %"),
         ("order 60 tol 1e-6", TIGHT_60, "1.0e-2 at 250; body 19 % / 100 % at 150 / 250")]),
-    "long-cylinder": dict(kind="boundary", make=from_reproducer("long-cylinder"), settings=[
+    "long-cylinder": dict(kind="boundary", make=long_cylinder, settings=[
         ("example", EXAMPLE_LINE2, "4.8e-3 / 5.0e-2 at 100 / 250 Hz"),
         ("order 30", "300 10 30 1.d-4 150000000 300", "3.4e-2 at 250 Hz (also 1.7e-2, frequency not given)"),
         ("order 60 tol 1e-6", TIGHT_60, "6.2e-5 at 250 Hz")]),
-    "sphere5120-ka20": dict(kind="boundary", make=from_reproducer("sphere-ka20"), settings=[
+    "sphere5120-ka20": dict(kind="boundary", make=rigid_sphere(4, freq_of_ka(20.0)), settings=[
         ("example", EXAMPLE_LINE2, "2.7e-2"),
         ("order 24", "300 10 24 1.d-4 150000000 300", "3.2e-4")]),
-    "sphere5120-ka14": dict(kind="boundary", make=at_frequency("sphere-ka20", freq_of_ka(14.0)), settings=[
+    "sphere5120-ka14": dict(kind="boundary", make=rigid_sphere(4, freq_of_ka(14.0)), settings=[
         ("example", EXAMPLE_LINE2, "1.1e-3")]),
     "sphere20480-100k": dict(kind="field", make=pulsating_sphere_shells(5, 100.0, SHELL_RADII, 100, 100), settings=[
         ("order 10", 10, "speed: at least 20 x direct"), ("order 16", 16, "")]),
+    "box-plane": dict(kind="field", make=box_beside_plane(-6.0), numpy=True, probe=147, settings=[
+        ("order 16 tol 1e-6", 16, "82 (point 148: 136.5 against 98.0 dB)")]),
+    "box-plane-cluster-5": dict(kind="field", make=box_beside_plane(-5.0), numpy=True, settings=[
+        ("order 16 tol 1e-6", 16, "9.9e-2")]),
+    "box-plane-cluster-5.05": dict(kind="field", make=box_beside_plane(-5.05), numpy=True, settings=[
+        ("order 16 tol 1e-6", 16, "3.7e-3")]),
+    "box-plane-cluster-5.2": dict(kind="field", make=box_beside_plane(-5.2), numpy=True, settings=[
+        ("order 16 tol 1e-6", 16, "1.2e-4")]),
+    "sphere-speck-plane": dict(kind="field", make=written_by(field_fmm_cases.sphere_and_speck), settings=[
+        ("order 16", 16, "p 6.0e-2, v 0.44")]),
+    "plate-7.66hz": dict(kind="field", make=written_by(field_fmm_cases.plate_patch), settings=[
+        ("example (order 10)", 10, "p 2.3e-2, v 0.10"), ("order 16", 16, "p 5.7e-3, v 3.9e-2"),
+        ("order 20", 20, "p 1.7e-3, v 3.1e-2")]),
 }
 
 
@@ -456,7 +507,6 @@ def main():
     parser.add_argument("--cases", nargs="+", default=list(CASES), metavar="NAME")
     parser.add_argument("--threads", type=int, default=8)
     parser.add_argument("--work", default="large-cells-work", help="scratch folder for the projects")
-    parser.add_argument("--cases-dir", default="/work/shared/cases/large-cells", help="the issue's reproducers")
     parser.add_argument("--lock", default="/tmp/orvanta-bench.lock", help="lock file held by each run ('' for none)")
     parser.add_argument("--list", action="store_true", help="list the cases and stop")
     args = parser.parse_args()
@@ -469,6 +519,10 @@ def main():
     unknown = [name for name in args.cases if name not in CASES]
     if unknown:
         parser.error(f"unknown cases: {' '.join(unknown)} (--list shows them)")
+    drawn = [name for name in args.cases if CASES[name].get("numpy")]
+    if drawn and importlib.util.find_spec("numpy") is None:
+        parser.error(f"the cases {' '.join(drawn)} draw their points with numpy, which {sys.executable} lacks "
+                     "(Debian's python3-numpy is for /usr/bin/python3); or leave them out with --cases")
     args.solver = os.path.abspath(args.solver)
     args.work = os.path.abspath(args.work)
     os.makedirs(args.work, exist_ok=True)
