@@ -145,6 +145,10 @@ int main(int argc, char** argv) {
                 "evaluations)\n",
                 stages.tree, static_cast<long long>(stages.cells), static_cast<long long>(stages.levels),
                 static_cast<long long>(stages.translations), static_cast<long long>(stages.point_evaluations));
+    std::printf("direct entries         %9.3g  (%.2g of all element-point pairs)\n",
+                static_cast<double>(stages.direct_entries),
+                static_cast<double>(stages.direct_entries) /
+                    (static_cast<double>(model.nelem) * static_cast<double>(model.nfield)));
     std::printf("level orders          ");
     for (const std::int64_t order : stages.level_orders) std::printf(" %lld", static_cast<long long>(order));
     std::printf("\n");
