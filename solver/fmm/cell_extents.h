@@ -48,6 +48,9 @@ std::vector<CellExtent> measure_cell_extents(const Octree& tree, std::span<const
 // the source cube starts h from it.
 inline constexpr double largest_translation_ratio = 0.8660254037844386;
 
+// The mirror image of a box in the plane where coordinate `axis` is zero.
+Box3 mirrored(const Box3& box, int axis);
+
 // Distance from a point to a box (0 inside it).
 double distance_to_box(const Point3& x, const Box3& box);
 bool boxes_overlap(const Box3& a, const Box3& b);

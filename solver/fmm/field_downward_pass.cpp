@@ -46,16 +46,25 @@ struct PointSums {
     if (with_normal) sums.dpdn[i] += weight * at.derivative;
   }
 
-  // The multipole expansions the plan evaluates at the points of `target`, and their images.
+  // The multipole expansions the plan evaluates at the points of `target`, and their images;
+  // a point too near a source for its expansion sums the source's elements directly.
   void evaluate_multipoles(std::int64_t target, std::span<const std::int64_t> points) {
-    if (system.plan.multipole_to_points.of(target).empty()) return;
-    const PlannedMultipoles planned{system.tree, system.plan, system.layout, expansions.multipole, eq.k,
-                                    eq.image_plane()};
+    const InteractionPlan& plan = system.plan;
+    if (plan.multipole_to_points.of(target).empty()) return;
+    const PlannedMultipoles planned{system.tree, plan, system.layout, expansions.multipole, eq.k, eq.image_plane()};
     for (const std::int64_t i : points) {
       const Point3& n = normals[i];
       const bool with_normal = has_normal(n);
       add(i, 1.0, fmm_evaluate_planned_multipoles(planned, target, model.field_xyz[i], with_normal ? &n : nullptr),
           with_normal);
+      for (std::int64_t j = plan.multipole_to_points.start[target]; j < plan.multipole_to_points.start[target + 1];
+           ++j) {
+        const std::int64_t source = plan.multipole_to_points.cells[j];
+        if (!reached_by_multipole(plan.multipole_reach[j], system.tree.centre(source), model.field_xyz[i],
+                                  plan.image_plane)) {
+          sum_near_cell(source, std::span(&i, 1));
+        }
+      }
     }
   }
 

@@ -37,8 +37,9 @@ struct FieldWork {
   double direct = 0.0;
 };
 
-FieldWork estimate_work(const FieldTree& tree, const InteractionPlan& plan, const ExpansionLayout& layout,
-                        std::int64_t nelem, std::int64_t nfield, std::int64_t rule_points) {
+FieldWork estimate_work(const FieldTree& tree, const TargetRuns& targets, const InteractionPlan& plan,
+                        const ExpansionLayout& layout, std::int64_t nelem, std::int64_t nfield,
+                        std::int64_t rule_points) {
   const auto size = [&](std::int64_t c) { return static_cast<double>(expansion_size(layout.order(tree, c))); };
   const auto cube = [&](std::int64_t c) {
     const double p1 = static_cast<double>(layout.order(tree, c) + 1);
@@ -60,8 +61,15 @@ FieldWork estimate_work(const FieldTree& tree, const InteractionPlan& plan, cons
       work.fmm += 0.5 * static_cast<double>(tree.cell_point_count[c]) * size(c);
     }
     for (const std::int64_t s : plan.translations.of(c)) work.fmm += 0.07 * std::max(cube(c), cube(s));
-    for (const std::int64_t s : plan.multipole_to_points.of(c)) {
-      work.fmm += 0.5 * static_cast<double>(tree.cell_point_count[c]) * size(s);
+    for (std::int64_t j = plan.multipole_to_points.start[c]; j < plan.multipole_to_points.start[c + 1]; ++j) {
+      const std::int64_t s = plan.multipole_to_points.cells[j];
+      std::int64_t reached = 0;
+      for (const std::int64_t i : targets.of(c)) {
+        if (reached_by_multipole(plan.multipole_reach[j], tree.centre(s), targets.position[i], plan.image_plane)) {
+          ++reached;
+        }
+      }
+      work.fmm += 0.5 * static_cast<double>(reached) * size(s);
     }
   }
   return work;
@@ -105,14 +113,16 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
       fmm_build_field_tree(model.centroid, model.field_xyz, model.field_box_corner, model.field_box_size, limits);
   const TargetRuns targets = tree.targets(model.field_xyz);
   const std::vector<CellExtent> extents = measure_cell_extents(tree, source_triangles(model), targets);
-  const PlanSettings settings{fmm.field_expansion_order, expansion_accuracy(fmm.tolerance), eq.k, rule_points};
+  const PlanSettings settings{fmm.field_expansion_order, expansion_accuracy(fmm.tolerance), eq.k, rule_points,
+                              eq.half_space && eq.plane.coefficient != 0.0 ? std::optional(eq.plane) : std::nullopt,
+                              {true, model.ncell > 0}};
   const InteractionPlan plan = build_interaction_plan(tree, extents, targets, settings,
                                                       field_plan_candidates(tree, fmm.max_leaf_elements));
   const ExpansionLayout layout = plan_expansion_layout(tree, extents, plan, eq.k, fmm.field_expansion_order);
 
   stages.tree = watch.lap();
 
-  const FieldWork work = estimate_work(tree, plan, layout, model.nelem, model.nfield, rule_points);
+  const FieldWork work = estimate_work(tree, targets, plan, layout, model.nelem, model.nfield, rule_points);
   if (only_if_faster && !fmm_saves_work(work)) {
     textio::message(hand_on_warning);
     return false;

@@ -30,13 +30,14 @@ class PlanBuilder {
         extents_(extents),
         targets_(targets),
         settings_(settings),
-        rule_(settings.accuracy, settings.k),
+        rule_(settings.accuracy, settings.k, settings.demands),
         handed_down_(static_cast<std::size_t>(tree.cell_count())),
         closest_source_(static_cast<std::size_t>(tree.nlevels + 1), std::numeric_limits<double>::infinity()) {
     const auto levels = static_cast<std::size_t>(tree.nlevels + 1);
     plan_.source_order.assign(levels, 0);
     plan_.target_order.assign(levels, 0);
     for (CellLists* lists : {&plan_.translations, &plan_.direct, &plan_.multipole_to_points}) lists->start.assign(1, 0);
+    plan_.image_plane = settings.image_plane;
   }
 
   InteractionPlan build(const PlanCandidates& candidates) {
@@ -80,15 +81,27 @@ class PlanBuilder {
     return Descent::direct;
   }
 
-  void resolve(std::int64_t t, std::int64_t s, bool for_order) {
+  // The translation of s into t, and in a half space into t's image as well.
+  PairVerdict judge(std::int64_t t, std::int64_t s) {
     const std::int64_t p = settings_.max_order;
-    const PairVerdict v = rule_.judge(extents_[s], tree_.centre(s), p, extents_[t], tree_.centre(t), p);
+    const PairVerdict real = rule_.judge(extents_[s], tree_.centre(s), p, extents_[t], tree_.centre(t), p);
+    if (!settings_.image_plane) return real;
+    return both(real, rule_.judge_image(extents_[s], tree_.centre(s), p, extents_[t], tree_.centre(t), p,
+                                        settings_.image_plane->axis));
+  }
+
+  void resolve(std::int64_t t, std::int64_t s, bool for_order) {
+    const PairVerdict v = judge(t, s);
     if (v.translates()) {
       plan_.translations.cells.push_back(s);
       need(plan_.source_order, s, v.multipole.order);
       need(plan_.target_order, t, v.local.order);
       double& closest = closest_source_[static_cast<std::size_t>(tree_.cell_level[t])];
       closest = std::min(closest, distance_to_box(tree_.centre(t), extents_[s].vertices));
+      if (settings_.image_plane) {
+        closest = std::min(closest,
+                           distance_to_box(mirrored(tree_.centre(t), settings_.image_plane->axis), extents_[s].vertices));
+      }
       ++plan_.report.translations;
       return;
     }
@@ -113,21 +126,80 @@ class PlanBuilder {
         return;
       case Descent::points: {
         const std::int64_t order = v.multipole.order;
-        const double by_expansion = coefficient_per_rule_point * static_cast<double>(expansion_size(order));
-        const double by_elements = static_cast<double>(tree_.count(s) * settings_.rule_points);
-        if (by_expansion < by_elements) {
-          plan_.multipole_to_points.cells.push_back(s);
-          need(plan_.source_order, s, order);
-          plan_.report.point_evaluations += targets_.count[t];
+        if (expansion_cost(order) < direct_cost(s)) {
+          add_points(t, s, order, 0.0, targets_.count[t]);
           return;
         }
         add_direct(t, s, for_order);
         return;
       }
       case Descent::direct:
-        add_direct(t, s, for_order);
+        if (!split_points(t, s, for_order)) add_direct(t, s, for_order);
         return;
     }
+  }
+
+  // The cost, in rule-point kernels, of a source's expansion of `order` at one point (with
+  // its derivative where that is asked for), and of its elements summed at one point.
+  double expansion_cost(std::int64_t order) const {
+    return coefficient_per_rule_point * static_cast<double>(expansion_size(order)) *
+           (settings_.demands.derivative ? 2.0 : 1.0);
+  }
+  double direct_cost(std::int64_t s) const { return static_cast<double>(tree_.count(s) * settings_.rule_points); }
+
+  void add_points(std::int64_t t, std::int64_t s, std::int64_t order, double reach, std::int64_t reached) {
+    plan_.multipole_to_points.cells.push_back(s);
+    plan_.multipole_reach.push_back(reach);
+    need(plan_.source_order, s, order);
+    plan_.report.point_evaluations += reached;
+    (void)t;
+  }
+
+  // A target without children whose farther points the source's expansion reaches well: those
+  // take the expansion, the nearer ones the source's elements directly, where that costs less
+  // than summing them at every point. Only where the expansions must meet the accuracy at
+  // the points: elsewhere a pair goes whole one way or the other.
+  bool split_points(std::int64_t t, std::int64_t s, bool for_order) {
+    if (!settings_.demands.accuracy_at_points || target_splits(t)) return false;
+    const std::int64_t p = settings_.max_order;
+    const CellExtent& source = extents_[s];
+    const Point3 centre = tree_.centre(s);
+    double nearest = std::numeric_limits<double>::infinity(), farthest = 0.0;
+    const auto measure = [&](const Point3& x) {
+      const double d = std::hypot(x[0] - centre[0], x[1] - centre[1], x[2] - centre[2]);
+      nearest = std::min(nearest, d);
+      farthest = std::max(farthest, d);
+    };
+    for (const std::int64_t i : targets_.of(t)) {
+      measure(targets_.position[i]);
+      if (settings_.image_plane) measure(mirrored(targets_.position[i], settings_.image_plane->axis));
+    }
+    double reach = rule_.least_multipole_reach(source, p, nearest, farthest);
+    // No point in the near-singular zone of an element takes an expansion.
+    reach = std::max(reach, farthest_corner(centre, source.near_zone));
+    if (!(reach <= farthest)) return false;
+    std::int64_t reached = 0;
+    for (const std::int64_t i : targets_.of(t)) {
+      if (reached_by_multipole(reach, centre, targets_.position[i], settings_.image_plane)) ++reached;
+    }
+    const std::int64_t rest = targets_.count[t] - reached;
+    if (reached == 0) return false;
+    const double split = static_cast<double>(reached) * expansion_cost(p) + static_cast<double>(rest) * direct_cost(s);
+    if (!(split < static_cast<double>(targets_.count[t]) * direct_cost(s))) return false;
+    add_points(t, s, p, reach, reached);
+    const std::int64_t entries = tree_.count(s) * rest;
+    plan_.report.direct_entries += entries;
+    if (for_order) plan_.report.direct_entries_for_order += entries;
+    return true;
+  }
+
+  static double farthest_corner(const Point3& x, const Box3& box) {
+    double sum = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      const double gap = std::max(std::abs(box.lower[a] - x[a]), std::abs(box.upper[a] - x[a]));
+      sum += gap * gap;
+    }
+    return std::sqrt(sum);
   }
 
   void add_direct(std::int64_t t, std::int64_t s, bool for_order) {

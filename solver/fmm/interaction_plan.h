@@ -22,12 +22,15 @@
 // plan is the lists'.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "solver/bem/element_integrals.h"
 #include "solver/common/geometry_types.h"
 #include "solver/fmm/cell_extents.h"
 #include "solver/fmm/octree.h"
+#include "solver/fmm/translation_rule.h"
 
 namespace orvanta {
 
@@ -46,6 +49,10 @@ struct PlanSettings {
   double accuracy = 1e-3;      // expansion_accuracy of the run
   Complex k;
   std::int64_t rule_points = 1;  // of the rule in force: the cost of a direct sum per element
+  // In a half space: every translation also reaches the target's image, and every
+  // multipole evaluated at points also their mirror images; both must converge there too.
+  std::optional<SymmetryPlane> image_plane;
+  RuleDemands demands;
 };
 
 // What the order cap cost: the pairs that failed for their order alone, and what became
@@ -63,11 +70,28 @@ struct InteractionPlan {
   CellLists translations;         // per target cell, the sources translated into its local expansion
   CellLists direct;               // per target cell, the sources summed directly, in product order
   CellLists multipole_to_points;  // per target cell without children, the sources evaluated at its points
+  // Per entry of multipole_to_points, the least distance from the source's centre at which
+  // a point takes the expansion (0: every point); a nearer point sums the source's elements
+  // directly. In a half space the point's mirror image must lie that far too.
+  std::vector<double> multipole_reach;
   // Per level, the order its multipoles need as sources and its local expansions as targets.
   std::vector<std::int64_t> source_order;
   std::vector<std::int64_t> target_order;
+  std::optional<SymmetryPlane> image_plane;  // that of the settings
   PlanReport report;
 };
+
+// Whether the point x takes the expansion of a multipole_to_points entry (centre, reach)
+// rather than the direct sum of its source's elements.
+inline bool reached_by_multipole(double reach, const Point3& centre, const Point3& x,
+                                 const std::optional<SymmetryPlane>& image_plane) {
+  if (reach <= 0.0) return true;
+  const auto far_enough = [&](const Point3& y) {
+    const Point3 r = difference(y, centre);
+    return dot(r, r) >= reach * reach;
+  };
+  return far_enough(x) && (!image_plane || far_enough(mirrored(x, image_plane->axis)));
+}
 
 InteractionPlan build_interaction_plan(const Octree& tree, std::span<const CellExtent> extents,
                                        const TargetRuns& targets, const PlanSettings& settings,

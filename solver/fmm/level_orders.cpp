@@ -33,17 +33,23 @@ std::vector<double> shortest_distances(const Octree& tree, std::span<const CellE
     double& at = shortest[static_cast<std::size_t>(tree.cell_level[c])];
     at = std::min(at, d);
   };
+  // In a half space the expansions are used as far as the targets' images too.
+  const std::optional<SymmetryPlane>& plane = plan.image_plane;
   for (std::int64_t t = 0; t < tree.cell_count(); ++t) {
     const Point3 centre = tree.centre(t);
     for (const std::int64_t s : plan.translations.of(t)) {
-      const double d = distance(centre, tree.centre(s));
+      double d = distance(centre, tree.centre(s));
+      if (plane) d = std::min(d, distance(mirrored(centre, plane->axis), tree.centre(s)));
       use(s, d);
       use(t, d);
       layout.first_source_level = std::min(layout.first_source_level, tree.cell_level[s]);
       layout.first_target_level = std::min(layout.first_target_level, tree.cell_level[t]);
     }
-    for (const std::int64_t s : plan.multipole_to_points.of(t)) {
-      use(s, distance_to_box(tree.centre(s), extents[t].targets));
+    for (std::int64_t j = plan.multipole_to_points.start[t]; j < plan.multipole_to_points.start[t + 1]; ++j) {
+      const std::int64_t s = plan.multipole_to_points.cells[j];
+      double d = distance_to_box(tree.centre(s), extents[t].targets);
+      if (plane) d = std::min(d, distance_to_box(tree.centre(s), mirrored(extents[t].targets, plane->axis)));
+      use(s, std::max(d, plan.multipole_reach[j]));
       layout.first_source_level = std::min(layout.first_source_level, tree.cell_level[s]);
     }
   }

@@ -80,10 +80,13 @@ LocalExpansionValue fmm_evaluate_planned_multipoles(const PlannedMultipoles& pla
     if (normal != nullptr) image_normal = mirrored(*normal, plane->axis);
   }
   LocalExpansionValue sum{};
-  for (const std::int64_t s : planned.plan.multipole_to_points.of(target)) {
+  const CellLists& entries = planned.plan.multipole_to_points;
+  for (std::int64_t j = entries.start[target]; j < entries.start[target + 1]; ++j) {
+    const std::int64_t s = entries.cells[j];
+    const Point3 centre = tree.centre(s);
+    if (!reached_by_multipole(planned.plan.multipole_reach[j], centre, x, planned.plan.image_plane)) continue;
     const MultipoleExpansion multipole{planned.layout.order(tree, s),
                                        expansion_block(planned.multipole, planned.layout, tree, s)};
-    const Point3 centre = tree.centre(s);
     const LocalExpansionValue at = fmm_evaluate_multipole_expansion(multipole, difference(x, centre), planned.k, normal);
     sum.value += at.value;
     sum.derivative += at.derivative;

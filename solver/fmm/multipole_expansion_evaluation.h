@@ -36,7 +36,7 @@ struct PlannedMultipoles {
 };
 
 // f and, with `normal`, g at x (a point of `target`) of every expansion the plan evaluates
-// at the points of `target`, in the plan's order. In a half space the image sources add
+// at the points of `target` that reaches x (reached_by_multipole), in the plan's order. In a half space the image sources add
 // RHCoef times their field, which at x is that of the real ones at x's mirror image along
 // the mirrored normal; a zero coefficient adds nothing.
 LocalExpansionValue fmm_evaluate_planned_multipoles(const PlannedMultipoles& planned, std::int64_t target,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orvanta {
 
@@ -10,9 +11,22 @@ namespace {
 // Rounding must not turn the fitting case, which sits exactly on the largest ratio, away.
 constexpr double ratio_slack = 1.0 + 1e-9;
 
+// How much more of the normal derivative than of the value an expansion of order n misses,
+// each relative to itself at the worst target: with ratio q, the tail of the gradient over
+// the gradient there against the tail of the value over the value. A multipole
+// expansion's tail at a target rho from its centre is the sum over m > n of
+// (m+1) q^m / rho^2 against (1 - q)^-2 / rho^2, which makes 1 + (n+1)(1 - q) of the value's
+// q^(n+1); a local expansion's loses a power of q more, m q^(m-1) in place of q^m. Both
+// were measured with the code's own translations within a tenth.
+double derivative_error_factor(std::int64_t n, double q, ExpansionKind kind) {
+  const double factor = 1.0 + static_cast<double>(n + 1) * (1.0 - q);
+  return kind == ExpansionKind::local && q > 0.0 ? factor / q : factor;
+}
+
 }  // namespace
 
-ExpansionSide TranslationRule::judge_side(double radius, double distance, std::int64_t available) {
+ExpansionSide TranslationRule::judge_side(double radius, double distance, std::int64_t available,
+                                          ExpansionKind kind) {
   ExpansionSide side;
   if (!(distance > 0.0)) return side;
   const double q = radius / distance;
@@ -26,11 +40,13 @@ ExpansionSide TranslationRule::judge_side(double radius, double distance, std::i
   const double log_q = std::log(q);
   const double log_accuracy = std::log(accuracy_);
   const auto log_error = [&](std::int64_t n) {
-    if (n == 0) return std::log(truncation_constant) + log_factor(0);
-    return std::log(truncation_constant) + static_cast<double>(n) * log_q + log_factor(n);
+    const double derivative = demands_.derivative ? std::log(derivative_error_factor(n, q, kind)) : 0.0;
+    if (n == 0) return std::log(truncation_constant) + log_factor(0) + derivative;
+    return std::log(truncation_constant) + static_cast<double>(n) * log_q + log_factor(n) + derivative;
   };
   const double log_accepted = std::log(accepted_wave_factor);
-  // The wave factor is at least 1, so no order below the static one will do.
+  // The wave factor and the derivative's factor are at least 1, so no order below the
+  // static one will do.
   const std::int64_t static_order = order_for_accuracy(q, accuracy_);
   for (std::int64_t n = static_order; n <= available; ++n) {
     if (log_error(n) <= log_accuracy) {
@@ -39,15 +55,19 @@ ExpansionSide TranslationRule::judge_side(double radius, double distance, std::i
       return side;
     }
   }
-  if (log_factor(available) <= log_accepted) {
+  if (!demands_.accuracy_at_points && log_factor(available) <= log_accepted) {
     side.converges = true;
     side.order = available;
     return side;
   }
+  // Where the accuracy is asked at the points, a side that falls short by its static part
+  // alone is the lists' geometry, which smaller cells mend at this order; only a wave factor
+  // beyond what the order carries is the order's limit.
+  if (demands_.accuracy_at_points && log_factor(available) <= log_accepted) return side;
   side.limited_by_order = true;
   side.lifting_order = largest + 1;
   for (std::int64_t n = available + 1; n <= largest; ++n) {
-    if (log_error(n) <= log_accuracy || log_factor(n) <= log_accepted) {
+    if (log_error(n) <= log_accuracy || (!demands_.accuracy_at_points && log_factor(n) <= log_accepted)) {
       side.lifting_order = n;
       break;
     }
@@ -60,9 +80,57 @@ PairVerdict TranslationRule::judge(const CellExtent& source, const Point3& sourc
                                    std::int64_t target_order) {
   PairVerdict verdict;
   verdict.near_zone = boxes_overlap(source.near_zone, target.targets);
-  verdict.multipole = judge_side(source.radius, distance_to_box(source_centre, target.targets), source_order);
-  verdict.local = judge_side(target.target_radius, distance_to_box(target_centre, source.vertices), target_order);
+  verdict.multipole = judge_side(source.radius, distance_to_box(source_centre, target.targets), source_order,
+                                 ExpansionKind::multipole);
+  verdict.local = judge_side(target.target_radius, distance_to_box(target_centre, source.vertices), target_order,
+                             ExpansionKind::local);
   return verdict;
+}
+
+PairVerdict TranslationRule::judge_image(const CellExtent& source, const Point3& source_centre,
+                                         std::int64_t source_order, const CellExtent& target,
+                                         const Point3& target_centre, std::int64_t target_order, int axis) {
+  CellExtent image = target;
+  image.targets = mirrored(target.targets, axis);
+  return judge(source, source_centre, source_order, image, mirrored(target_centre, axis), target_order);
+}
+
+double TranslationRule::least_multipole_reach(const CellExtent& source, std::int64_t order, double nearest,
+                                              double farthest) {
+  const auto converges_at = [&](double d) {
+    return judge_side(source.radius, d, order, ExpansionKind::multipole).converges;
+  };
+  if (!(farthest > 0.0) || !converges_at(farthest)) return std::numeric_limits<double>::infinity();
+  double low = std::max(nearest, source.radius), high = farthest;
+  if (converges_at(low)) return low;
+  // The error falls with the distance; to a part in a thousand of it.
+  while (high - low > 1e-3 * high) {
+    const double middle = 0.5 * (low + high);
+    if (converges_at(middle)) {
+      high = middle;
+    } else {
+      low = middle;
+    }
+  }
+  return high;
+}
+
+namespace {
+
+ExpansionSide both_sides(const ExpansionSide& a, const ExpansionSide& b) {
+  if (a.converges && b.converges) return {true, std::max(a.order, b.order), false, 0};
+  ExpansionSide side;
+  side.limited_by_order = (a.converges || a.limited_by_order) && (b.converges || b.limited_by_order);
+  if (side.limited_by_order) {
+    side.lifting_order = std::max(a.converges ? a.order : a.lifting_order, b.converges ? b.order : b.lifting_order);
+  }
+  return side;
+}
+
+}  // namespace
+
+PairVerdict both(const PairVerdict& a, const PairVerdict& b) {
+  return {a.near_zone || b.near_zone, both_sides(a.multipole, b.multipole), both_sides(a.local, b.local)};
 }
 
 }  // namespace orvanta

@@ -18,6 +18,7 @@
 // smaller cells. No target point may lie where a source element needs the near-singular
 // integration: an expansion formed from the plain rule points cannot stand in for that.
 #include <cstdint>
+#include <span>
 
 #include "solver/common/geometry_types.h"
 #include "solver/fmm/cell_extents.h"
@@ -46,22 +47,57 @@ struct PairVerdict {
   bool translates() const { return !near_zone && multipole.converges && local.converges; }
 };
 
+// A pair that takes two translations, such as a real target and its image: it converges
+// where both do, at the higher of their orders.
+PairVerdict both(const PairVerdict& a, const PairVerdict& b);
+
+// What the accuracy is asked of.
+struct RuleDemands {
+  // Every side must reach the accuracy within the order available: no side passes at the
+  // order available because only its static part falls short (as between fitting cells at
+  // the closest the lists put them). The field points take the expansions' values as they
+  // are, with no iteration to absorb what an expansion misses.
+  bool accuracy_at_points = false;
+  // The normal derivative of the field is wanted as well; it converges more slowly.
+  bool derivative = false;
+};
+
+// Which expansion a side is: the derivative at the targets converges differently.
+enum class ExpansionKind { multipole, local };
+
 class TranslationRule {
  public:
   // `accuracy` as expansion_accuracy gives it; |k| sets the wave factors.
-  TranslationRule(double accuracy, Complex k) : accuracy_(accuracy), wave_(std::abs(k)) {}
+  TranslationRule(double accuracy, Complex k, RuleDemands demands = {})
+      : accuracy_(accuracy), demands_(demands), wave_(std::abs(k)) {}
 
   // One side: sources (or targets) within `radius` of the centre, the other side at
   // `distance` or more, the order `available`.
-  ExpansionSide judge_side(double radius, double distance, std::int64_t available);
+  ExpansionSide judge_side(double radius, double distance, std::int64_t available,
+                           ExpansionKind kind = ExpansionKind::multipole);
 
   // The translation of `source` (extent and centre) into `target`, with the orders
   // available to each side's cell.
   PairVerdict judge(const CellExtent& source, const Point3& source_centre, std::int64_t source_order,
                     const CellExtent& target, const Point3& target_centre, std::int64_t target_order);
 
+  // The translation of `source` into the target's image, the local expansion about the
+  // target's centre mirrored in the plane where coordinate `axis` is zero. In a half space
+  // it carries the image sources, whose field at the target's points is that of the real
+  // ones at the points' mirror images. Where the target's cell reaches across the plane its
+  // mirrored centre may lie among the sources, however far the real pair is apart.
+  PairVerdict judge_image(const CellExtent& source, const Point3& source_centre, std::int64_t source_order,
+                          const CellExtent& target, const Point3& target_centre, std::int64_t target_order,
+                          int axis);
+
+  // The least distance from the source's centre, between `nearest` and `farthest`, at
+  // which its multipole expansion of `order` reaches the accuracy at a point; infinity
+  // where it does not at `farthest`.
+  double least_multipole_reach(const CellExtent& source, std::int64_t order, double nearest, double farthest);
+
  private:
   double accuracy_;
+  RuleDemands demands_;
   WaveFactors wave_;
 };
 

@@ -114,6 +114,7 @@ std::vector<IncidentValue> user_field_of(const BoundaryModel& model) {
 
 struct Comparison {
   double p = 0.0, v = 0.0, p_scat = 0.0, v_scat = 0.0;
+  FieldFmmReport report;
   double worst() const { return std::max({p, v, p_scat, v_scat}); }
 };
 
@@ -143,8 +144,8 @@ Comparison compare_with_direct(const SpaceCase& c, std::int64_t order) {
   FieldResults direct;
   FieldResults fmm;
   evaluate_field_points_direct(s.model, run, sources, state, {s.p, s.q}, user, direct);
-  fmm_evaluate_field_points(s.model, run, fmm_settings(order), sources, state, {s.p, s.q}, user, fmm);
   Comparison r;
+  fmm_evaluate_field_points(s.model, run, fmm_settings(order), sources, state, {s.p, s.q}, user, fmm, &r.report);
   r.p = max_relative_difference(fmm.field_p, direct.field_p);
   r.v = max_relative_difference(fmm.field_v, direct.field_v);
   if (c.with_sources) {
@@ -159,11 +160,15 @@ Comparison compare_with_direct(const SpaceCase& c, std::int64_t order) {
 
 class FieldFmmAgainstDirect : public ::testing::TestWithParam<SpaceCase> {};
 
-TEST_P(FieldFmmAgainstDirect, AgreesAtOrderTwelveAndImprovesWithTheOrder) {
+// The accuracy holds at any order: a low one pays for it in direct sums.
+TEST_P(FieldFmmAgainstDirect, MeetTheAccuracyAtAnyOrder) {
   const Comparison low = compare_with_direct(GetParam(), 4);
   const Comparison high = compare_with_direct(GetParam(), 12);
-  EXPECT_LT(high.worst(), 1e-3) << high.p << " " << high.v << " " << high.p_scat << " " << high.v_scat;
-  EXPECT_LT(high.worst(), 0.1 * low.worst()) << low.worst() << " " << high.worst();
+  for (const Comparison* c : {&low, &high}) {
+    EXPECT_LT(c->worst(), 1e-3) << c->p << " " << c->v << " " << c->p_scat << " " << c->v_scat;
+  }
+  EXPECT_GT(high.report.translations, 0);
+  EXPECT_GT(low.report.direct_entries, high.report.direct_entries);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spaces, FieldFmmAgainstDirect,

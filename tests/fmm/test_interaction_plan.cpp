@@ -89,7 +89,7 @@ TEST_P(SolvePlan, ReachesEveryPairOnceThroughSoundTranslations) {
     for (const double k_size : {0.01, 250.0}) {
       // Orders 4 and 12 move the line between judged and direct finer and coarser partners.
       for (const std::int64_t p : {4, 12}) {
-        const PlanSettings settings{p, accuracy, Complex(k_size / tree.cube.size, 0.0), 6};
+        const PlanSettings settings{p, accuracy, Complex(k_size / tree.cube.size, 0.0), 6, {}, {}};
         const InteractionPlan plan =
             build_interaction_plan(tree, extents, targets, settings, solve_plan_candidates(tree, p));
         const std::string what = "p " + std::to_string(p) + ", large " + std::to_string(large) + ", k size " +
@@ -138,7 +138,7 @@ TEST(SolvePlan, CellsLargeInWavelengthsDescendForTheirOrder) {
   const TargetRuns targets = tree.targets(points);
   const std::vector<CellExtent> extents = measure_cell_extents(tree, test::elements_at(points, 0.0), targets);
   const auto plan_at = [&](double ka, std::int64_t p) {
-    const PlanSettings settings{p, accuracy, Complex(ka, 0.0), 6};
+    const PlanSettings settings{p, accuracy, Complex(ka, 0.0), 6, {}, {}};
     return build_interaction_plan(tree, extents, targets, settings, solve_plan_candidates(tree, p));
   };
   const InteractionPlan low = plan_at(1.0, 16);
@@ -176,7 +176,7 @@ TEST_P(FieldPlan, ReachesEveryPairOnceThroughSoundTranslations) {
   for (const double large : {0.0, 0.25 * cube.size}) {
     const std::vector<CellExtent> extents = measure_cell_extents(tree, test::elements_at(centroids, large), targets);
     for (const double k_size : {0.01, 250.0}) {
-      const PlanSettings settings{10, accuracy, Complex(k_size / cube.size, 0.0), 6};
+      const PlanSettings settings{10, accuracy, Complex(k_size / cube.size, 0.0), 6, {}, {}};
       const InteractionPlan plan =
           build_interaction_plan(tree, extents, targets, settings, field_plan_candidates(tree, c.max_leaf));
       expect_sound(tree, extents, targets, settings, plan,
