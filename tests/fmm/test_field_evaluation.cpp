@@ -359,7 +359,7 @@ FieldResults untouched_field() {
 // points, cost several times the direct sums to so few points (1.05e7 rule-point kernels,
 // enough for the run to build the tree and weigh the two). The run hands the points on and
 // leaves `field` as it was; forced, the FMM indeed takes longer.
-TEST(FieldFmmHandOn, PointsTheFmmWouldTakeLongerForGoToTheDirectEvaluation) {
+TEST(FieldFmmHandOn, FewPointsAroundALargeModelGoToTheDirectEvaluation) {
   const PulsatingScene s = pulsating_scene(4, 10.0, 1, 4, 8);
   FmmParameters fmm = fmm_settings(30, 100);
   fmm.tolerance = 1e-6;
@@ -379,8 +379,8 @@ TEST(FieldFmmHandOn, PointsTheFmmWouldTakeLongerForGoToTheDirectEvaluation) {
   fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, forced);
   testing::internal::GetCapturedStdout();
   const double fmm_seconds = watch.lap();
-  // The direct evaluation at its best of three, against the FMM once: a busy machine can
-  // only slow the FMM down.
+  // The direct evaluation at its best of three against the FMM once: a busy machine can
+  // only lengthen the FMM's time, which leaves the check standing.
   double direct_seconds = std::numeric_limits<double>::infinity();
   FieldResults direct;
   for (int repeat = 0; repeat < 3; ++repeat) {
