@@ -125,6 +125,44 @@ TEST(FmmSolveRun, CellsManyWavelengthsWideGoToSmallerCellsAndSaySo) {
   EXPECT_LT(test::max_relative_difference(a, b), 1e-3);
 }
 
+// The bundled example (320 elements, its own input.fmm) at 1,092 Hz, ka 20: order 16 cannot
+// carry a single translation between its cells, so the FMM would sum the whole matrix
+// directly. The frequency goes to the ACA solve with its warning, and the run lands where
+// the conventional solve does.
+TEST(FmmSolveRun, MatrixMostlySummedDirectlyGoesToTheAca) {
+  const fs::path example = fs::path(ORVANTA_SOURCE_DIR) / "examples" / "pulsating_sphere";
+  const auto input_dat = [&](int solver_type) {
+    std::string text;
+    for (std::string line : lines_of(read_file(example / "input.dat"))) {
+      if (line.starts_with("Complete")) line = "Complete " + std::to_string(solver_type) + " 0";
+      if (line.starts_with("50 250 5 0 0")) line = "1092 1092 1 0 0";
+      text += line + "\n";
+    }
+    return text;
+  };
+  const std::string input_fmm = read_file(example / "input.fmm");
+  std::string by_fmm, dense;
+  const Outcome fmm = run_project(input_dat(1), input_fmm, &by_fmm);
+  ASSERT_EQ(fmm.status, 0) << fmm.out << fmm.err;
+  const std::string warning = "  Warning: FMM would compute ";
+  const std::size_t at = fmm.out.find(warning);
+  ASSERT_NE(at, std::string::npos) << "the FMM kept a frequency it sums mostly directly\n" << fmm.out;
+  EXPECT_GT(std::stoi(fmm.out.substr(at + warning.size())), 50) << fmm.out;
+  EXPECT_NE(fmm.out.find(" % of the matrix directly at this frequency (Will try ACA)!\n\n"
+                         "  Computing right-hand-side vector b ...\n"
+                         "  Apply ACA with iterative solver ... residuals are:\n",
+                         at),
+            std::string::npos)
+      << fmm.out;
+  EXPECT_EQ(fmm.out.find("Apply FMM with iterative solver"), std::string::npos) << fmm.out;
+  ASSERT_EQ(run_project(input_dat(3), input_fmm, &dense).status, 0);
+  const auto a = boundary_pressures(by_fmm);
+  const auto b = boundary_pressures(dense);
+  ASSERT_EQ(a.size(), 320u + 96u);  // the elements, then the field points
+  ASSERT_EQ(b.size(), a.size());
+  EXPECT_LT(test::max_relative_difference(a, b), 1e-3);
+}
+
 // At 0.001 Hz, order 40 and a tolerance of 1e-10 ask the smallest cells for translations
 // whose Hankel functions leave the number range: the levels take the orders their
 // translations carry, the FMM converges (no NaN handing the frequency to the ACA) and

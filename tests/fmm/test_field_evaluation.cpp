@@ -1,10 +1,13 @@
 // The field points by FMM against the direct evaluation of the same boundary values, in
-// the full and the half space, with every kind of incident field.
+// the full and the half space, with every kind of incident field; where the FMM hands the
+// points to the direct evaluation.
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,10 +16,21 @@
 #include "mesh_fixtures/field_point_grid.h"
 #include "mesh_fixtures/field_point_shells.h"
 #include "mesh_fixtures/icosphere.h"
+#include "solver/bem/collocation_entry.h"
 #include "solver/bem/quadrature.h"
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/field_point_normal.h"
+#include "solver/common/available_memory.h"
+#include "solver/common/stopwatch.h"
+#include "solver/fmm/cell_extents.h"
+#include "solver/fmm/expansion_passes.h"
 #include "solver/fmm/field_evaluation.h"
+#include "solver/fmm/field_interactions.h"
+#include "solver/fmm/field_tree.h"
+#include "solver/fmm/interaction_plan.h"
+#include "solver/fmm/level_orders.h"
+#include "solver/fmm/plan_translations.h"
+#include "solver/fmm/truncation_estimate.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -315,6 +329,161 @@ TEST(FieldFmm, MonopoleOnAFieldPointStopsTheRun) {
     ADD_FAILURE() << "no stop";
   } catch (const textio::RunStop& stop) {
     EXPECT_EQ(stop.text, " A source is located at one field point (r=0). Program stopped!");
+  }
+}
+
+// A sphere of radius 1 pulsating at wave number k (20 * 4^level elements, the same p and q
+// on every element), with the points of `shells` latitude-longitude shells around it.
+struct PulsatingScene {
+  BoundaryModel model;
+  FrequencyState state;
+  std::vector<Complex> p, q;
+};
+
+PulsatingScene pulsating_scene(int level, double k, int shells, int nlat, int nlon) {
+  PulsatingScene s;
+  s.model = test::make_boundary_model(test::make_icosphere(1.0, level));
+  test::add_field_shells(s.model, shells, nlat, nlon);
+  s.state.k = Complex(k, 0.0);
+  s.state.omega = k * sound_speed;
+  s.state.freq = s.state.omega / 6.283185307179586;
+  s.p.assign(s.model.nelem, Complex(0.5, 0.5) * density * sound_speed);
+  s.q.assign(s.model.nelem, i_unit * s.state.omega * density);
+  return s;
+}
+
+// What the evaluation's field is left holding when it hands the points on.
+FieldResults untouched_field() {
+  FieldResults field;
+  field.field_p = {Complex(7.0, -7.0)};
+  return field;
+}
+
+// 32 points on a shell of radius 2 around a sphere of 5,120 elements at ka 10, at a
+// tolerance of 1e-6: the multipoles of every element, up to order 30 at each of 64 rule
+// points, cost several times the direct sums to so few points (1.05e7 rule-point kernels,
+// enough for the run to build the tree and weigh the two). The run hands the points on and
+// leaves `field` as it was; forced, the FMM indeed takes longer.
+TEST(FieldFmmHandOn, FewPointsAroundALargeModelGoToTheDirectEvaluation) {
+  const PulsatingScene s = pulsating_scene(4, 10.0, 1, 4, 8);
+  FmmParameters fmm = fmm_settings(30, 100);
+  fmm.tolerance = 1e-6;
+  const RunParameters run = medium(full_space, 0, 0.0);
+  set_triangle_rule(16);
+  FieldResults field = untouched_field();
+  testing::internal::CaptureStdout();
+  const bool by_fmm = fmm_evaluate_field_points_if_faster(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, field);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(by_fmm);
+  EXPECT_NE(out.find("field points are computed directly"), std::string::npos) << out;
+  EXPECT_EQ(field.field_p, untouched_field().field_p);
+
+  Stopwatch watch;
+  FieldResults forced;
+  testing::internal::CaptureStdout();
+  fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, forced);
+  testing::internal::GetCapturedStdout();
+  const double fmm_seconds = watch.lap();
+  // The direct evaluation at its best of three against the FMM once: a busy machine can
+  // only lengthen the FMM's time, which leaves the check standing.
+  double direct_seconds = std::numeric_limits<double>::infinity();
+  FieldResults direct;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    watch.lap();
+    evaluate_field_points_direct(s.model, run, {}, s.state, {s.p, s.q}, {}, direct);
+    direct_seconds = std::min(direct_seconds, watch.lap());
+  }
+  EXPECT_GT(fmm_seconds, direct_seconds) << "the FMM was faster than the direct evaluation it handed the points to";
+  EXPECT_LT(max_relative_difference(forced.field_p, direct.field_p), 1e-4);
+}
+
+// Bytes of the arrays the field FMM of a model allocates, measured on arrays built here
+// the way the evaluation builds them, not taken from its own count.
+struct FieldFmmArrays {
+  std::uint64_t expansions = 0;      // multipole, local and, in a half space, image local
+  std::uint64_t operators = 0;       // the translation operator set
+  std::uint64_t operator_steps = 0;  // each step's look-up of its operator
+  std::uint64_t all() const { return expansions + operators + operator_steps; }
+};
+
+template <typename T>
+std::uint64_t bytes_of(const std::vector<T>& values) {
+  return values.size() * sizeof(T);
+}
+
+FieldFmmArrays field_fmm_arrays(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
+                                const FrequencyState& state) {
+  const BurtonMillerEquation eq = make_burton_miller_equation(run, state);
+  const FieldTree tree =
+      fmm_build_field_tree(model.centroid, model.field_xyz, model.field_box_corner, model.field_box_size,
+                           {fmm.max_level, fmm.max_leaf_elements, fmm.ncellmx, fmm.nleafmx});
+  const TargetRuns targets = tree.targets(model.field_xyz);
+  const std::vector<CellExtent> extents = measure_cell_extents(tree, source_triangles(model), targets);
+  const PlanSettings settings{fmm.field_expansion_order, expansion_accuracy(fmm.tolerance), eq.k,
+                              current_triangle_rule().npoints};
+  const InteractionPlan plan =
+      build_interaction_plan(tree, extents, targets, settings, field_plan_candidates(tree, fmm.max_leaf_elements));
+  const ExpansionLayout layout = plan_expansion_layout(tree, extents, plan, eq.k, fmm.field_expansion_order);
+  const Expansions expansions(layout, eq.half_space);
+  const PlanTranslations translations = build_plan_translations(tree, targets, plan, layout, eq);
+  FieldFmmArrays arrays;
+  arrays.expansions = bytes_of(expansions.multipole) + bytes_of(expansions.local) + bytes_of(expansions.image_local);
+  arrays.operators = translations.set.memory_bytes();
+  arrays.operator_steps = bytes_of(translations.to_parent) + bytes_of(translations.from_parent) +
+                          bytes_of(translations.image_from_parent) + bytes_of(translations.partner) +
+                          bytes_of(translations.image_partner);
+  return arrays;
+}
+
+struct MemoryReading {
+  explicit MemoryReading(std::uint64_t bytes) { set_available_memory_reading([bytes] { return bytes; }); }
+  ~MemoryReading() { set_available_memory_reading({}); }
+};
+
+// 3,600 points on two shells around a sphere of 1,280 elements, where the FMM saves most of
+// the work: with room for its expansions and operators it runs; with either of them half
+// short of the memory left, it hands the points on before allocating anything. Each
+// shortfall is measured on the arrays themselves, so that a count that forgot one of them
+// would go ahead.
+TEST(FieldFmmHandOn, ArraysBeyondTheMemoryLeftGoToTheDirectEvaluation) {
+  const PulsatingScene s = pulsating_scene(3, 2.0, 2, 30, 60);
+  FmmParameters fmm = fmm_settings(10, 12);
+  fmm.tolerance = 1e-4;
+  const RunParameters run = medium(full_space, 0, 0.0);
+  set_triangle_rule(3);
+  FieldResults plenty;
+  FieldFmmReport report;
+  testing::internal::CaptureStdout();
+  fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, plenty, &report);
+  testing::internal::GetCapturedStdout();
+  const FieldFmmArrays arrays = field_fmm_arrays(s.model, run, fmm, s.state);
+  ASSERT_EQ(arrays.operators, static_cast<std::uint64_t>(report.operator_bytes))
+      << "the arrays measured here are no longer the evaluation's";
+  ASSERT_GT(arrays.expansions, arrays.all() / 4);
+  ASSERT_GT(arrays.operators, arrays.all() / 4);
+
+  const struct {
+    std::string name;
+    std::uint64_t memory;
+    bool by_fmm;
+  } cases[] = {
+      {"room for all", arrays.all() + arrays.all() / 10, true},
+      {"half the expansions", arrays.all() - arrays.expansions / 2, false},
+      {"half the operators", arrays.all() - arrays.operators / 2, false},
+  };
+  for (const auto& c : cases) {
+    const MemoryReading reading(c.memory);
+    FieldResults field = untouched_field();
+    testing::internal::CaptureStdout();
+    const bool by_fmm = fmm_evaluate_field_points_if_faster(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, field);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(by_fmm, c.by_fmm) << c.name << "\n" << out;
+    if (c.by_fmm) {
+      EXPECT_EQ(field.field_p, plenty.field_p) << c.name;
+    } else {
+      EXPECT_NE(out.find("field points are computed directly"), std::string::npos) << c.name << "\n" << out;
+      EXPECT_EQ(field.field_p, untouched_field().field_p) << c.name;
+    }
   }
 }
 

@@ -1,17 +1,22 @@
 // The FMM solve of one frequency against the dense solve of the same model (leaves of 6
 // elements, so that 320 elements make three levels) and against the closed form of a
 // pulsating sphere; the right-hand side with every kind of incident
-// field; the half space without reflection; the near-field budget.
+// field; the half space without reflection; the near-field budget; the memory count.
 #include "solver/fmm/fmm_solve.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "fmm_test_models.h"
 #include "solver/bem/quadrature.h"
+#include "solver/fmm/fmm_passes.h"
+#include "solver/fmm/leaf_preconditioner.h"
 #include "solver/fmm/near_field.h"
+#include "solver/gmres/gmres_workspace.h"
 #include "support/relative_difference.h"
 #include "support/solve_setup.h"
 #include "solver/common/available_memory.h"
@@ -210,6 +215,76 @@ TEST(FmmSolve, MemoryIsCountedBeforeTheArraysAreAllocated) {
   const std::string out = testing::internal::GetCapturedStdout();
   set_available_memory_reading({});
   EXPECT_NE(out.find(" Error encountered in allocating memory!"), std::string::npos) << out;
+}
+
+template <typename T>
+std::uint64_t bytes_of(const std::vector<T>& values) {
+  return values.size() * sizeof(T);
+}
+
+// Bytes of what the solve allocates before it iterates, measured on arrays built here the
+// way the solve builds them, not taken from its own count: the translation operator set,
+// and the rest (GMRES workspace, leaf blocks and pivots, expansions, each translation
+// step's look-up of its operator).
+struct SolveArrays {
+  std::uint64_t operators = 0;
+  std::uint64_t rest = 0;
+};
+
+SolveArrays solve_arrays(const SolveSetup& s) {
+  const BurtonMillerEquation eq = make_burton_miller_equation(s.run, s.state);
+  const SolveTreeLimits limits{s.fmm.max_leaf_elements, s.fmm.max_level, s.fmm.ncellmx, s.fmm.nleafmx,
+                               std::max(s.fmm.nstk, fmm_least_temp_limit)};
+  FmmSystem system =
+      plan_fmm_system(s.model, eq, fmm_build_solve_tree(s.model.centroid, {s.model.box_corner, s.model.box_size}, limits),
+                      s.fmm.expansion_order, s.fmm.tolerance);
+  build_fmm_translations(system);
+  const Expansions expansions = make_expansions(system);
+  const LeafBlocks blocks = make_leaf_blocks(system.tree);
+  const std::vector<Complex> work(static_cast<std::size_t>(*gmres_workspace_length(s.model.nelem, s.fmm.restart)));
+  const PlanTranslations& t = system.translations;
+  SolveArrays arrays;
+  arrays.operators = t.set.memory_bytes();
+  arrays.rest = bytes_of(work) + bytes_of(blocks.factors) + bytes_of(blocks.pivots) + bytes_of(expansions.multipole) +
+                bytes_of(expansions.local) + bytes_of(expansions.image_local) + bytes_of(t.to_parent) +
+                bytes_of(t.from_parent) + bytes_of(t.image_from_parent) + bytes_of(t.partner) +
+                bytes_of(t.image_partner);
+  return arrays;
+}
+
+// The translation operators are counted against the memory left with the other arrays:
+// with half of their bytes missing the solve stops before it allocates anything; with room
+// for all it solves. Measured on the built arrays, so that a count that forgot the
+// operators would go ahead.
+TEST(FmmSolve, TranslationOperatorsAreCountedAgainstTheMemoryLeft) {
+  set_triangle_rule(3);
+  SolveSetup s = setup({"full", false, false, 2}, 3, 1.0);
+  s.fmm.tolerance = 1e-4;
+  s.fmm.nstk = 0;
+  FmmSolveReport plenty;
+  const std::vector<Complex> reference = fmm_solution(s, nullptr, &plenty);
+  const SolveArrays arrays = solve_arrays(s);
+  ASSERT_EQ(arrays.operators, static_cast<std::uint64_t>(plenty.operator_bytes))
+      << "the arrays measured here are no longer the solve's";
+  ASSERT_GT(arrays.operators, arrays.rest / 2);
+
+  {
+    const std::uint64_t short_of_half = arrays.rest + arrays.operators / 2;
+    set_available_memory_reading([&] { return short_of_half; });
+    std::vector<Complex> u(s.model.nelem);
+    std::int64_t nstk_work = s.fmm.nstk;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(fmm_solve(s.model, s.run, s.sources, s.state, s.fmm, nstk_work, u), textio::RunStop)
+        << "the solve went ahead without room for its translation operators";
+    const std::string out = testing::internal::GetCapturedStdout();
+    set_available_memory_reading({});
+    EXPECT_NE(out.find(" Error encountered in allocating memory!"), std::string::npos) << out;
+  }
+  const std::uint64_t room = arrays.rest + arrays.operators + (arrays.rest + arrays.operators) / 10;
+  set_available_memory_reading([&] { return room; });
+  const std::vector<Complex> solved = fmm_solution(s);
+  set_available_memory_reading({});
+  EXPECT_LT(relative_difference(solved, reference), 1e-5);
 }
 
 }  // namespace
