@@ -143,6 +143,9 @@ TranslationOperatorSet build_translation_operator_set(std::vector<TranslationKey
   TranslationOperatorSet set;
   sort_keys(keys);
   set.keys = std::move(keys);
+  // The list came with every step's key, repeats included: keep only what the set holds, as
+  // translation_operator_set_bytes counts it.
+  set.keys.shrink_to_fit();
 
   // Distinct lines, each with the largest order turned along it; distinct coaxial sets.
   const OperatorJobs jobs = plan_operator_jobs(set.keys, grid);
