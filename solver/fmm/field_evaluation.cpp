@@ -90,6 +90,29 @@ bool fmm_saves_work(const FieldWork& work) {
   return work.direct >= direct_work_worth_an_fmm && work.fmm <= largest_fmm_share_of_direct_work * work.direct;
 }
 
+}  // namespace
+
+FieldFmmPlan plan_field_fmm(const BoundaryModel& model, const FmmParameters& fmm, const BurtonMillerEquation& eq) {
+  FieldFmmPlan planned;
+  const FieldTreeLimits limits{fmm.max_level, fmm.max_leaf_elements, fmm.ncellmx, fmm.nleafmx};
+  planned.tree =
+      fmm_build_field_tree(model.centroid, model.field_xyz, model.field_box_corner, model.field_box_size, limits);
+  const FieldTree& tree = planned.tree;
+  const TargetRuns targets = tree.targets(model.field_xyz);
+  planned.extents = measure_cell_extents(tree, source_triangles(model), targets);
+  // The images weigh RHCoef: with none, nothing of them is evaluated.
+  const bool images = eq.half_space && eq.plane.coefficient != 0.0;
+  const PlanSettings settings{fmm.field_expansion_order, expansion_accuracy(fmm.tolerance), eq.k,
+                              current_triangle_rule().npoints, images ? std::optional(eq.plane) : std::nullopt,
+                              {true, model.ncell > 0}};
+  planned.plan = build_interaction_plan(tree, planned.extents, targets, settings,
+                                        field_plan_candidates(tree, fmm.max_leaf_elements));
+  planned.layout = plan_expansion_layout(tree, planned.extents, planned.plan, eq.k, fmm.field_expansion_order);
+  return planned;
+}
+
+namespace {
+
 bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
                            const IncidentSources& sources, const FrequencyState& state, const BurtonMillerEquation& eq,
                            const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
@@ -108,17 +131,11 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
     textio::message(hand_on_warning);
     return false;
   }
-  const FieldTreeLimits limits{fmm.max_level, fmm.max_leaf_elements, fmm.ncellmx, fmm.nleafmx};
-  const FieldTree tree =
-      fmm_build_field_tree(model.centroid, model.field_xyz, model.field_box_corner, model.field_box_size, limits);
+  const FieldFmmPlan planned = plan_field_fmm(model, fmm, eq);
+  const FieldTree& tree = planned.tree;
+  const InteractionPlan& plan = planned.plan;
+  const ExpansionLayout& layout = planned.layout;
   const TargetRuns targets = tree.targets(model.field_xyz);
-  const std::vector<CellExtent> extents = measure_cell_extents(tree, source_triangles(model), targets);
-  const PlanSettings settings{fmm.field_expansion_order, expansion_accuracy(fmm.tolerance), eq.k, rule_points,
-                              eq.half_space && eq.plane.coefficient != 0.0 ? std::optional(eq.plane) : std::nullopt,
-                              {true, model.ncell > 0}};
-  const InteractionPlan plan = build_interaction_plan(tree, extents, targets, settings,
-                                                      field_plan_candidates(tree, fmm.max_leaf_elements));
-  const ExpansionLayout layout = plan_expansion_layout(tree, extents, plan, eq.k, fmm.field_expansion_order);
 
   stages.tree = watch.lap();
 

@@ -18,7 +18,12 @@
 #include <vector>
 
 #include "solver/bem/field_points.h"
+#include "solver/bem/collocation_entry.h"
 #include "solver/common/fmm_parameters.h"
+#include "solver/fmm/cell_extents.h"
+#include "solver/fmm/field_tree.h"
+#include "solver/fmm/interaction_plan.h"
+#include "solver/fmm/level_orders.h"
 
 namespace orvanta {
 
@@ -38,6 +43,17 @@ struct FieldFmmReport {
   std::int64_t operator_bytes = 0;
   std::vector<std::int64_t> level_orders;
 };
+
+// The field tree of a model's elements and field points, with the pair plan and the
+// expansion layout the evaluation takes (the field rule in force).
+struct FieldFmmPlan {
+  FieldTree tree;
+  std::vector<CellExtent> extents;
+  InteractionPlan plan;
+  ExpansionLayout layout;
+};
+
+FieldFmmPlan plan_field_fmm(const BoundaryModel& model, const FmmParameters& fmm, const BurtonMillerEquation& eq);
 
 // In the full space or the half space of run.problem_space; with `report`, the stages timed.
 void fmm_evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,

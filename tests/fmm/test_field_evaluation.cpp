@@ -414,18 +414,10 @@ std::uint64_t bytes_of(const std::vector<T>& values) {
 FieldFmmArrays field_fmm_arrays(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
                                 const FrequencyState& state) {
   const BurtonMillerEquation eq = make_burton_miller_equation(run, state);
-  const FieldTree tree =
-      fmm_build_field_tree(model.centroid, model.field_xyz, model.field_box_corner, model.field_box_size,
-                           {fmm.max_level, fmm.max_leaf_elements, fmm.ncellmx, fmm.nleafmx});
-  const TargetRuns targets = tree.targets(model.field_xyz);
-  const std::vector<CellExtent> extents = measure_cell_extents(tree, source_triangles(model), targets);
-  const PlanSettings settings{fmm.field_expansion_order, expansion_accuracy(fmm.tolerance), eq.k,
-                              current_triangle_rule().npoints};
-  const InteractionPlan plan =
-      build_interaction_plan(tree, extents, targets, settings, field_plan_candidates(tree, fmm.max_leaf_elements));
-  const ExpansionLayout layout = plan_expansion_layout(tree, extents, plan, eq.k, fmm.field_expansion_order);
-  const Expansions expansions(layout, eq.half_space);
-  const PlanTranslations translations = build_plan_translations(tree, targets, plan, layout, eq);
+  const FieldFmmPlan planned = plan_field_fmm(model, fmm, eq);
+  const Expansions expansions(planned.layout, eq.half_space);
+  const PlanTranslations translations = build_plan_translations(
+      planned.tree, planned.tree.targets(model.field_xyz), planned.plan, planned.layout, eq);
   FieldFmmArrays arrays;
   arrays.expansions = bytes_of(expansions.multipole) + bytes_of(expansions.local) + bytes_of(expansions.image_local);
   arrays.operators = translations.set.memory_bytes();
