@@ -38,6 +38,7 @@ class PlanBuilder {
     plan_.target_order.assign(levels, 0);
     for (CellLists* lists : {&plan_.translations, &plan_.direct, &plan_.multipole_to_points}) lists->start.assign(1, 0);
     plan_.image_plane = settings.image_plane;
+    measure_chain_reach();
   }
 
   InteractionPlan build(const PlanCandidates& candidates) {
@@ -81,13 +82,43 @@ class PlanBuilder {
     return Descent::direct;
   }
 
-  // The translation of s into t, and in a half space into t's image as well.
+  // The translation of s into t, and in a half space into t's image as well. A source's
+  // multipole is only as good as those of the cells it is built from, each about its own
+  // centre: the targets must lie beyond their reach too.
   PairVerdict judge(std::int64_t t, std::int64_t s) {
     const std::int64_t p = settings_.max_order;
-    const PairVerdict real = rule_.judge(extents_[s], tree_.centre(s), p, extents_[t], tree_.centre(t), p);
-    if (!settings_.image_plane) return real;
-    return both(real, rule_.judge_image(extents_[s], tree_.centre(s), p, extents_[t], tree_.centre(t), p,
-                                        settings_.image_plane->axis));
+    PairVerdict v = rule_.judge(extents_[s], tree_.centre(s), p, extents_[t], tree_.centre(t), p);
+    double to_targets = distance_to_box(tree_.centre(s), extents_[t].targets);
+    if (settings_.image_plane) {
+      const int axis = settings_.image_plane->axis;
+      v = both(v, rule_.judge_image(extents_[s], tree_.centre(s), p, extents_[t], tree_.centre(t), p, axis));
+      to_targets = std::min(to_targets, distance_to_box(tree_.centre(s), mirrored(extents_[t].targets, axis)));
+    }
+    if (v.multipole.converges && to_targets < chain_reach_[static_cast<std::size_t>(s)]) v.multipole = {};
+    return v;
+  }
+
+  // Per cell with children, the least distance from its centre beyond which the multipoles
+  // of all the cells below it, shifted up into its own, reach the accuracy at the order
+  // available: a cell large in wavelengths, or one that sees its elements at a far corner,
+  // spoils the multipole of a parent that sees them near its centre.
+  void measure_chain_reach() {
+    const std::int64_t p = settings_.max_order;
+    chain_reach_.assign(static_cast<std::size_t>(tree_.cell_count()), 0.0);
+    const double farthest = 4.0 * tree_.cube.size;
+    for (std::int64_t c = tree_.cell_count() - 1; c >= 0; --c) {
+      if (!tree_.has_children(c)) continue;
+      const Point3 centre = tree_.centre(c);
+      double reach = 0.0;
+      for (std::int64_t child = tree_.first_child(c); child < tree_.child_end(c); ++child) {
+        if (tree_.count(child) == 0) continue;
+        const double own = rule_.least_multipole_reach(extents_[child], p, 0.0, farthest);
+        const Point3 offset = difference(tree_.centre(child), centre);
+        reach = std::max(reach, std::max(own, chain_reach_[static_cast<std::size_t>(child)]) +
+                                    std::sqrt(dot(offset, offset)));
+      }
+      chain_reach_[static_cast<std::size_t>(c)] = reach;
+    }
   }
 
   void resolve(std::int64_t t, std::int64_t s, bool for_order) {
@@ -174,7 +205,8 @@ class PlanBuilder {
       measure(targets_.position[i]);
       if (settings_.image_plane) measure(mirrored(targets_.position[i], settings_.image_plane->axis));
     }
-    double reach = rule_.least_multipole_reach(source, p, nearest, farthest);
+    double reach = std::max(rule_.least_multipole_reach(source, p, nearest, farthest),
+                            chain_reach_[static_cast<std::size_t>(s)]);
     // No point in the near-singular zone of an element takes an expansion.
     reach = std::max(reach, farthest_corner(centre, source.near_zone));
     if (!(reach <= farthest)) return false;
@@ -244,6 +276,7 @@ class PlanBuilder {
   TranslationRule rule_;
   std::vector<std::vector<HandedDown>> handed_down_;
   std::vector<double> closest_source_;  // per target level, the nearest vertex of a translated source
+  std::vector<double> chain_reach_;     // per cell, see measure_chain_reach
   InteractionPlan plan_;
 };
 

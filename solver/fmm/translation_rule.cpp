@@ -78,13 +78,8 @@ ExpansionSide TranslationRule::judge_side(double radius, double distance, std::i
 PairVerdict TranslationRule::judge(const CellExtent& source, const Point3& source_centre, std::int64_t source_order,
                                    const CellExtent& target, const Point3& target_centre,
                                    std::int64_t target_order) {
-  PairVerdict verdict;
-  verdict.near_zone = boxes_overlap(source.near_zone, target.targets);
-  verdict.multipole = judge_side(source.radius, distance_to_box(source_centre, target.targets), source_order,
-                                 ExpansionKind::multipole);
-  verdict.local = judge_side(target.target_radius, distance_to_box(target_centre, source.vertices), target_order,
-                             ExpansionKind::local);
-  return verdict;
+  return judge_pair(source, source_centre, source_order, target, target_centre, target_order,
+                    demands_.accuracy_at_points);
 }
 
 PairVerdict TranslationRule::judge_image(const CellExtent& source, const Point3& source_centre,
@@ -92,7 +87,28 @@ PairVerdict TranslationRule::judge_image(const CellExtent& source, const Point3&
                                          const Point3& target_centre, std::int64_t target_order, int axis) {
   CellExtent image = target;
   image.targets = mirrored(target.targets, axis);
-  return judge(source, source_centre, source_order, image, mirrored(target_centre, axis), target_order);
+  return judge_pair(source, source_centre, source_order, image, mirrored(target_centre, axis), target_order, true);
+}
+
+PairVerdict TranslationRule::judge_pair(const CellExtent& source, const Point3& source_centre,
+                                        std::int64_t source_order, const CellExtent& target,
+                                        const Point3& target_centre, std::int64_t target_order,
+                                        bool spheres_apart) {
+  PairVerdict verdict;
+  verdict.near_zone = boxes_overlap(source.near_zone, target.targets);
+  verdict.multipole = judge_side(source.radius, distance_to_box(source_centre, target.targets), source_order,
+                                 ExpansionKind::multipole);
+  verdict.local = judge_side(target.target_radius, distance_to_box(target_centre, source.vertices), target_order,
+                             ExpansionKind::local);
+  if (spheres_apart) {
+    const Point3 between = difference(target_centre, source_centre);
+    const double centres = std::sqrt(dot(between, between));
+    // The source's expansion may still reach the targets' points one by one.
+    if (!(source.radius + target.target_radius <= largest_translation_ratio * ratio_slack * centres)) {
+      verdict.local = {};
+    }
+  }
+  return verdict;
 }
 
 double TranslationRule::least_multipole_reach(const CellExtent& source, std::int64_t order, double nearest,
@@ -100,10 +116,20 @@ double TranslationRule::least_multipole_reach(const CellExtent& source, std::int
   const auto converges_at = [&](double d) {
     return judge_side(source.radius, d, order, ExpansionKind::multipole).converges;
   };
-  if (!(farthest > 0.0) || !converges_at(farthest)) return std::numeric_limits<double>::infinity();
-  double low = std::max(nearest, source.radius), high = farthest;
+  constexpr double unreached = std::numeric_limits<double>::infinity();
+  // Below this ratio no distance is near enough to be refused for its geometry alone.
+  double low = std::max(nearest, source.radius / largest_translation_ratio);
+  if (!(low > 0.0)) return 0.0;
   if (converges_at(low)) return low;
-  // The error falls with the distance; to a part in a thousand of it.
+  // Outward in steps until it converges: a cell large in wavelengths converges nowhere
+  // (its wave factor grows with the distance as fast as the static part falls).
+  double high = low;
+  do {
+    low = high;
+    high *= 1.25;
+    if (high > farthest) return unreached;
+  } while (!converges_at(high));
+  // Then to a part in a thousand of the distance.
   while (high - low > 1e-3 * high) {
     const double middle = 0.5 * (low + high);
     if (converges_at(middle)) {

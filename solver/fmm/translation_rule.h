@@ -77,7 +77,10 @@ class TranslationRule {
                            ExpansionKind kind = ExpansionKind::multipole);
 
   // The translation of `source` (extent and centre) into `target`, with the orders
-  // available to each side's cell.
+  // available to each side's cell. Each side is judged where its points really lie; where
+  // the accuracy is asked at the points, the two spheres about the centres that hold the
+  // sources and the targets must also lie apart as between fitting cells: a translation
+  // between centres closer than that does not converge, however well each side fits.
   PairVerdict judge(const CellExtent& source, const Point3& source_centre, std::int64_t source_order,
                     const CellExtent& target, const Point3& target_centre, std::int64_t target_order);
 
@@ -85,7 +88,8 @@ class TranslationRule {
   // target's centre mirrored in the plane where coordinate `axis` is zero. In a half space
   // it carries the image sources, whose field at the target's points is that of the real
   // ones at the points' mirror images. Where the target's cell reaches across the plane its
-  // mirrored centre may lie among the sources, however far the real pair is apart.
+  // mirrored centre may lie among the sources, however far the real pair is apart; the
+  // spheres about the centres are always held apart here.
   PairVerdict judge_image(const CellExtent& source, const Point3& source_centre, std::int64_t source_order,
                           const CellExtent& target, const Point3& target_centre, std::int64_t target_order,
                           int axis);
@@ -96,6 +100,10 @@ class TranslationRule {
   double least_multipole_reach(const CellExtent& source, std::int64_t order, double nearest, double farthest);
 
  private:
+  PairVerdict judge_pair(const CellExtent& source, const Point3& source_centre, std::int64_t source_order,
+                         const CellExtent& target, const Point3& target_centre, std::int64_t target_order,
+                         bool spheres_apart);
+
   double accuracy_;
   RuleDemands demands_;
   WaveFactors wave_;

@@ -405,7 +405,10 @@ TEST_P(RandomModels, FieldFmmMatchesTheDirectSumsPointByPoint) {
 // The full space, and every plane with every kind of reflection, the bodies on either side.
 std::vector<ModelCase> model_cases() {
   std::vector<ModelCase> cases{{1, 30}, {2, 60}, {3, 30}, {4, 20}, {5, 60},  {6, 30},
-                               {7, 20}, {8, 40}, {9, 30}, {10, 30}, {11, 40}, {12, 60}};
+                               {7, 20}, {8, 40}, {9, 30}, {10, 30}, {11, 40}, {12, 60},
+                               // a far point taking the multipole of a cell built from one
+                               // too large in wavelengths for its order
+                               {1134, 20}};
   constexpr std::array<std::int64_t, 4> leaves{30, 60, 20, 40};
   unsigned seed = 101;
   for (int round = 0; round < 4; ++round) {
