@@ -38,7 +38,8 @@ ExpansionSide TranslationRule::judge_side(double radius, double distance, std::i
   };
   // ln of the estimated error; a point target (q = 0) has none beyond order 0.
   const double log_q = std::log(q);
-  const double log_accuracy = std::log(accuracy_);
+  const double allowed_error = demands_.accuracy_at_points ? worst_case_allowance * accuracy_ : accuracy_;
+  const double log_accuracy = std::log(allowed_error);
   const auto log_error = [&](std::int64_t n) {
     const double derivative = demands_.derivative ? std::log(derivative_error_factor(n, q, kind)) : 0.0;
     if (n == 0) return std::log(truncation_constant) + log_factor(0) + derivative;
@@ -47,7 +48,7 @@ ExpansionSide TranslationRule::judge_side(double radius, double distance, std::i
   const double log_accepted = std::log(accepted_wave_factor);
   // The wave factor and the derivative's factor are at least 1, so no order below the
   // static one will do.
-  const std::int64_t static_order = order_for_accuracy(q, accuracy_);
+  const std::int64_t static_order = order_for_accuracy(q, allowed_error);
   for (std::int64_t n = static_order; n <= available; ++n) {
     if (log_error(n) <= log_accuracy) {
       side.converges = true;
