@@ -7,11 +7,13 @@
 #include "solver/bem/field_point_normal.h"
 #include "solver/bem/quadrature.h"
 #include "solver/fmm/expansion_layout.h"
+#include "solver/fmm/expansion_work.h"
 #include "solver/fmm/field_downward_pass.h"
 #include "solver/fmm/field_interactions.h"
 #include "solver/fmm/field_tree.h"
 #include "solver/fmm/field_upward_pass.h"
 #include "solver/fmm/plan_report.h"
+#include "solver/fmm/spherical_bessel.h"
 #include "solver/fmm/truncation_estimate.h"
 #include "solver/common/available_memory.h"
 #include "solver/common/stopwatch.h"
@@ -28,69 +30,85 @@ BurtonMillerEquation field_equation(const RunParameters& run, const FrequencySta
   return eq;
 }
 
-// The work of the evaluation, in rule-point kernel evaluations (a complex exponential and
-// a division, about 40 ns): an expansion coefficient at a point costs a quarter of one,
-// with the derivative half; a translation about 0.07 (p+1)^3, measured with the code's own
-// operators at orders 10 to 20.
-struct FieldWork {
-  double fmm = 0.0;
-  double direct = 0.0;
-};
-
-FieldWork estimate_work(const FieldTree& tree, const TargetRuns& targets, const InteractionPlan& plan,
-                        const ExpansionLayout& layout, std::int64_t nelem, std::int64_t nfield,
-                        std::int64_t rule_points) {
+// The parts of the work as the plan lays them out. In a half space with images, every sum
+// at a point, every translation into a local expansion and every direct sum is taken twice
+// (the real source and its image), the moments and the shifts between multipoles once.
+FieldFmmWork estimate_work(const BoundaryModel& model, const FieldTree& tree, const TargetRuns& targets,
+                           const InteractionPlan& plan, const ExpansionLayout& layout, Complex k,
+                           std::int64_t rule_points, bool derivative) {
   const auto size = [&](std::int64_t c) { return static_cast<double>(expansion_size(layout.order(tree, c))); };
   const auto cube = [&](std::int64_t c) {
     const double p1 = static_cast<double>(layout.order(tree, c) + 1);
     return p1 * p1 * p1;
   };
+  // The radial functions to `order` at x about the centre of cell c.
+  const auto radial = [&](std::int64_t order, const Point3& x, std::int64_t c) {
+    const Point3 r = difference(x, tree.centre(c));
+    return spherical_bessel_steps(order, k * std::sqrt(dot(r, r)));
+  };
   const auto points = static_cast<double>(rule_points);
-  FieldWork work;
-  work.direct = static_cast<double>(nelem) * static_cast<double>(nfield) * points;
-  work.fmm = static_cast<double>(plan.report.direct_entries) * points;
+  const double images = plan.image_plane ? 2.0 : 1.0;
+  FieldFmmWork work;
+  work.derivative = derivative;
+  work.items = static_cast<double>(model.nelem + model.nfield);
+  work.direct = images * static_cast<double>(model.nelem) * static_cast<double>(model.nfield) * points;
+  work.direct_sums = images * static_cast<double>(plan.report.direct_entries) * points;
   for (std::int64_t c = 0; c < tree.cell_count(); ++c) {
     if (tree.cell_level[c] < 2) continue;
+    const std::int64_t p = layout.order(tree, c);
     if (tree.is_leaf(c) && tree.cell_level[c] >= layout.first_source_level) {
-      work.fmm += 0.25 * points * static_cast<double>(tree.count(c)) * size(c);
+      work.moments += points * static_cast<double>(tree.count(c)) * size(c);
+      for (const std::int64_t e : tree.elements_of(c)) work.radial_steps += points * radial(p, model.centroid[e], c);
     }
-    if (tree.cell_level[c] > layout.first_source_level && tree.count(c) > 0) work.fmm += 0.07 * cube(c);
+    if (tree.cell_level[c] > layout.first_source_level && tree.count(c) > 0) work.translations += cube(c);
     if (tree.cell_point_count[c] == 0) continue;
-    if (tree.cell_level[c] > layout.first_target_level) work.fmm += 0.07 * cube(c);
+    if (tree.cell_level[c] > layout.first_target_level) work.translations += images * cube(c);
     if (tree.is_leaf(c) && tree.cell_level[c] >= layout.first_target_level) {
-      work.fmm += 0.5 * static_cast<double>(tree.cell_point_count[c]) * size(c);
+      work.expansion_values += images * static_cast<double>(tree.cell_point_count[c]) * size(c);
+      for (const std::int64_t i : targets.of(c)) work.radial_steps += images * radial(p, targets.position[i], c);
     }
-    for (const std::int64_t s : plan.translations.of(c)) work.fmm += 0.07 * std::max(cube(c), cube(s));
+    for (const std::int64_t s : plan.translations.of(c)) work.translations += images * std::max(cube(c), cube(s));
     for (std::int64_t j = plan.multipole_to_points.start[c]; j < plan.multipole_to_points.start[c + 1]; ++j) {
       const std::int64_t s = plan.multipole_to_points.cells[j];
-      std::int64_t reached = 0;
+      const std::int64_t order = layout.order(tree, s);
       for (const std::int64_t i : targets.of(c)) {
-        if (reached_by_multipole(plan.multipole_reach[j], tree.centre(s), targets.position[i], plan.image_plane)) {
-          ++reached;
-        }
+        const Point3& x = targets.position[i];
+        if (!reached_by_multipole(plan.multipole_reach[j], tree.centre(s), x, plan.image_plane)) continue;
+        work.expansion_values += images * size(s);
+        work.radial_steps += radial(order + 1, x, s);
+        if (plan.image_plane) work.radial_steps += radial(order + 1, mirrored(x, plan.image_plane->axis), s);
       }
-      work.fmm += 0.5 * static_cast<double>(reached) * size(s);
     }
   }
   return work;
 }
 
-// The FMM's own setup (the tree, the plan, the operators) costs some milliseconds that the
-// estimate leaves out, and the estimate may be off by a factor of two: below these the
-// direct evaluation is the safe choice. A direct evaluation of 4e6 rule-point kernels
-// takes some 30 ms on eight threads.
+// Below this work (element-point pairs x rule points; some 25 ms on eight threads) the
+// tree, the plan and the operators weigh as much as the sums, and the estimate is least
+// sure: measured, the FMM took from 0.8 to 2.8 times the direct time there.
 constexpr double direct_work_worth_an_fmm = 4e6;
-constexpr double largest_fmm_share_of_direct_work = 0.5;
+// The run hands on where the estimate puts the FMM at this share of the direct time or
+// more. The estimate predicts the measured share within about 10 % (5 % rms): in the
+// benchmark the FMM then ran wherever it took less than 0.9 of the direct time, and
+// nowhere it took longer than the direct evaluation.
+constexpr double fmm_share_handed_on = 0.95;
 
+constexpr std::string_view too_little_work_warning =
+    " Warning: too little work for the field FMM to save time; the field points are computed directly.";
 constexpr std::string_view hand_on_warning =
-    " Warning: the field FMM would take longer than the direct evaluation at this frequency;"
+    " Warning: the field FMM would take at least 95 % of the time of the direct evaluation at this frequency;"
     " the field points are computed directly.";
 
-bool fmm_saves_work(const FieldWork& work) {
-  return work.direct >= direct_work_worth_an_fmm && work.fmm <= largest_fmm_share_of_direct_work * work.direct;
-}
+bool fmm_hands_on(const FieldFmmWork& work) { return work.fmm() >= fmm_share_handed_on * work.direct; }
 
 }  // namespace
+
+double FieldFmmWork::fmm() const {
+  return setup_per_item * items + moment_coefficient_per_rule_point * moments +
+         translation_per_cubed_order * translations +
+         coefficient_per_rule_point * (derivative ? 2.0 : 1.0) * expansion_values +
+         radial_step_per_rule_point * radial_steps + direct_sum_per_rule_point * direct_sums;
+}
 
 FieldFmmPlan plan_field_fmm(const BoundaryModel& model, const FmmParameters& fmm, const BurtonMillerEquation& eq) {
   FieldFmmPlan planned;
@@ -128,7 +146,7 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
   const double direct_work =
       static_cast<double>(model.nelem) * static_cast<double>(model.nfield) * static_cast<double>(rule_points);
   if (only_if_faster && direct_work < direct_work_worth_an_fmm) {
-    textio::message(hand_on_warning);
+    textio::message(too_little_work_warning);
     return false;
   }
   const FieldFmmPlan planned = plan_field_fmm(model, fmm, eq);
@@ -139,8 +157,10 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
 
   stages.tree = watch.lap();
 
-  const FieldWork work = estimate_work(tree, targets, plan, layout, model.nelem, model.nfield, rule_points);
-  if (only_if_faster && !fmm_saves_work(work)) {
+  const FieldFmmWork work =
+      estimate_work(model, tree, targets, plan, layout, eq.k, rule_points, model.ncell > 0);
+  const bool hands_on = direct_work < direct_work_worth_an_fmm || fmm_hands_on(work);
+  if (only_if_faster && hands_on) {
     textio::message(hand_on_warning);
     return false;
   }
@@ -181,6 +201,8 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
     stages.direct_entries = plan.report.direct_entries;
     stages.operator_bytes = static_cast<std::int64_t>(translations.set.memory_bytes());
     stages.level_orders = layout.level_order;
+    stages.work = work;
+    stages.hands_on = hands_on;
     *report = stages;
   }
   return true;

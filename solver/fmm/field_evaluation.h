@@ -9,10 +9,12 @@
 // input.fmm and the field-point cube of the model; the plan the accuracy of the GMRES
 // tolerance. panel_p is left zero (the run has one panel on this road).
 //
-// The run takes the FMM only where it is faster: when the plan would cost more than the
-// direct evaluation (a few points far from a large model, or cells so large in
-// wavelengths that most pairs are summed directly anyway), it says so and hands the points
-// to the direct evaluation (fmm_evaluate_field_points_if_faster).
+// The run takes the FMM only where it is faster: where the plan's estimated time is at
+// least 95 % of the direct evaluation's (a few points far from a large model, cells so
+// large in wavelengths that most pairs are summed directly anyway, multipoles evaluated
+// at points many wavelengths away), or where there is too little work for the tree to
+// pay, it says so and hands the points to the direct evaluation
+// (fmm_evaluate_field_points_if_faster).
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -26,6 +28,21 @@
 #include "solver/fmm/level_orders.h"
 
 namespace orvanta {
+
+// The work of one evaluation by the FMM, by its parts as the plan counts them, and that of
+// the direct evaluation of the same points, in rule-point kernels (expansion_work.h).
+struct FieldFmmWork {
+  double items = 0.0;             // elements and points: the tree, the plan, the operators
+  double moments = 0.0;           // elements' moments: rule points x coefficients
+  double translations = 0.0;      // shifts and translations: the sum of (p + 1)^3
+  double expansion_values = 0.0;  // local and multipole expansions at points: points x coefficients
+  double radial_steps = 0.0;      // the radial functions of all of them (spherical_bessel_steps)
+  double direct_sums = 0.0;       // the plan's direct sums: element-point pairs x rule points
+  double direct = 0.0;            // the direct evaluation: element-point pairs x rule points
+  bool derivative = false;        // the points take the normal derivative as well
+  // The parts weighed by their costs: the FMM's time in that of direct kernels.
+  double fmm() const;
+};
 
 // Wall-clock seconds of the stages of one evaluation and the sizes behind them, for the
 // benchmark.
@@ -42,6 +59,8 @@ struct FieldFmmReport {
   std::int64_t direct_entries = 0;
   std::int64_t operator_bytes = 0;
   std::vector<std::int64_t> level_orders;
+  FieldFmmWork work;
+  bool hands_on = false;  // whether the run, not forced, would give the points to the direct evaluation
 };
 
 // The field tree of a model's elements and field points, with the pair plan and the

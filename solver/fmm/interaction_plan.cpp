@@ -6,16 +6,12 @@
 #include <utility>
 
 #include "solver/fmm/expansion_layout.h"
+#include "solver/fmm/expansion_work.h"
 #include "solver/fmm/translation_rule.h"
 
 namespace orvanta {
 
 namespace {
-
-// What one coefficient of an expansion evaluated at a point costs against one rule point
-// of a direct sum (a complex exponential and a division): measured with the code's own
-// kernels at orders 10 to 40.
-constexpr double coefficient_per_rule_point = 0.25;
 
 struct HandedDown {
   std::int64_t source = 0;
@@ -157,7 +153,7 @@ class PlanBuilder {
         return;
       case Descent::points: {
         const std::int64_t order = v.multipole.order;
-        if (expansion_cost(order) < direct_cost(s)) {
+        if (expansion_cost(order, s, tree_.centre(t)) < direct_cost(s)) {
           add_points(t, s, order, 0.0, targets_.count[t]);
           return;
         }
@@ -170,13 +166,14 @@ class PlanBuilder {
     }
   }
 
-  // The cost, in rule-point kernels, of a source's expansion of `order` at one point (with
-  // its derivative where that is asked for), and of its elements summed at one point.
-  double expansion_cost(std::int64_t order) const {
-    return coefficient_per_rule_point * static_cast<double>(expansion_size(order)) *
-           (settings_.demands.derivative ? 2.0 : 1.0);
+  // The cost, in rule-point kernels, of the multipole expansion of `order` of source s at
+  // the point x (with its derivative where that is asked for), and of its elements summed
+  // at one point.
+  double expansion_cost(std::int64_t order, std::int64_t s, const Point3& x) const {
+    const Point3 r = difference(x, tree_.centre(s));
+    return multipole_at_point_cost(order, settings_.demands.derivative, settings_.k * std::sqrt(dot(r, r)));
   }
-  double direct_cost(std::int64_t s) const { return static_cast<double>(tree_.count(s) * settings_.rule_points); }
+  double direct_cost(std::int64_t s) const { return direct_sum_cost(tree_.count(s), settings_.rule_points); }
 
   void add_points(std::int64_t t, std::int64_t s, std::int64_t order, double reach, std::int64_t reached) {
     plan_.multipole_to_points.cells.push_back(s);
@@ -211,12 +208,17 @@ class PlanBuilder {
     reach = std::max(reach, farthest_corner(centre, source.near_zone));
     if (!(reach <= farthest)) return false;
     std::int64_t reached = 0;
+    double split = 0.0;
     for (const std::int64_t i : targets_.of(t)) {
-      if (reached_by_multipole(reach, centre, targets_.position[i], settings_.image_plane)) ++reached;
+      if (reached_by_multipole(reach, centre, targets_.position[i], settings_.image_plane)) {
+        ++reached;
+        split += expansion_cost(p, s, targets_.position[i]);
+      } else {
+        split += direct_cost(s);
+      }
     }
     const std::int64_t rest = targets_.count[t] - reached;
     if (reached == 0) return false;
-    const double split = static_cast<double>(reached) * expansion_cost(p) + static_cast<double>(rest) * direct_cost(s);
     if (!(split < static_cast<double>(targets_.count[t]) * direct_cost(s))) return false;
     add_points(t, s, p, reach, reached);
     const std::int64_t entries = tree_.count(s) * rest;

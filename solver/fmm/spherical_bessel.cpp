@@ -118,6 +118,16 @@ void fill_bessel(std::int64_t n, Complex z, std::span<Complex> j) {
 
 }  // namespace
 
+double spherical_bessel_steps(std::int64_t n, Complex z) {
+  const double modulus = std::abs(z);
+  const double recurrence = 0.2 * static_cast<double>(n);
+  if (modulus < small_argument) return recurrence;
+  // Beyond upward_limit the recurrence alone (fill_bessel); short of it the continued
+  // fraction too.
+  if (modulus > upward_limit && std::abs(z.imag()) <= upward_damping_limit) return recurrence;
+  return recurrence + std::max(0.0, modulus - static_cast<double>(n)) + 6.0;
+}
+
 void compute_spherical_bessel(std::int64_t n, Complex z, std::span<Complex> j) { fill_bessel(n, z, j); }
 
 void compute_spherical_bessel_with_derivatives(std::int64_t n, Complex z, std::span<Complex> j,

@@ -22,4 +22,10 @@ void compute_spherical_bessel_with_derivatives(std::int64_t n, Complex z, std::s
 // y_l is replaced by -1e300 for every l, so the result stays finite.
 void compute_spherical_hankel(std::int64_t n, Complex z, std::span<Complex> h);
 
+// About how long the routines above take for the orders up to n at z, in steps of the
+// continued fraction (some 50 ns; a step of recurrence takes a fifth of one): what the
+// radial functions cost, for the estimates that weigh expansions against direct sums. Up
+// to |z| = 1000 the fraction takes about |z| - n steps beyond the orders.
+double spherical_bessel_steps(std::int64_t n, Complex z);
+
 }  // namespace orvanta

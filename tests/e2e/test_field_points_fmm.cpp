@@ -60,14 +60,14 @@ TEST(FieldPointsByFmm, PulsatingSphereMatchesTheClosedFormAndTheDirectEvaluation
   }
 }
 
-// Where the field FMM would be slower than the direct evaluation (here 4 points around 320
-// elements) the run says so and evaluates directly.
+// Where the field FMM could not save time (here 4 points around 320 elements, too little
+// work for its tree to pay) the run says so and evaluates directly.
 TEST(FieldPointsByFmm, FewPointsGoToTheDirectEvaluation) {
   std::string console;
   const auto by_fmm = field_pressures_of_run(pulsating_sphere(2.5, 1, 2), fmm_input(4, 1, 12), &console);
   const auto direct = field_pressures_of_run(pulsating_sphere(2.5, 1, 2), fmm_input(4, 0, 12));
   EXPECT_NE(console.find("  Computing solution at field points in domain with FMM\n"
-                         "  Warning: the field FMM would take longer than the direct evaluation at this frequency; "
+                         "  Warning: too little work for the field FMM to save time; "
                          "the field points are computed directly.\n"
                          "  Field evaluation is done\n"),
             std::string::npos)

@@ -375,6 +375,7 @@ TEST(FieldFmmHandOn, FewPointsAroundALargeModelGoToTheDirectEvaluation) {
   const bool by_fmm = fmm_evaluate_field_points_if_faster(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, field);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(by_fmm);
+  EXPECT_NE(out.find("would take at least 95 % of the time of the direct evaluation"), std::string::npos) << out;
   EXPECT_NE(out.find("field points are computed directly"), std::string::npos) << out;
   EXPECT_EQ(field.field_p, untouched_field().field_p);
 
@@ -395,6 +396,51 @@ TEST(FieldFmmHandOn, FewPointsAroundALargeModelGoToTheDirectEvaluation) {
   }
   EXPECT_GT(fmm_seconds, direct_seconds) << "the FMM was faster than the direct evaluation it handed the points to";
   EXPECT_LT(max_relative_difference(forced.field_p, direct.field_p), 1e-4);
+}
+
+// 5,000 points on a sphere of radius 4 around a sphere of 1,280 elements at ka 1, with the
+// example's leaf size: the FMM still sums some two fifths of the element-point pairs
+// directly, and takes about 0.6 of the direct time on eight threads. The estimate puts it
+// above half the direct work, where the run used to hand the points on; the run now takes
+// the FMM, and, timed, it is indeed the faster.
+TEST(FieldFmmHandOn, TheFmmRunsWhereItSavesAThirdOfTheTime) {
+  PulsatingScene s = pulsating_scene(3, 1.0, 1, 50, 100);
+  for (Point3& x : s.model.field_xyz) x = {2.0 * x[0], 2.0 * x[1], 2.0 * x[2]};
+  test::set_field_point_cube(s.model);
+  FmmParameters fmm = fmm_settings(16, 300);
+  fmm.max_level = 10;
+  fmm.tolerance = 1e-4;
+  const RunParameters run = medium(full_space, 0, 0.0);
+  set_triangle_rule(3);
+  FieldResults field;
+  testing::internal::CaptureStdout();
+  const bool by_fmm = fmm_evaluate_field_points_if_faster(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, field);
+  FieldFmmReport report;
+  FieldResults forced;
+  fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, forced, &report);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(by_fmm) << out;
+  EXPECT_FALSE(report.hands_on);
+  EXPECT_GT(report.work.fmm(), 0.5 * report.work.direct);
+  EXPECT_LT(report.work.fmm(), 0.8 * report.work.direct);
+
+  // The FMM at its best of three against the direct evaluation at its best of three.
+  Stopwatch watch;
+  double fmm_seconds = std::numeric_limits<double>::infinity();
+  double direct_seconds = std::numeric_limits<double>::infinity();
+  FieldResults direct;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    watch.lap();
+    testing::internal::CaptureStdout();
+    fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, forced);
+    testing::internal::GetCapturedStdout();
+    fmm_seconds = std::min(fmm_seconds, watch.lap());
+    evaluate_field_points_direct(s.model, run, {}, s.state, {s.p, s.q}, {}, direct);
+    direct_seconds = std::min(direct_seconds, watch.lap());
+  }
+  EXPECT_LT(fmm_seconds, direct_seconds) << "the FMM was slower than the direct evaluation it was chosen over";
+  EXPECT_LT(max_relative_difference(field.field_p, direct.field_p), 1e-4);
+  EXPECT_LT(max_relative_difference(field.field_v, direct.field_v), 1e-4);
 }
 
 // Bytes of the arrays the field FMM of a model allocates, measured on arrays built here
