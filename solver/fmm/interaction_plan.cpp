@@ -28,7 +28,8 @@ class PlanBuilder {
         settings_(settings),
         rule_(settings.accuracy, settings.k, settings.demands),
         handed_down_(static_cast<std::size_t>(tree.cell_count())),
-        closest_source_(static_cast<std::size_t>(tree.nlevels + 1), std::numeric_limits<double>::infinity()) {
+        closest_source_(static_cast<std::size_t>(tree.nlevels + 1), std::numeric_limits<double>::infinity()),
+        closest_target_(static_cast<std::size_t>(tree.nlevels + 1), std::numeric_limits<double>::infinity()) {
     const auto levels = static_cast<std::size_t>(tree.nlevels + 1);
     plan_.source_order.assign(levels, 0);
     plan_.target_order.assign(levels, 0);
@@ -57,6 +58,7 @@ class PlanBuilder {
       }
     }
     need_inherited_orders();
+    need_inherited_source_orders();
     return std::move(plan_);
   }
 
@@ -84,14 +86,24 @@ class PlanBuilder {
   PairVerdict judge(std::int64_t t, std::int64_t s) {
     const std::int64_t p = settings_.max_order;
     PairVerdict v = rule_.judge(extents_[s], tree_.centre(s), p, extents_[t], tree_.centre(t), p);
-    double to_targets = distance_to_box(tree_.centre(s), extents_[t].targets);
     if (settings_.image_plane) {
       const int axis = settings_.image_plane->axis;
       v = both(v, rule_.judge_image(extents_[s], tree_.centre(s), p, extents_[t], tree_.centre(t), p, axis));
-      to_targets = std::min(to_targets, distance_to_box(tree_.centre(s), mirrored(extents_[t].targets, axis)));
     }
-    if (v.multipole.converges && to_targets < chain_reach_[static_cast<std::size_t>(s)]) v.multipole = {};
+    if (v.multipole.converges && distance_to_targets(s, t) < chain_reach_[static_cast<std::size_t>(s)]) {
+      v.multipole = {};
+    }
     return v;
+  }
+
+  // From the source's centre to the nearest target point of t, or of its image.
+  double distance_to_targets(std::int64_t s, std::int64_t t) const {
+    double distance = distance_to_box(tree_.centre(s), extents_[t].targets);
+    if (settings_.image_plane) {
+      const Box3 image = mirrored(extents_[t].targets, settings_.image_plane->axis);
+      distance = std::min(distance, distance_to_box(tree_.centre(s), image));
+    }
+    return distance;
   }
 
   // Per cell with children, the least distance from its centre beyond which the multipoles
@@ -129,6 +141,7 @@ class PlanBuilder {
         closest = std::min(closest,
                            distance_to_box(mirrored(tree_.centre(t), settings_.image_plane->axis), extents_[s].vertices));
       }
+      note_reach(s, distance_to_targets(s, t));
       ++plan_.report.translations;
       return;
     }
@@ -179,8 +192,8 @@ class PlanBuilder {
     plan_.multipole_to_points.cells.push_back(s);
     plan_.multipole_reach.push_back(reach);
     need(plan_.source_order, s, order);
+    note_reach(s, std::max(reach, distance_to_targets(s, t)));
     plan_.report.point_evaluations += reached;
-    (void)t;
   }
 
   // A target without children whose farther points the source's expansion reaches well: those
@@ -258,12 +271,45 @@ class PlanBuilder {
       for (std::int64_t l = m + 1; l <= tree_.nlevels; ++l) {
         const double h_m = tree_.cube.cell_size(m);
         const double h_l = tree_.cube.cell_size(l);
-        const ExpansionSide side =
-            rule_.judge_side(half_diagonal * h_l, closest - half_diagonal * (h_m - h_l), p);
+        const ExpansionSide side = rule_.judge_side(half_diagonal * h_l, closest - half_diagonal * (h_m - h_l), p,
+                                                    ExpansionKind::local);
         std::int64_t& order = plan_.target_order[static_cast<std::size_t>(l)];
         order = std::max(order, side.converges ? side.order : p);
       }
     }
+  }
+
+  // Likewise upward, where the accuracy is asked at the points: a multipole of level m is
+  // built from those of the levels below, each about its own centre and at its own level's
+  // order, so every deeper level must carry at its order what reaches the nearest targets
+  // of level m's multipoles. (The solve's levels keep the orders of their own pairs: its
+  // iteration absorbs what they miss.)
+  void need_inherited_source_orders() {
+    if (!settings_.demands.accuracy_at_points) return;
+    constexpr double half_diagonal = 0.8660254037844386;
+    const std::int64_t p = settings_.max_order;
+    std::vector<double> largest_radius(static_cast<std::size_t>(tree_.nlevels + 1), 0.0);
+    for (std::int64_t c = 0; c < tree_.cell_count(); ++c) {
+      double& radius = largest_radius[static_cast<std::size_t>(tree_.cell_level[c])];
+      radius = std::max(radius, extents_[c].radius);
+    }
+    for (std::int64_t m = 1; m < tree_.nlevels; ++m) {
+      const double closest = closest_target_[static_cast<std::size_t>(m)];
+      if (!std::isfinite(closest)) continue;
+      for (std::int64_t l = m + 1; l <= tree_.nlevels; ++l) {
+        const double offset = half_diagonal * (tree_.cube.cell_size(m) - tree_.cube.cell_size(l));
+        const ExpansionSide side =
+            rule_.judge_side(largest_radius[static_cast<std::size_t>(l)], closest - offset, p);
+        std::int64_t& order = plan_.source_order[static_cast<std::size_t>(l)];
+        order = std::max(order, side.converges ? side.order : p);
+      }
+    }
+  }
+
+  // The nearest target of a source's multipole, per source level.
+  void note_reach(std::int64_t s, double distance) {
+    double& closest = closest_target_[static_cast<std::size_t>(tree_.cell_level[s])];
+    closest = std::min(closest, distance);
   }
 
   void need(std::vector<std::int64_t>& per_level, std::int64_t c, std::int64_t order) const {
@@ -279,6 +325,7 @@ class PlanBuilder {
   std::vector<std::vector<HandedDown>> handed_down_;
   std::vector<double> closest_source_;  // per target level, the nearest vertex of a translated source
   std::vector<double> chain_reach_;     // per cell, see measure_chain_reach
+  std::vector<double> closest_target_;  // per source level, the nearest target of its multipoles
   InteractionPlan plan_;
 };
 
