@@ -33,6 +33,7 @@
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/field_points.h"
 #include "solver/bem/quadrature.h"
+#include "solver/common/cpu_time.h"
 #include "solver/fmm/field_evaluation.h"
 #include "support/relative_difference.h"
 
@@ -48,13 +49,6 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// User and system CPU seconds of the process: the work, whatever else loads the machine.
-double process_cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());

@@ -28,6 +28,7 @@
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/field_point_normal.h"
 #include "solver/bem/quadrature.h"
+#include "solver/common/cpu_time.h"
 #include "solver/fmm/field_downward_pass.h"
 #include "solver/fmm/field_evaluation.h"
 
@@ -45,14 +46,6 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// User and system CPU seconds of the process: on a loaded machine a steadier measure of the
-// work than the wall clock.
-double process_cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
 
 double peak_memory_mb() {
   rusage usage{};
