@@ -147,13 +147,13 @@ CASES = {**sphere_cases(), **head_cases(), **edge_cases()}
 # Running
 
 
-def case_file(work, spec):
+def case_file(work, setting):
     """The mesh and points of a case, written once into --work."""
-    radii, nlat, nlon = spec["points"]
-    path = os.path.join(work, f"{spec['mesh']}-r{'_'.join(f'{r:g}' for r in radii)}-{nlat}x{nlon}.txt")
+    radii, nlat, nlon = setting["points"]
+    path = os.path.join(work, f"{setting['mesh']}-r{'_'.join(f'{r:g}' for r in radii)}-{nlat}x{nlon}.txt")
     if os.path.exists(path):
         return path
-    mesh = MESHES[spec["mesh"]]()
+    mesh = MESHES[setting["mesh"]]()
     points, cells = fmm_meshes.latitude_shells(list(radii), nlat, nlon)
     tmp = path + ".tmp"
     with open(tmp, "w") as f:
@@ -188,10 +188,10 @@ def wait_for_quiet(args):
     return busy
 
 
-def run_case(name, spec, args):
-    command = ["flock", args.lock, args.bench_exe, case_file(args.work, spec), repr(spec["frequency"]),
-               str(spec["order"]), repr(spec["tolerance"]), str(spec["leaf"]), str(spec["max_level"]),
-               str(spec["rule"]), str(args.repeat)]
+def run_case(name, setting, args):
+    command = ["flock", args.lock, args.bench_exe, case_file(args.work, setting), repr(setting["frequency"]),
+               str(setting["order"]), repr(setting["tolerance"]), str(setting["leaf"]), str(setting["max_level"]),
+               str(setting["rule"]), str(args.repeat)]
     env = dict(os.environ, OMP_NUM_THREADS=str(args.threads), OMP_WAIT_POLICY="PASSIVE")
     busy = wait_for_quiet(args)
     out = subprocess.run(command, env=env, check=True, capture_output=True, text=True).stdout
