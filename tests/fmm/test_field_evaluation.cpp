@@ -15,6 +15,7 @@
 #include "mesh_fixtures/field_point_cube.h"
 #include "mesh_fixtures/field_point_grid.h"
 #include "mesh_fixtures/field_point_shells.h"
+#include "mesh_fixtures/graded_box.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/collocation_entry.h"
 #include "solver/bem/quadrature.h"
@@ -193,6 +194,39 @@ INSTANTIATE_TEST_SUITE_P(Spaces, FieldFmmAgainstDirect,
                                            SpaceCase{"half_space_y_partly", half_space, 2, 0.6, true}),
                          [](const auto& info) { return info.param.name; });
 
+// Two small elements vibrating on the fine face of a graded box (48 squares along it, 4 on
+// the others), points on a sphere of 2 m at ka 2: the cells about them lie deep in the
+// tree, where the levels' own pairs ask little order, but their multipoles are shifted up
+// into those of coarse cells that reach the far points. At the deep levels' own orders the
+// far field came out 7e-4 off; they carry what their ancestors' targets need.
+TEST(FieldFmm, DeepSourcesCarryWhatTheirAncestorsFarTargetsNeed) {
+  test::GradedBox box;
+  box.sides = {0.2, 0.16, 0.24};
+  box.divisions = {48, 4, 4, 4, 4, 4};
+  BoundaryModel model = test::make_boundary_model(test::make_graded_box(box));
+  test::add_field_shells(model, 1, 40, 40);
+  const double k = 20.0;
+  FrequencyState state;
+  state.k = Complex(k, 0.0);
+  state.omega = k * sound_speed;
+  state.freq = state.omega / 6.283185307179586;
+  std::vector<Complex> p(model.nelem), q(model.nelem);
+  p[3] = q[3] = Complex(1.0, 0.5);
+  p[7] = q[7] = Complex(-0.5, 1.0);
+  FmmParameters fmm = fmm_settings(10, 100);
+  fmm.max_level = 10;
+  fmm.tolerance = 1e-4;
+  const RunParameters run = medium(full_space, 0, 0.0);
+  set_triangle_rule(3);
+  FieldResults direct, by_fmm;
+  evaluate_field_points_direct(model, run, {}, state, {p, q}, {}, direct);
+  testing::internal::CaptureStdout();
+  fmm_evaluate_field_points(model, run, fmm, {}, state, {p, q}, {}, by_fmm);
+  testing::internal::GetCapturedStdout();
+  EXPECT_LT(max_relative_difference(by_fmm.field_p, direct.field_p), 1e-4);
+  EXPECT_LT(max_relative_difference(by_fmm.field_v, direct.field_v), 1e-4);
+}
+
 // At k = 1e-5 an order of 40 for a tolerance of 1e-10 would take the translations between
 // the smallest cells out of the number range; the levels take the orders their
 // translations carry, and the field stays finite and matches the direct sums.
@@ -350,6 +384,29 @@ PulsatingScene pulsating_scene(int level, double k, int shells, int nlat, int nl
   s.p.assign(s.model.nelem, Complex(0.5, 0.5) * density * sound_speed);
   s.q.assign(s.model.nelem, i_unit * s.state.omega * density);
   return s;
+}
+
+// The example's leaves of 300 at order 10, around a sphere of 5,120 elements: a pair of such
+// leaves rarely meets the accuracy, and summing it whole would leave 45 % of the
+// element-point pairs to the direct sums. The farther points of a leaf take the other
+// leaf's multipole, the nearer ones its elements: a third of the pairs, at the accuracy.
+TEST(FieldFmm, LargeLeavesTakeTheirNeighboursExpansionsAtTheirFartherPoints) {
+  const PulsatingScene s = pulsating_scene(4, 1.0, 4, 40, 60);
+  FmmParameters fmm = fmm_settings(10, 300);
+  fmm.max_level = 10;
+  fmm.tolerance = 1e-4;
+  const RunParameters run = medium(full_space, 0, 0.0);
+  set_triangle_rule(3);
+  FieldResults direct, by_fmm;
+  evaluate_field_points_direct(s.model, run, {}, s.state, {s.p, s.q}, {}, direct);
+  FieldFmmReport report;
+  testing::internal::CaptureStdout();
+  fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, by_fmm, &report);
+  testing::internal::GetCapturedStdout();
+  const double pairs = static_cast<double>(s.model.nelem) * static_cast<double>(s.model.nfield);
+  EXPECT_LT(static_cast<double>(report.direct_entries) / pairs, 0.4);
+  EXPECT_LT(max_relative_difference(by_fmm.field_p, direct.field_p), 1e-4);
+  EXPECT_LT(max_relative_difference(by_fmm.field_v, direct.field_v), 1e-4);
 }
 
 // What the evaluation's field is left holding when it hands the points on.
