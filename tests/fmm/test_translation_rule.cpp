@@ -222,5 +222,32 @@ TEST(WaveFactors, TheEstimateBoundsTheErrorOfTheTranslations) {
   }
 }
 
+// A source whose element lies on the far side of its cell and a target whose point lies on
+// the far side of its own: each side converges where its points lie, yet the translation
+// between the centres, 2 apart, joins spheres of 1.2 about each and does not converge. The
+// code's own translation of that point source misses the field at that point by far more
+// than the accuracy; where the accuracy is asked at the points, the rule refuses it.
+TEST(TranslationRule, TranslationBetweenOverlappingSpheresIsRefusedAtThePoints) {
+  const Point3 source_centre{0, 0, 0}, target_centre{2, 0, 0};
+  const Point3 y{-1.2, 0, 0}, x{3.2, 0, 0};
+  const CellExtent source{1.2, {y, y}, {y, y}, 0.0, {}};
+  const CellExtent target{0.0, {}, {}, 1.2, {x, x}};
+  const Complex k(0.1, 0.0);
+  TranslationRule solve_rule(accuracy, k);
+  TranslationRule field_rule(accuracy, k, {true, false});
+  const PairVerdict each_side = solve_rule.judge(source, source_centre, 16, target, target_centre, 16);
+  EXPECT_TRUE(each_side.multipole.converges && each_side.local.converges);
+  EXPECT_FALSE(field_rule.judge(source, source_centre, 16, target, target_centre, 16).translates());
+
+  constexpr std::int64_t p = 16;
+  std::vector<Complex> M(expansion_size(p)), L(expansion_size(p));
+  add_regular_wave_functions_and_derivatives(p, y, M, k, Complex(0, k.real()) / (4 * M_PI), 0.0, {0, 0, 1});
+  fmm_translate_multipole_to_local({p, L, target_centre}, {p, M, source_centre}, k, build_expansion_tables(p));
+  const double r = x[0] - y[0];
+  const Complex exact = std::exp(Complex(0, k.real() * r)) / (4 * M_PI * r);
+  const Complex approx = fmm_evaluate_local_expansion({p, L}, {1.2, 0, 0}, k, {1.0, 0.0, {}});
+  EXPECT_GT(std::abs(approx - exact) / std::abs(exact), 100 * accuracy);
+}
+
 }  // namespace
 }  // namespace orvanta
