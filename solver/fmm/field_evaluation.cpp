@@ -23,12 +23,8 @@ namespace orvanta {
 
 namespace {
 
-BurtonMillerEquation field_equation(const RunParameters& run, const FrequencyState& state) {
-  BurtonMillerEquation eq = make_burton_miller_equation(run, state);
-  eq.half_space = run.problem_space == half_space;
-  if (eq.half_space) eq.plane = {static_cast<int>(run.SymPlane) - 1, run.RHCoef};
-  return eq;
-}
+// Points listed by field cells have normals and take the velocity along them too.
+bool points_take_velocities(const BoundaryModel& model) { return model.ncell > 0; }
 
 // The parts of the work as the plan lays them out. In a half space with images, every sum
 // at a point, every translation into a local expansion and every direct sum is taken twice
@@ -122,7 +118,7 @@ FieldFmmPlan plan_field_fmm(const BoundaryModel& model, const FmmParameters& fmm
   const bool images = eq.half_space && eq.plane.coefficient != 0.0;
   const PlanSettings settings{fmm.field_expansion_order, expansion_accuracy(fmm.tolerance), eq.k,
                               current_triangle_rule().npoints, images ? std::optional(eq.plane) : std::nullopt,
-                              {true, model.ncell > 0}};
+                              {true, points_take_velocities(model)}};
   planned.plan = build_interaction_plan(tree, planned.extents, targets, settings,
                                         field_plan_candidates(tree, fmm.max_leaf_elements));
   planned.layout = plan_expansion_layout(tree, planned.extents, planned.plan, eq.k, fmm.field_expansion_order);
@@ -158,7 +154,7 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
   stages.tree = watch.lap();
 
   const FieldFmmWork work =
-      estimate_work(model, tree, targets, plan, layout, eq.k, rule_points, model.ncell > 0);
+      estimate_work(model, tree, targets, plan, layout, eq.k, rule_points, points_take_velocities(model));
   const bool hands_on = direct_work < direct_work_worth_an_fmm || fmm_hands_on(work);
   if (only_if_faster && hands_on) {
     textio::message(hand_on_warning);
@@ -214,7 +210,7 @@ void fmm_evaluate_field_points(const BoundaryModel& model, const RunParameters& 
                                const IncidentSources& sources, const FrequencyState& state,
                                const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
                                FieldResults& field, FieldFmmReport* report) {
-  evaluate_field_points(model, run, fmm, sources, state, field_equation(run, state), boundary, user_field, field,
+  evaluate_field_points(model, run, fmm, sources, state, make_burton_miller_equation(run, state), boundary, user_field, field,
                         false, report);
 }
 
@@ -222,7 +218,7 @@ bool fmm_evaluate_field_points_if_faster(const BoundaryModel& model, const RunPa
                                          const FmmParameters& fmm, const IncidentSources& sources,
                                          const FrequencyState& state, const BoundarySolution& boundary,
                                          std::span<const IncidentValue> user_field, FieldResults& field) {
-  return evaluate_field_points(model, run, fmm, sources, state, field_equation(run, state), boundary, user_field,
+  return evaluate_field_points(model, run, fmm, sources, state, make_burton_miller_equation(run, state), boundary, user_field,
                                field, true, nullptr);
 }
 
