@@ -195,6 +195,23 @@ class ExamplesCopy {
   fs::path root_;
 };
 
+// The project `project` solved as a complete job by the conventional BEM, in `folder`.
+std::vector<FrequencyResults> solved_by_complete_job(const ExamplesCopy& copy, const std::string& project,
+                                                     const std::string& folder) {
+  copy.write(folder + "/input.dat", with_line(copy.read(project + "/input.dat"), 1, "Complete 3 0"));
+  copy.write(folder + "/input.fmm", copy.read(project + "/input.fmm"));
+  const Outcome outcome = copy.run_solver(folder);
+  EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  return results_of(copy.read(folder + "/output_result.dat"));
+}
+
+void expect_same_field(const std::vector<FrequencyResults>& actual, const std::vector<FrequencyResults>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t f = 0; f < expected.size(); ++f) {
+    EXPECT_LT(relative_difference(actual[f].field_p, expected[f].field_p), printed_digits) << "frequency " << f + 1;
+  }
+}
+
 TEST(Examples, TranslatorsShareOneFolderOfPrograms) {
   const fs::path programs = fs::path(ORVANTA_SOLVER_EXE).parent_path();
   EXPECT_EQ(fs::path(ORVANTA_ANSYS_TRANSLATOR_EXE).parent_path(), programs);
@@ -285,16 +302,7 @@ TEST(Examples, FieldOnlyJobGivesTheFieldOfTheCompleteJob) {
     }
   }
 
-  const std::string input = copy.read("field_only/field/input.dat");
-  copy.write("field_complete/input.dat", with_line(input, 1, "Complete 3 0"));
-  copy.write("field_complete/input.fmm", copy.read("field_only/field/input.fmm"));
-  const Outcome complete = copy.run_solver("field_complete");
-  ASSERT_EQ(complete.status, 0) << complete.out << complete.err;
-  const auto solved = results_of(copy.read("field_complete/output_result.dat"));
-  ASSERT_EQ(solved.size(), field_only.size());
-  for (std::size_t f = 0; f < solved.size(); ++f) {
-    EXPECT_LT(relative_difference(field_only[f].field_p, solved[f].field_p), printed_digits) << "frequency " << f + 1;
-  }
+  expect_same_field(field_only, solved_by_complete_job(copy, "field_only/field", "field_complete"));
 }
 
 // The element records of `input` (between the element heading and the next heading) passed
@@ -340,16 +348,9 @@ TEST(Examples, StoredTransferMatrixGivesTheFieldOfOtherVelocities) {
     for (const Complex p : applied[f].element_p) EXPECT_EQ(p, Complex{});
   }
 
+  expect_same_field(applied, solved_by_complete_job(copy, "transfer_matrix/apply", "transfer_matrix/solved"));
+
   const std::string apply_input = copy.read("transfer_matrix/apply/input.dat");
-  copy.write("transfer_matrix/solved/input.dat", with_line(apply_input, 1, "Complete 3 0"));
-  copy.write("transfer_matrix/solved/input.fmm", copy.read("transfer_matrix/apply/input.fmm"));
-  const Outcome complete = copy.run_solver("transfer_matrix/solved");
-  ASSERT_EQ(complete.status, 0) << complete.out << complete.err;
-  const auto solved = results_of(copy.read("transfer_matrix/solved/output_result.dat"));
-  ASSERT_EQ(solved.size(), applied.size());
-  for (std::size_t f = 0; f < solved.size(); ++f) {
-    EXPECT_LT(relative_difference(applied[f].field_p, solved[f].field_p), printed_digits) << "frequency " << f + 1;
-  }
 
   // One element of given pressure among the velocities: refused.
   copy.write("transfer_matrix/mixed/input.dat", with_elements(apply_input, [](std::size_t e, const std::string& line) {
