@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "solver/common/normal_velocity.h"
 #include "solver/control/frequency_response_files.h"
 #include "solver/control/result_tables.h"
 #include "solver/control/sound_levels.h"

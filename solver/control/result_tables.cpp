@@ -5,6 +5,7 @@
 #include <string>
 
 #include "solver/bem/element_integrals.h"
+#include "solver/common/normal_velocity.h"
 #include "solver/control/frequency_response_files.h"
 #include "solver/control/sound_levels.h"
 #include "textio/format.h"

@@ -21,9 +21,6 @@ struct FrequencyResponse {
   double PWL = 0.0;                 // dB re 1e-12 W
 };
 
-// The normal velocity v = q / (i omega rou) of a normal derivative q of the pressure.
-inline Complex normal_velocity(Complex q, double omega, double rou) { return q / Complex{0.0, omega * rou}; }
-
 // Radiated power 1/2 |sum A_e Re(p_e conj(v_e))| of the boundary, from pressures and velocities.
 double radiated_sound_power(const BoundaryModel& model, std::span<const Complex> pressure,
                             std::span<const Complex> velocity);

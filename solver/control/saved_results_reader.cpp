@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "solver/common/normal_velocity.h"
 #include "solver/control/frequency_list.h"
 #include "textio/format.h"
 #include "textio/stop.h"
@@ -129,14 +130,13 @@ void read_saved_boundary_results(textio::FreeFormReader& saved, const RunParamet
     textio::stop_run("  Error in result file output_result_saved.dat. Program stopped!");
   }
 
-  const Complex i_omega_rou(0.0, state.omega * run.rou);
   solution.assign(static_cast<std::size_t>(std::max<std::int64_t>(model.nelem, 0)), Complex{});
   for (std::int64_t e = 0; e < model.nelem; ++e) {
     std::int64_t element_number = 0;
     double spl = 0.0;
     Complex velocity;
     saved.read_or_fail({&element_number, &solution[e], &spl, &velocity}, {e, model.nelem, "boundary rows"});
-    model.bc_value[e] = i_omega_rou * velocity;
+    model.bc_value[e] = pressure_normal_derivative(velocity, state.omega, run.rou);
   }
 }
 
