@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "solver/control/frequency_list.h"
 #include "textio/format.h"
@@ -29,8 +31,9 @@ void take_block_frequency(double block_freq, const RunParameters& run, Frequency
   set_omega_and_wave_number(run, state);
   state.band_low = block_freq;
   state.band_high = block_freq;
+  const std::string freq = written_frequency(block_freq);
   const std::string record = textio::format_record(
-      "1X,' Frequency value in BC file input.jbc is used: Freq. =',D11.4,' (Hz)',/", {block_freq});
+      "1X,' Frequency value in BC file input.jbc is used: Freq. =',A,' (Hz)',/", {std::string_view(freq)});
   textio::write_log(record);
   textio::write_console(record);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solver/common/normal_velocity.h"
+#include "solver/control/frequency_list.h"
 #include "solver/control/frequency_response_files.h"
 #include "solver/control/result_tables.h"
 #include "solver/control/sound_levels.h"
@@ -47,7 +48,7 @@ std::string place(std::string_view quantity, std::string_view where, std::size_t
 
 [[noreturn]] void stop_for_overflow(const std::string& what, const FrequencyState& state) {
   // The frequency as its header shows it.
-  std::string freq = textio::format_e(state.freq, 11, 4, 'D');
+  std::string freq = written_frequency(state.freq);
   freq.erase(0, freq.find_first_not_of(' '));
   textio::stop_solve_failure(" The " + what + " overflows the number range at frequency no. " +
                              std::to_string(state.ifreq) + ", f = " + freq +

@@ -22,6 +22,7 @@
 #include "solver/control/boundary_values.h"
 #include "solver/control/field_fmm_check.h"
 #include "solver/control/finite_results.h"
+#include "solver/control/frequency_list.h"
 #include "solver/control/high_frequency_solve.h"
 #include "textio/project_folder.h"
 #include "solver/control/result_tables.h"
@@ -38,10 +39,11 @@ namespace {
 
 void write_frequency_header(RunContext& context, const FrequencyState& state) {
   const std::string tildes(70, '~');
+  const std::string freq = written_frequency(state.freq);
   write_all(context.files,
-            textio::format_record("/,5X,A,/,A,I4,A,D11.4,A,D10.4,A,D11.4,A,/",
-                                  {std::string_view(tildes), "  Freq. No. =", state.ifreq, ",  f =", state.freq,
-                                   " (Hz),  k = (", state.k.real(), ",", state.k.imag(), "):"}));
+            textio::format_record("/,5X,A,/,A,I4,A,A,A,D10.4,A,D11.4,A,/",
+                                  {std::string_view(tildes), "  Freq. No. =", state.ifreq, ",  f =",
+                                   std::string_view(freq), " (Hz),  k = (", state.k.real(), ",", state.k.imag(), "):"}));
 }
 
 // The complete job: FMM, then ACA, then the conventional solve, each iterative method

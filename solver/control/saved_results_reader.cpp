@@ -96,7 +96,7 @@ void check_saved_boundary_results(textio::FreeFormReader& saved, const BoundaryM
     // A table without a frequency header before it (not written by this program) is taken
     // as it is.
     const std::string saved_frequency = frequency_text(header);
-    const std::string run_frequency = textio::format_e(frequencies[ifreq - 1], 11, 4, 'D');
+    const std::string run_frequency = written_frequency(frequencies[ifreq - 1]);
     if (!saved_frequency.empty() && !is_run_frequency(saved_frequency, run_frequency)) {
       stop_saved_file_error(table + " holds the solution at f = " + saved_frequency + " (Hz), not at the run's f =" +
                             run_frequency + " (Hz)");
