@@ -57,15 +57,8 @@ std::vector<double> place_radii(const BoundaryModel& model) {
   std::vector<double> radius(model.node_xyz.size(), std::numeric_limits<double>::infinity());
   std::vector<bool> used(model.node_xyz.size(), false);
   for (const auto& nodes : model.element_nodes) {
-    const Point3& x1 = model.node_xyz[nodes[0]];
-    const Point3& x2 = model.node_xyz[nodes[1]];
-    const Point3& x3 = model.node_xyz[nodes[2]];
-    const Point3 e1 = difference(x2, x1);
-    const Point3 e2 = difference(x3, x2);
-    const Point3 e3 = difference(x1, x3);
-    const double longest = std::sqrt(std::max({dot(e1, e1), dot(e2, e2), dot(e3, e3)}));
-    const Point3 c = cross(e1, e2);
-    const double reach = same_place_fraction * std::sqrt(dot(c, c)) / longest;
+    const double reach =
+        same_place_fraction * triangle_width(model.node_xyz[nodes[0]], model.node_xyz[nodes[1]], model.node_xyz[nodes[2]]);
     for (auto node : nodes) {
       radius[node] = std::min(radius[node], reach);
       used[node] = true;
@@ -252,6 +245,15 @@ void check_half_space_model(const BoundaryModel& model, int axis) {
 }
 
 }  // namespace
+
+double triangle_width(const Point3& x1, const Point3& x2, const Point3& x3) {
+  const Point3 e1 = difference(x2, x1);
+  const Point3 e2 = difference(x3, x2);
+  const Point3 e3 = difference(x1, x3);
+  const double longest = std::sqrt(std::max({dot(e1, e1), dot(e2, e2), dot(e3, e3)}));
+  const Point3 c = cross(e1, e2);
+  return std::sqrt(dot(c, c)) / longest;
+}
 
 void compute_element_geometry(BoundaryModel& model, const RunParameters& run) {
   compute_centroids_and_normals(model);
