@@ -8,6 +8,7 @@
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/element_integrals.h"
 #include "solver/bem/field_point_normal.h"
+#include "solver/common/normal_velocity.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -102,24 +103,24 @@ void complete_field_points(const BoundaryModel& model, const RunParameters& run,
                            std::span<const Point3> normals, std::span<const IncidentValue> user_field,
                            std::span<Complex> dpdn, FieldResults& field) {
   const std::int64_t nfield = field.nfield;
-  const Complex i_omega_rou(0.0, state.omega * run.rou);
+  const auto velocity = [&](Complex q) { return normal_velocity(q, state.omega, run.rou); };
 
   if (has_incident_field(sources, sources.user_incident_flag != 0)) {
     for (std::int64_t i = 0; i < nfield; ++i) {
       field.field_p_scat[i] = field.field_p[i];
-      field.field_v_scat[i] = dpdn[i] / i_omega_rou;
+      field.field_v_scat[i] = velocity(dpdn[i]);
     }
   }
 
   add_incident_fields(model, sources, eq, normals, field, dpdn);
 
-  for (std::int64_t i = 0; i < nfield; ++i) field.field_v[i] = dpdn[i] / i_omega_rou;
+  for (std::int64_t i = 0; i < nfield; ++i) field.field_v[i] = velocity(dpdn[i]);
 
   if (sources.user_incident_flag != 0) {
     const auto n = std::min<std::int64_t>(nfield, static_cast<std::int64_t>(user_field.size()));
     for (std::int64_t i = 0; i < n; ++i) {
       field.field_p[i] += user_field[i].p;
-      field.field_v[i] += user_field[i].dpdn / i_omega_rou;
+      field.field_v[i] += velocity(user_field[i].dpdn);
     }
   }
 }

@@ -2,15 +2,17 @@
 
 #include <cstdint>
 
+#include "solver/common/normal_velocity.h"
+
 namespace orvanta {
 
 void scale_bc_values(BoundaryModel& model, double omega, double rou) {
-  const Complex i_omega_rou{0.0, omega * rou};
   for (std::size_t e = 0; e < model.bc_value.size(); ++e) {
     if (model.bc_type[e] == bc_velocity) {
-      model.bc_value[e] *= i_omega_rou;
+      model.bc_value[e] = pressure_normal_derivative(model.bc_value[e], omega, rou);
     } else if (model.bc_type[e] == bc_impedance) {
-      model.bc_value[e] /= i_omega_rou;
+      // p = Z v = Z q / (i omega rou): the working value is the ratio p/q.
+      model.bc_value[e] /= i_omega_rou(omega, rou);
     }
   }
 }

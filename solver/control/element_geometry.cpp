@@ -42,29 +42,133 @@ void compute_centroids_and_normals(BoundaryModel& model) {
   }
 }
 
-// For every node the first node at exactly its position: nodes given twice count as one,
-// so an element repeated on copies of its nodes is still found.
-std::vector<std::int64_t> first_node_at_each_position(const BoundaryModel& model) {
-  std::vector<std::int64_t> order(model.node_xyz.size());
-  std::iota(order.begin(), order.end(), std::int64_t{0});
-  std::sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
-    return std::pair(model.node_xyz[a], a) < std::pair(model.node_xyz[b], b);
-  });
-  std::vector<std::int64_t> first(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const bool same = i > 0 && model.node_xyz[order[i]] == model.node_xyz[order[i - 1]];
-    first[order[i]] = same ? first[order[i - 1]] : order[i];
+// Two nodes are one place when they lie closer together than this fraction of the width
+// (twice the area over the longest edge) of the narrowest element that uses either. Copies
+// of a node made by rounding (a mesh merged from parts, or exported with its nodes given
+// twice) lie 1e-16 to 1e-9 of an element apart, and two elements on the same places put
+// their collocation points that close: the solve then shares the element's pressure out
+// between them at random. A gap that a model means to have is far wider: a 1 mm gap
+// between two faces is 1e-3 of a 1 m element.
+constexpr double same_place_fraction = 1e-5;
+
+// Per node the distance within which another node is at its place; 0 for a node that no
+// element uses.
+std::vector<double> place_radii(const BoundaryModel& model) {
+  std::vector<double> radius(model.node_xyz.size(), std::numeric_limits<double>::infinity());
+  std::vector<bool> used(model.node_xyz.size(), false);
+  for (const auto& nodes : model.element_nodes) {
+    const double reach =
+        same_place_fraction * triangle_width(model.node_xyz[nodes[0]], model.node_xyz[nodes[1]], model.node_xyz[nodes[2]]);
+    for (auto node : nodes) {
+      radius[node] = std::min(radius[node], reach);
+      used[node] = true;
+    }
   }
+  for (std::size_t n = 0; n < radius.size(); ++n) {
+    if (!used[n]) radius[n] = 0.0;
+  }
+  return radius;
+}
+
+// The root of a node's group: the group's lowest node number.
+std::int64_t group_root(std::vector<std::int64_t>& parent, std::int64_t n) {
+  while (parent[n] != n) {
+    parent[n] = parent[parent[n]];
+    n = parent[n];
+  }
+  return n;
+}
+
+void join_groups(std::vector<std::int64_t>& parent, std::int64_t a, std::int64_t b) {
+  a = group_root(parent, a);
+  b = group_root(parent, b);
+  if (a < b) parent[b] = a;
+  if (b < a) parent[a] = b;
+}
+
+// A node on the grid of its radius class: cells of side 2^(level + 2), four times the
+// largest radius of the class, so that the ball of a node's radius meets at most two
+// cells per axis on its own grid and on every coarser one.
+struct GridEntry {
+  int level = 0;
+  std::array<std::int64_t, 3> cell{};
+  std::int64_t node = 0;
+  auto key() const { return std::pair(level, cell); }
+};
+
+double cell_side(int level) { return std::ldexp(1.0, level + 2); }
+
+std::int64_t cell_index(double x, double side) {
+  // Far beyond any model's coordinates in cells; the clamp only keeps the conversion defined.
+  constexpr double limit = 4e18;
+  return static_cast<std::int64_t>(std::clamp(std::floor(x / side), -limit, limit));
+}
+
+// For every node the first node (in file order) at its place. Each node sits on the grid
+// of its radius class; a node looks for the nodes at its place on its own grid and on
+// every coarser one, so that of two nodes the one with the smaller radius finds the
+// other. A model has few classes and a cell few nodes, so this is n log n like the sort
+// of the vertex triples that follows.
+std::vector<std::int64_t> first_node_at_each_place(const BoundaryModel& model) {
+  const std::vector<double> radius = place_radii(model);
+  std::vector<GridEntry> grid;
+  for (std::size_t n = 0; n < radius.size(); ++n) {
+    if (radius[n] == 0.0) continue;
+    GridEntry entry;
+    entry.level = std::ilogb(radius[n]);
+    for (int a = 0; a < 3; ++a) entry.cell[a] = cell_index(model.node_xyz[n][a], cell_side(entry.level));
+    entry.node = static_cast<std::int64_t>(n);
+    grid.push_back(entry);
+  }
+  const auto by_key = [](const GridEntry& a, const GridEntry& b) { return a.key() < b.key(); };
+  std::sort(grid.begin(), grid.end(), by_key);
+  std::vector<int> levels;
+  for (const GridEntry& entry : grid) {
+    if (levels.empty() || levels.back() != entry.level) levels.push_back(entry.level);
+  }
+
+  std::vector<std::int64_t> parent(model.node_xyz.size());
+  std::iota(parent.begin(), parent.end(), std::int64_t{0});
+  for (const GridEntry& entry : grid) {
+    const std::int64_t a = entry.node;
+    const Point3& x = model.node_xyz[a];
+    for (auto level = std::lower_bound(levels.begin(), levels.end(), entry.level); level != levels.end(); ++level) {
+      const double side = cell_side(*level);
+      std::array<std::int64_t, 3> low{};
+      std::array<std::int64_t, 3> high{};
+      for (int d = 0; d < 3; ++d) {
+        low[d] = cell_index(x[d] - radius[a], side);
+        high[d] = cell_index(x[d] + radius[a], side);
+      }
+      GridEntry probe;
+      probe.level = *level;
+      for (probe.cell[0] = low[0]; probe.cell[0] <= high[0]; ++probe.cell[0]) {
+        for (probe.cell[1] = low[1]; probe.cell[1] <= high[1]; ++probe.cell[1]) {
+          for (probe.cell[2] = low[2]; probe.cell[2] <= high[2]; ++probe.cell[2]) {
+            const auto [first, last] = std::equal_range(grid.begin(), grid.end(), probe, by_key);
+            for (auto other = first; other != last; ++other) {
+              const std::int64_t b = other->node;
+              const Point3 d = difference(model.node_xyz[b], x);
+              const double within = std::min(radius[a], radius[b]);
+              if (b != a && dot(d, d) < within * within) join_groups(parent, a, b);
+            }
+          }
+        }
+      }
+    }
+  }
+  std::vector<std::int64_t> first(parent.size());
+  for (std::size_t n = 0; n < first.size(); ++n) first[n] = group_root(parent, static_cast<std::int64_t>(n));
   return first;
 }
 
-// An element given twice (its three vertices those of another element, in any order)
-// puts two collocation points on one spot: the solve then splits the element's pressure
-// between them and goes wrong around it without any sign. Sorting the vertex triples
-// finds such pairs in n log n; the first element of the file that repeats an earlier one
-// is named, with the earliest element it repeats.
+// An element given twice (its three vertices at the places of another element's, in any
+// order) puts two collocation points on one spot: the solve then splits the element's
+// pressure between them and goes wrong around it without any sign. Sorting the vertex
+// triples finds such pairs in n log n; the first element of the file that repeats an
+// earlier one is named, with the earliest element it repeats.
 void check_repeated_elements(const BoundaryModel& model) {
-  const std::vector<std::int64_t> node = first_node_at_each_position(model);
+  const std::vector<std::int64_t> node = first_node_at_each_place(model);
   using Key = std::pair<std::array<std::int64_t, 3>, std::int64_t>;  // sorted vertices, element
   std::vector<Key> keys;
   keys.reserve(model.element_nodes.size());
@@ -141,6 +245,15 @@ void check_half_space_model(const BoundaryModel& model, int axis) {
 }
 
 }  // namespace
+
+double triangle_width(const Point3& x1, const Point3& x2, const Point3& x3) {
+  const Point3 e1 = difference(x2, x1);
+  const Point3 e2 = difference(x3, x2);
+  const Point3 e3 = difference(x1, x3);
+  const double longest = std::sqrt(std::max({dot(e1, e1), dot(e2, e2), dot(e3, e3)}));
+  const Point3 c = cross(e1, e2);
+  return std::sqrt(dot(c, c)) / longest;
+}
 
 void compute_element_geometry(BoundaryModel& model, const RunParameters& run) {
   compute_centroids_and_normals(model);

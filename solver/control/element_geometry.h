@@ -6,6 +6,11 @@
 
 namespace orvanta {
 
+// The width of the triangle x1, x2, x3: twice its area over its longest edge, its height
+// above that edge. Tests of nearness measure by it, so that a needle's length does not
+// widen what counts as near it.
+double triangle_width(const Point3& x1, const Point3& x2, const Point3& x3);
+
 // Fills centroid, normal, box_corner, box_size, surface_area, field_box_corner and
 // field_box_size.
 // The normal follows the vertex order: (x2 - x1) x (x3 - x1), unit length. A degenerate

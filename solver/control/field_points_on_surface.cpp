@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solver/bem/element_integrals.h"
+#include "solver/control/element_geometry.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -65,12 +66,7 @@ std::vector<ElementZone> element_zones(const BoundaryModel& model) {
     const Point3& x1 = model.node_xyz[model.element_nodes[e][0]];
     const Point3& x2 = model.node_xyz[model.element_nodes[e][1]];
     const Point3& x3 = model.node_xyz[model.element_nodes[e][2]];
-    const Point3 e1 = difference(x2, x1);
-    const Point3 e2 = difference(x3, x2);
-    const Point3 e3 = difference(x1, x3);
-    const double longest = std::sqrt(std::max({dot(e1, e1), dot(e2, e2), dot(e3, e3)}));
-    const Point3 c = cross(e1, e2);
-    const double tolerance = on_surface_fraction * std::sqrt(dot(c, c)) / longest;
+    const double tolerance = on_surface_fraction * triangle_width(x1, x2, x3);
     ElementZone& zone = zones[e];
     zone.squared_tolerance = tolerance * tolerance;
     for (int a = 0; a < 3; ++a) {

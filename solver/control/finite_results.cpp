@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "solver/common/normal_velocity.h"
+#include "solver/control/frequency_list.h"
 #include "solver/control/frequency_response_files.h"
 #include "solver/control/result_tables.h"
 #include "solver/control/sound_levels.h"
@@ -30,13 +32,9 @@ bool finite_at(std::span<const Complex> values, std::size_t i) { return i >= val
 // The quantities a table row or a Tecplot record shows of its pressure p and velocity v:
 // the first that is not a finite number, or an empty text.
 std::string_view overflowing_row_quantity(Complex p, Complex v, const RunParameters& run) {
-  const double p_abs = std::abs(p);
-  if (!std::isfinite(p_abs)) return "pressure amplitude";
-  if (!std::isfinite(sound_pressure_level(p_abs, run.phi_ref))) return "sound pressure level";
-  if (!std::isfinite(std::abs(v))) return "velocity amplitude";
-  const double intensity = active_intensity(p, v);
-  if (!std::isfinite(intensity)) return "sound intensity";
-  if (!std::isfinite(sound_intensity_level(intensity, run.I_ref))) return "sound intensity level";
+  for (const auto& [quantity, value] : named_quantities(row_quantities(p, v, run.phi_ref, run.I_ref))) {
+    if (!std::isfinite(value)) return quantity;
+  }
   return {};
 }
 
@@ -46,7 +44,7 @@ std::string place(std::string_view quantity, std::string_view where, std::size_t
 
 [[noreturn]] void stop_for_overflow(const std::string& what, const FrequencyState& state) {
   // The frequency as its header shows it.
-  std::string freq = textio::format_e(state.freq, 11, 4, 'D');
+  std::string freq = written_frequency(state.freq);
   freq.erase(0, freq.find_first_not_of(' '));
   textio::stop_solve_failure(" The " + what + " overflows the number range at frequency no. " +
                              std::to_string(state.ifreq) + ", f = " + freq +
@@ -98,19 +96,11 @@ void check_derived_results_finite(const BoundaryModel& model, const RunParameter
     if (!quantity.empty()) stop_for_overflow(place(quantity, "element", e), state);
   }
 
-  double p_max = 0.0;
-  std::int64_t p_max_point = -1;
   for (std::size_t i = 0; i < field.field_p.size(); ++i) {
     std::string_view quantity = overflowing_row_quantity(field.field_p[i], field.field_v[i], run);
     if (quantity.empty() && !std::isfinite(std::abs(field.field_p_scat[i]))) quantity = "scattered pressure amplitude";
     if (quantity.empty() && !std::isfinite(std::abs(field.field_v_scat[i]))) quantity = "scattered velocity amplitude";
     if (!quantity.empty()) stop_for_overflow(place(quantity, "field point", i), state);
-    // The point of the largest pressure as the field table finds it: the first one.
-    const double p_abs = std::abs(field.field_p[i]);
-    if (p_abs > p_max) {
-      p_max = p_abs;
-      p_max_point = static_cast<std::int64_t>(i);
-    }
   }
 
   const double watts = radiated_sound_power(model, solution, velocity);
@@ -118,11 +108,12 @@ void check_derived_results_finite(const BoundaryModel& model, const RunParameter
   if (!std::isfinite(sound_power_level(watts))) stop_for_overflow("sound power level", state);
 
   if (model.npanels >= 2 && model.nfield != 0) {
-    const std::vector<double> shares = panel_contributions(field, model.npanels, p_max_point, p_max);
+    const FieldMaximum maximum = largest_field_pressure(field.field_p);
+    const std::vector<double> shares = panel_contributions(field, model.npanels, maximum.point, maximum.p_max);
     for (std::size_t j = 0; j < shares.size(); ++j) {
       if (std::isfinite(shares[j])) continue;
       stop_for_overflow(place("contribution of panel " + std::to_string(j + 1), "field point",
-                              static_cast<std::size_t>(p_max_point)),
+                              static_cast<std::size_t>(maximum.point)),
                         state);
     }
   }

@@ -2,6 +2,7 @@
 // The frequencies of a run: linear steps from Freq1 to Freq2, or the centres of 1/N-octave
 // bands from Freq1 until a band reaches Freq2; the angular frequency and wave number of each.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "solver/common/frequency_state.h"
@@ -21,6 +22,11 @@ struct FrequencyList {
 // an input.jbc block at the loop's frequency keeps it, a saved boundary table at it is
 // the run's.
 inline constexpr double same_frequency_tolerance = 1e-6;
+
+// A frequency as the run writes it (D11.4, "0.5000D+02"): in the header of each frequency,
+// in the input.jbc message, in the stops that name a frequency, and so in the saved
+// result tables, whose frequencies the field-only job compares with its own.
+std::string written_frequency(double freq);
 
 // Checks the frequency data of the header and builds the list; in octave mode it sets
 // run.nfreq to the number of bands. Bad frequency data stops the run.

@@ -22,6 +22,7 @@
 #include "solver/control/boundary_values.h"
 #include "solver/control/field_fmm_check.h"
 #include "solver/control/finite_results.h"
+#include "solver/control/frequency_list.h"
 #include "solver/control/high_frequency_solve.h"
 #include "textio/project_folder.h"
 #include "solver/control/result_tables.h"
@@ -36,12 +37,13 @@ namespace orvanta {
 
 namespace {
 
-void write_frequency_header(RunContext& context, const FrequencyState& state) {
+// An empty line, the tilde line, the header line and an empty line.
+std::string frequency_header(const FrequencyState& state) {
   const std::string tildes(70, '~');
-  write_all(context.files,
-            textio::format_record("/,5X,A,/,A,I4,A,D11.4,A,D10.4,A,D11.4,A,/",
-                                  {std::string_view(tildes), "  Freq. No. =", state.ifreq, ",  f =", state.freq,
-                                   " (Hz),  k = (", state.k.real(), ",", state.k.imag(), "):"}));
+  const std::string freq = written_frequency(state.freq);
+  return textio::format_record("/,5X,A,/,A,I4,A,A,A,D10.4,A,D11.4,A,/",
+                               {std::string_view(tildes), "  Freq. No. =", state.ifreq, ",  f =",
+                                std::string_view(freq), " (Hz),  k = (", state.k.real(), ",", state.k.imag(), "):"});
 }
 
 // The complete job: FMM, then ACA, then the conventional solve, each iterative method
@@ -144,7 +146,16 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
   set_triangle_rule(run.nruleb);
   set_frequency_of_pass(context.frequencies, run, ifreq, state);
   set_omega_and_wave_number(run, state);
-  write_frequency_header(context, state);
+  // The header names the frequency and wave number the pass solves at, those of an
+  // input.jbc block included, so that a saved output_result.dat tells the field-only job
+  // the truth.
+  BcUpdate update = BcUpdate::frequency_kept;
+  if (run.job_type != job_field_only && run.update_bc_flag == 1.0) {
+    update = read_bc_update(*context.files.input_jbc, run, model, state);
+  }
+  const std::string header = frequency_header(state);
+  textio::write_both(header);
+  report_bc_update(update, state);
   state.cbie_weight = 1.0;
   state.hbie_coupling = hbie_coupling_of(run, model);
 
@@ -154,7 +165,6 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
   if (run.job_type == job_field_only) {
     read_saved_boundary_results(*context.files.saved_results, run, state, model, solution);
   } else {
-    if (run.update_bc_flag == 1.0) read_bc_update(*context.files.input_jbc, run, model, state);
     scale_bc_values(model, state.omega, run.rou);
     if (run.solver_type == solver_hfbem) {
       hfbem_solve(model, state.k, solution);
@@ -179,10 +189,12 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
 
   // Nothing of the folder is touched before the first results: a run that stops in its
   // first frequency leaves the files of an earlier run as they were. The transfer matrix
-  // formed for the frequency goes to its file with the results, so that the file never
-  // holds the matrix of a frequency whose results were not written.
+  // formed for the frequency goes to its file with the results, and the header to
+  // output_result.dat, so that neither file holds anything of a frequency whose results
+  // were not written.
   if (!result_files_created(context.files)) create_result_files(context.files);
   if (context.atm_file) atm_file_write_held_block(*context.atm_file);
+  write_result(context.files, header);
   write_frequency_results(context.files, run, model, state, solution, field);
   write_tecplot_zones(context.files.output_tecplot, model, run, solution, field, state.ifreq);
 }

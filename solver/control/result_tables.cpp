@@ -5,6 +5,7 @@
 #include <string>
 
 #include "solver/bem/element_integrals.h"
+#include "solver/common/normal_velocity.h"
 #include "solver/control/frequency_response_files.h"
 #include "solver/control/sound_levels.h"
 #include "textio/format.h"
@@ -33,11 +34,12 @@ void append_real(std::string& row, double x) {
 
 // Number, p, SPL, v, SIL: the columns both tables share.
 std::string table_row(std::int64_t number, Complex p, Complex v, const RunParameters& run) {
+  const RowQuantities quantities = row_quantities(p, v, run.phi_ref, run.I_ref);
   std::string row = format_i(number, 10);
   append_complex(row, p);
-  append_real(row, sound_pressure_level(std::abs(p), run.phi_ref));
+  append_real(row, quantities.SPL);
   append_complex(row, v);
-  append_real(row, sound_intensity_level(active_intensity(p, v), run.I_ref));
+  append_real(row, quantities.SIL);
   return row;
 }
 
@@ -76,17 +78,24 @@ void write_field_table(RunFiles& files, const RunParameters& run, const FieldRes
     append_complex(row, field.field_v_scat[s]);
     block += row;
     block += '\n';
-    const double p_abs = std::abs(p);
-    if (p_abs > response.p_max) {
-      response.p_max = p_abs;
-      response.p_max_point = i;
-    }
-    response.SPL_max = std::max(response.SPL_max, sound_pressure_level(p_abs, run.phi_ref));
+    response.SPL_max = std::max(response.SPL_max, sound_pressure_level(std::abs(p), run.phi_ref));
   }
   files.output_result << block;
 }
 
 }  // namespace
+
+FieldMaximum largest_field_pressure(std::span<const Complex> field_p) {
+  FieldMaximum maximum;
+  for (std::size_t i = 0; i < field_p.size(); ++i) {
+    const double p_abs = std::abs(field_p[i]);
+    if (p_abs > maximum.p_max) {
+      maximum.p_max = p_abs;
+      maximum.point = static_cast<std::int64_t>(i);
+    }
+  }
+  return maximum;
+}
 
 double radiated_sound_power(const BoundaryModel& model, std::span<const Complex> pressure,
                             std::span<const Complex> velocity) {
@@ -110,7 +119,12 @@ FrequencyResponse write_frequency_results(RunFiles& files, const RunParameters& 
   FrequencyResponse response;
   convert_to_velocity(model, state.omega, run.rou);
   write_boundary_table(files, run, model, solution);
-  if (model.nfield != 0) write_field_table(files, run, field, response);
+  if (model.nfield != 0) {
+    write_field_table(files, run, field, response);
+    const FieldMaximum maximum = largest_field_pressure(field.field_p);
+    response.p_max = maximum.p_max;
+    response.p_max_point = maximum.point;
+  }
 
   response.sound_power = radiated_sound_power(model, solution, model.bc_value);
   response.PWL = sound_power_level(response.sound_power);

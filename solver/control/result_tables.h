@@ -21,8 +21,14 @@ struct FrequencyResponse {
   double PWL = 0.0;                 // dB re 1e-12 W
 };
 
-// The normal velocity v = q / (i omega rou) of a normal derivative q of the pressure.
-inline Complex normal_velocity(Complex q, double omega, double rou) { return q / Complex{0.0, omega * rou}; }
+// The largest field |p| and the first point (0-based) that reaches it; 0 and -1 when no
+// point has a pressure above 0. The field table's maximum records and the panel shares
+// are taken at this point.
+struct FieldMaximum {
+  double p_max = 0.0;
+  std::int64_t point = -1;
+};
+FieldMaximum largest_field_pressure(std::span<const Complex> field_p);
 
 // Radiated power 1/2 |sum A_e Re(p_e conj(v_e))| of the boundary, from pressures and velocities.
 double radiated_sound_power(const BoundaryModel& model, std::span<const Complex> pressure,

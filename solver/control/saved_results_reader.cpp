@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "solver/common/normal_velocity.h"
 #include "solver/control/frequency_list.h"
 #include "textio/format.h"
 #include "textio/stop.h"
@@ -92,14 +93,17 @@ void check_saved_boundary_results(textio::FreeFormReader& saved, const BoundaryM
       stop_saved_file_error("no boundary table for frequency no. " + std::to_string(ifreq) + " (the run has " +
                             std::to_string(nfreq) + ")");
     }
-    // A table without a frequency header before it (not written by this program) is taken
-    // as it is.
+    // Without the frequency header nothing tells which frequency the table was solved at:
+    // this program writes one before every table.
     const std::string saved_frequency = frequency_text(header);
-    const std::string run_frequency = textio::format_e(frequencies[ifreq - 1], 11, 4, 'D');
-    if (!saved_frequency.empty() && !is_run_frequency(saved_frequency, run_frequency)) {
+    if (saved_frequency.empty()) stop_saved_file_error(table + " has no frequency header before it");
+    const std::string run_frequency = written_frequency(frequencies[ifreq - 1]);
+    if (!is_run_frequency(saved_frequency, run_frequency)) {
       stop_saved_file_error(table + " holds the solution at f = " + saved_frequency + " (Hz), not at the run's f =" +
                             run_frequency + " (Hz)");
     }
+    // Row e must hold element e: the reading at each frequency gives row e's values to
+    // element e, whatever number the row carries.
     std::int64_t rows = 0;
     std::int64_t element_number = 0;
     Complex p;
@@ -108,6 +112,11 @@ void check_saved_boundary_results(textio::FreeFormReader& saved, const BoundaryM
     while (rows < model.nelem && saved.read({&element_number, &p, &spl, &v}) == textio::ReadStatus::ok &&
            saved.values_read() == 4) {
       ++rows;
+      if (element_number != rows) {
+        stop_saved_file_error("row " + std::to_string(rows) + " of " + table + " (f = " + saved_frequency +
+                              " (Hz)) holds element " + std::to_string(element_number) + ", not element " +
+                              std::to_string(rows));
+      }
     }
     if (rows < model.nelem) {
       stop_saved_file_error(table + " holds " + std::to_string(rows) + " readable rows, not " + nelem);
@@ -129,14 +138,13 @@ void read_saved_boundary_results(textio::FreeFormReader& saved, const RunParamet
     textio::stop_run("  Error in result file output_result_saved.dat. Program stopped!");
   }
 
-  const Complex i_omega_rou(0.0, state.omega * run.rou);
   solution.assign(static_cast<std::size_t>(std::max<std::int64_t>(model.nelem, 0)), Complex{});
   for (std::int64_t e = 0; e < model.nelem; ++e) {
     std::int64_t element_number = 0;
     double spl = 0.0;
     Complex velocity;
     saved.read_or_fail({&element_number, &solution[e], &spl, &velocity}, {e, model.nelem, "boundary rows"});
-    model.bc_value[e] = i_omega_rou * velocity;
+    model.bc_value[e] = pressure_normal_derivative(velocity, state.omega, run.rou);
   }
 }
 

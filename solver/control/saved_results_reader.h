@@ -14,9 +14,10 @@ namespace orvanta {
 
 // Before the first frequency: the saved file holds a boundary table for each of the run's
 // `frequencies` where the reading at each frequency will look for it, each of exactly
-// nelem readable rows, and each solved at its frequency of this run (the frequency header
-// before the table, to its digits). Otherwise the run stops, naming the frequency and
-// what is wrong, before any result file is written.
+// nelem readable rows holding the elements 1 to nelem in order, and each solved at its
+// frequency of this run (the frequency header before the table, to its digits; a table
+// without one is refused). Otherwise the run stops, naming the frequency and what is
+// wrong (the first row out of place), before any result file is written.
 void check_saved_boundary_results(textio::FreeFormReader& saved, const BoundaryModel& model,
                                   std::span<const double> frequencies);
 

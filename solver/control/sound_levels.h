@@ -1,7 +1,10 @@
 #pragma once
 // Sound pressure level, intensity and intensity level of one pressure-velocity pair.
+#include <array>
 #include <cmath>
 #include <complex>
+#include <string_view>
+#include <utility>
 
 namespace orvanta {
 
@@ -23,6 +26,36 @@ inline double active_intensity(std::complex<double> p, std::complex<double> v) {
 inline double sound_intensity_level(double intensity, double I_ref) {
   if (std::isnan(intensity)) return intensity;
   return intensity >= I_ref ? 10.0 * std::log10(intensity / I_ref) : 0.0;
+}
+
+// What a row of the result tables and a record of the Tecplot file show of a pressure p and
+// a velocity v besides the two complex values, with the amplitudes that stand for those and
+// the intensity that SIL is taken from.
+struct RowQuantities {
+  double p_abs = 0.0;
+  double SPL = 0.0;
+  double v_abs = 0.0;
+  double intensity = 0.0;
+  double SIL = 0.0;
+};
+
+inline RowQuantities row_quantities(std::complex<double> p, std::complex<double> v, double phi_ref, double I_ref) {
+  RowQuantities q;
+  q.p_abs = std::abs(p);
+  q.SPL = sound_pressure_level(q.p_abs, phi_ref);
+  q.v_abs = std::abs(v);
+  q.intensity = active_intensity(p, v);
+  q.SIL = sound_intensity_level(q.intensity, I_ref);
+  return q;
+}
+
+// Every quantity above, in the order it is derived, named as the overflow check names it.
+inline std::array<std::pair<std::string_view, double>, 5> named_quantities(const RowQuantities& q) {
+  return {{{"pressure amplitude", q.p_abs},
+           {"sound pressure level", q.SPL},
+           {"velocity amplitude", q.v_abs},
+           {"sound intensity", q.intensity},
+           {"sound intensity level", q.SIL}}};
 }
 
 }  // namespace orvanta

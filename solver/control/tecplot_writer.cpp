@@ -59,10 +59,11 @@ void write_value_record(std::ostream& plt, std::string& line, const PointValues&
                         const Phase& phase) {
   line.clear();
   for (double x : point.xyz) append_real(line, x);
+  const RowQuantities quantities = row_quantities(point.p, point.v, run.phi_ref, run.I_ref);
   append_complex(line, point.p, phase);
-  append_real(line, sound_pressure_level(std::abs(point.p), run.phi_ref));
+  append_real(line, quantities.SPL);
   append_complex(line, point.v, phase);
-  append_real(line, sound_intensity_level(active_intensity(point.p, point.v), run.I_ref));
+  append_real(line, quantities.SIL);
   append_complex(line, point.p_scat, phase);
   append_complex(line, point.v_scat, phase);
   plt << line << '\n';

@@ -61,7 +61,7 @@ TEST(BoundaryConditionUpdates, TypesPersistWhileValuesLastOneFrequency) {
   textio::FreeFormReader jbc(file, "input.jbc");
 
   auto state = linear_frequency(100.0);
-  read_bc_update(jbc, run, model, state);
+  EXPECT_EQ(read_bc_update(jbc, run, model, state), BcUpdate::frequency_kept);
   EXPECT_EQ(model.bc_type, (std::vector<std::int64_t>{2, 1, 3}));
   EXPECT_EQ(model.bc_value[0], Complex(0.5, 0.0));
   EXPECT_EQ(model.bc_value[1], Complex(2.0, 0.0));
@@ -73,7 +73,7 @@ TEST(BoundaryConditionUpdates, TypesPersistWhileValuesLastOneFrequency) {
   model.bc_value = model.bc_value_input;
   EXPECT_EQ(model.bc_type, (std::vector<std::int64_t>{2, 1, 3}));
   state = linear_frequency(200.0);
-  read_bc_update(jbc, run, model, state);
+  EXPECT_EQ(read_bc_update(jbc, run, model, state), BcUpdate::frequency_kept);
   EXPECT_EQ(model.bc_type, (std::vector<std::int64_t>{2, 1, 2}));
   EXPECT_EQ(model.bc_value[0], Complex(0.7, 0.1));
   EXPECT_EQ(model.bc_value[2], Complex(0.0, 1.0));
@@ -86,7 +86,9 @@ TEST(BoundaryConditionUpdates, FrequencyWithinOnePartInAMillionIsKeptExactly) {
   textio::FreeFormReader jbc(file, "input.jbc");
   auto state = linear_frequency(300.0);
   const auto before = state;
-  read_bc_update(jbc, medium(), model, state);
+  const BcUpdate update = read_bc_update(jbc, medium(), model, state);
+  EXPECT_EQ(update, BcUpdate::frequency_kept);
+  report_bc_update(update, state);
   EXPECT_EQ(state.freq, before.freq);
   EXPECT_EQ(state.omega, before.omega);
   EXPECT_EQ(state.k, before.k);
@@ -95,6 +97,8 @@ TEST(BoundaryConditionUpdates, FrequencyWithinOnePartInAMillionIsKeptExactly) {
   EXPECT_TRUE(capture.log.str().empty());
 }
 
+// The block is read before the frequency header, which names the frequency taken; the
+// message that names it follows the header.
 TEST(BoundaryConditionUpdates, LinearRunTakesTheBlockFrequency) {
   LogCapture capture;
   auto model = three_velocity_elements();
@@ -102,13 +106,16 @@ TEST(BoundaryConditionUpdates, LinearRunTakesTheBlockFrequency) {
   std::istringstream file(block("205.0   Hz, measured", "1 2 (1,0)\n2 2 (1,0)\n3 2 (1,0)\n"));
   textio::FreeFormReader jbc(file, "input.jbc");
   auto state = linear_frequency(200.0);
-  read_bc_update(jbc, run, model, state);
+  const BcUpdate update = read_bc_update(jbc, run, model, state);
 
+  EXPECT_EQ(update, BcUpdate::frequency_replaced);
   EXPECT_EQ(state.freq, 205.0);
   EXPECT_EQ(state.omega, two_pi * 205.0);
   EXPECT_EQ(state.k, (two_pi * 205.0 / run.cspeed) * Complex(1.0, run.k_ratio));
   EXPECT_EQ(state.band_low, 205.0);
   EXPECT_EQ(state.band_high, 205.0);
+  EXPECT_TRUE(capture.log.str().empty());
+  report_bc_update(update, state);
   EXPECT_EQ(capture.log.str(), "  Frequency value in BC file input.jbc is used: Freq. = 0.2050D+03 (Hz)\n\n");
 }
 
@@ -123,7 +130,7 @@ TEST(BoundaryConditionUpdates, OctaveRunContinuesItsBandsFromTheBlockFrequency) 
   state.band_high = state.band_low * std::pow(2.0, 1.0 / 3.0);
   state.freq = std::sqrt(state.band_low * state.band_high);
   state.omega = two_pi * state.freq;
-  read_bc_update(jbc, medium(), model, state);
+  EXPECT_EQ(read_bc_update(jbc, medium(), model, state), BcUpdate::frequency_replaced);
   EXPECT_EQ(state.freq, 50.0);
   EXPECT_EQ(state.band_low, 50.0);
   EXPECT_EQ(state.band_high, 50.0);
@@ -151,6 +158,7 @@ TEST(BoundaryConditionUpdates, BadBlocksStopWithTheFileMessage) {
       {"frequency negative", block("-100.0", "1 2 (1,0)\n2 2 (1,0)\n3 2 (1,0)\n")},
       {"type 0", block("100.0", "1 2 (1,0)\n2 0 (1,0)\n3 2 (1,0)\n")},
       {"type 4", block("100.0", "1 2 (1,0)\n2 2 (1,0)\n3 4 (1,0)\n")},
+      {"another frequency, then a bad record", block("150.0", "1 2 (1,0)\n2 2 (1,0)\n3 2 velocity\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,14 +166,18 @@ TEST(BoundaryConditionUpdates, BadBlocksStopWithTheFileMessage) {
     std::istringstream file(c.text);
     textio::FreeFormReader jbc(file, "input.jbc");
     auto state = linear_frequency(100.0);
+    const BcUpdate update = read_bc_update(jbc, medium(), model, state);
+    EXPECT_EQ(update, BcUpdate::unreadable);
+    // Nothing of a block that failed is taken for the frequency: the header before the
+    // stop names the loop's own.
+    EXPECT_EQ(state.freq, 100.0);
+    EXPECT_EQ(state.band_low, 100.0);
     try {
-      read_bc_update(jbc, medium(), model, state);
+      report_bc_update(update, state);
       ADD_FAILURE() << "no stop";
     } catch (const textio::RunStop& stop) {
       EXPECT_EQ(stop.text, jbc_message);
     }
-    // No stale frequency is left behind by a block that failed.
-    EXPECT_EQ(state.freq, 100.0);
   }
 }
 

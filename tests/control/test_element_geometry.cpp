@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,50 @@ TEST(ElementGeometry, ElementGivenTwice) {
     model.element_nodes = c.elements;
     model.nelem = static_cast<std::int64_t>(c.elements.size());
     EXPECT_EQ(stop_text(model, space(full_space, 0)), c.stop) << c.name;
+  }
+}
+
+// Element 2 lies on copies of element 1's nodes, moved as a mesh merged from parts or
+// exported with its nodes twice moves them. Nodes are one place within 1e-5 of the width
+// of the narrowest element that uses them; element 1 (legs of 1 m) is 0.71 m wide.
+TEST(ElementGeometry, ElementGivenTwiceOnNodesARoundingApart) {
+  struct Case {
+    const char* name;
+    std::function<Point3(const Point3&)> copy;
+    bool narrow_neighbour;  // a third element 0.01 m wide at element 1's first two nodes
+    bool given_twice;
+  };
+  const auto scaled = [](double factor) {
+    return [factor](const Point3& p) { return Point3{p[0] * factor, p[1] * factor, p[2] * factor}; };
+  };
+  const auto moved = [](Point3 offset) {
+    return [offset](const Point3& p) { return Point3{p[0] + offset[0], p[1] + offset[1], p[2] + offset[2]}; };
+  };
+  const Case cases[] = {
+      {"scaled by 1 + 1e-15", scaled(1.0 + 1e-15), false, true},
+      {"scaled by 1 + 1e-10", scaled(1.0 + 1e-10), false, true},
+      {"1e-9 m along the normal", moved({0.0, 0.0, 1e-9}), false, true},
+      {"1e-9 m in the plane", moved({1e-9, -1e-9, 0.0}), false, true},
+      {"5e-6 m away, within 1e-5 of the width", moved({3e-6, 0.0, 4e-6}), false, true},
+      {"1e-5 m away, beyond 1e-5 of the width", moved({0.0, 0.0, 1e-5}), false, false},
+      {"a gap of 1 mm", moved({0.0, 0.0, 1e-3}), false, false},
+      {"5e-6 m away from nodes of a narrow element", moved({3e-6, 0.0, 4e-6}), true, false},
+      {"1e-9 m away from nodes of a narrow element", moved({0.0, 0.0, 1e-9}), true, true},
+  };
+  const auto twice = " Element 2 has the three vertices of element 1 (an element given twice); Check input.dat file. "
+                     "Program stopped!";
+  for (const Case& c : cases) {
+    BoundaryModel model;
+    model.node_xyz = {{1, 1, 1}, {2, 1, 1}, {1, 2, 1}};
+    for (int n = 0; n < 3; ++n) model.node_xyz.push_back(c.copy(model.node_xyz[n]));
+    model.element_nodes = {{0, 1, 2}, {3, 5, 4}};
+    if (c.narrow_neighbour) {
+      model.node_xyz.push_back({1.5, 0.99, 1});
+      model.element_nodes.push_back({1, 0, 6});
+    }
+    model.nnode = static_cast<std::int64_t>(model.node_xyz.size());
+    model.nelem = static_cast<std::int64_t>(model.element_nodes.size());
+    EXPECT_EQ(stop_text(model, space(full_space, 0)), c.given_twice ? twice : "no stop") << c.name;
   }
 }
 

@@ -38,6 +38,17 @@ const std::string row_a2 = "         2  ( 0.00000E+00, 0.30000E+01)   0.10352E+0
 const std::string row_b1 = "         1  ( 0.70000E+01, 0.10000E+01)   0.11097E+03  ( 0.00000E+00, 0.10000E+01)   0.00000E+00";
 const std::string row_b2 = "         2  (-0.40000E+01, 0.00000E+00)   0.10602E+03  (-0.30000E+01, 0.20000E+01)   0.00000E+00";
 
+// `text` without the line that starts with `start`.
+std::string without_line(const std::string& text, const std::string& start) {
+  const auto at = text.find("\n" + start) + 1;
+  return text.substr(0, at) + text.substr(text.find('\n', at) + 1);
+}
+
+// `text` with its first `what` replaced by `by`.
+std::string replaced(std::string text, const std::string& what, const std::string& by) {
+  return text.replace(text.find(what), what.size(), by);
+}
+
 BoundaryModel two_elements_one_field_point() {
   BoundaryModel model;
   model.nelem = 2;
@@ -144,8 +155,9 @@ TEST(SavedResultsReader, UnreadableRowEndsTheRunWithTheReadersReport) {
 }
 
 // The check before the first frequency passes exactly the files whose tables the reading
-// at every frequency finds, each at its frequency of the run, and refuses a table of
-// another model's size or of another frequency.
+// at every frequency finds, each at its frequency of the run with its elements in order,
+// and refuses a table of another model's size, of another frequency, without its
+// frequency header, or with a row out of place.
 TEST(SavedResultsReader, CheckBeforeTheFirstFrequency) {
   const std::string heading =
       " Element #            Pressure              SPL (dB)             Velocity            SIL (dB_SIL)\n";
@@ -162,8 +174,19 @@ TEST(SavedResultsReader, CheckBeforeTheFirstFrequency) {
   };
   const Case cases[] = {
       {"a table per frequency", two_tables, 2, {100.0, 200.0}, ""},
-      {"the next heading right after the rows, no frequency to compare", heading + row_a1 + "\n" + row_a2 + "\n" +
-       heading + row_b1 + "\n" + row_b2 + "\n", 2, {100.0, 200.0}, ""},
+      {"no frequency headers", heading + row_a1 + "\n" + row_a2 + "\n" + heading + row_b1 + "\n" + row_b2 + "\n", 2,
+       {100.0, 200.0}, "the boundary table for frequency no. 1 has no frequency header before it"},
+      {"the second frequency header removed", without_line(two_tables, "  Freq. No. =   2"), 2, {100.0, 200.0},
+       "the boundary table for frequency no. 2 has no frequency header before it"},
+      {"a frequency header without a frequency", replaced(two_tables, "f = 0.2000D+03", "f = (unknown)"), 2,
+       {100.0, 200.0}, "the boundary table for frequency no. 2 has no frequency header before it"},
+      {"rows in reverse", saved_frequency(1, row_a2, row_a1), 2, {100.0},
+       "row 1 of the boundary table for frequency no. 1 (f = 0.1000D+03 (Hz)) holds element 2, not element 1"},
+      {"the second table's rows swapped",
+       saved_frequency(1, row_a1, row_a2) + saved_frequency(2, row_b2, row_b1, "0.2000D+03"), 2, {100.0, 200.0},
+       "row 1 of the boundary table for frequency no. 2 (f = 0.2000D+03 (Hz)) holds element 2, not element 1"},
+      {"a row numbered as the one before", saved_frequency(1, row_a1, replaced(row_a2, "         2", "         1")), 2,
+       {100.0}, "row 2 of the boundary table for frequency no. 1 (f = 0.1000D+03 (Hz)) holds element 1, not element 2"},
       {"a frequency more than the tables", two_tables, 2, {100.0, 200.0, 300.0},
        "no boundary table for frequency no. 3 (the run has 3)"},
       {"the next heading out of reach",

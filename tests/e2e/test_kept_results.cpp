@@ -1,10 +1,11 @@
 // A run that stops before its first results leaves every file of the project folder as it
 // was, the results of an earlier run included: what the model and input.fmm fix is
 // checked before the first frequency (an element given twice, a field point on the
-// surface, the saved solution of a field-only job and its frequencies, the octrees of
-// both FMMs against ncellmx and nleafmx, the dense matrices against the memory), and a
-// stop inside the first frequency (results that are not finite or overflow included)
-// comes before the result files are created.
+// surface, the saved solution of a field-only job, its frequencies and the order of its
+// rows, the octrees of both FMMs against ncellmx and nleafmx, the dense matrices against
+// the memory), and a stop inside the first frequency (results that are not finite or
+// overflow included) comes before the result files are created. A run stopped at a later
+// frequency keeps exactly the results of the frequencies it finished.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,6 +40,40 @@ std::string with_element_given_twice(std::string text) {
   const std::string record = "321 " + std::to_string(t[1] + 1) + " " + std::to_string(t[2] + 1) + " " +
                              std::to_string(t[0] + 1) + " 2 (1.0, 0.0)\n";
   return text.insert(text.find("$ Field Points"), record);
+}
+
+// The sphere project with element 321 on copies of element 1's nodes that rounding has
+// moved (coordinates times 1 + 1e-12), as a mesh merged from parts has them.
+std::string with_element_given_twice_by_rounding(std::string text) {
+  const auto mesh = test::make_icosphere(1.0, 2);
+  const std::string counts = "\n320 162 ";
+  text.replace(text.find(counts), counts.size(), "\n321 165 ");
+  const auto& t = mesh.triangles[0];
+  std::string nodes;
+  for (int n = 0; n < 3; ++n) {
+    const Point3& x = mesh.nodes[t[n]];
+    char record[160];
+    std::snprintf(record, sizeof record, "%d %.17g %.17g %.17g\n", 163 + n, x[0] * (1.0 + 1e-12),
+                  x[1] * (1.0 + 1e-12), x[2] * (1.0 + 1e-12));
+    nodes += record;
+  }
+  text.insert(text.find("$ Elements"), nodes);
+  return text.insert(text.find("$ Field Points"), "321 164 165 163 2 (1.0, 0.0)\n");
+}
+
+// The results of the sphere project kept under the saved name, edited by `edit`.
+std::function<void(const SolverRun&)> saved_results_edited(std::function<std::string(std::string)> edit) {
+  return [edit](const SolverRun& run) { run.write("output_result_saved.dat", edit(run.read("output_result.dat"))); };
+}
+
+// `text` with the line that starts with `first` and the one after it swapped.
+std::string lines_swapped(std::string text, const std::string& first) {
+  const auto at = text.find("\n" + first) + 1;
+  const auto second = text.find('\n', at) + 1;
+  const auto end = text.find('\n', second) + 1;
+  const std::string one = text.substr(at, second - at);
+  const std::string two = text.substr(second, end - second);
+  return text.replace(at, end - at, two + one);
 }
 
 // The sphere project with field point 3 on the centroid of element 5.
@@ -110,6 +145,24 @@ TEST(KeptResults, RunsStoppedBeforeTheirFirstResultsLeaveTheFolderAsItWas) {
        fmm_input("100000 50000 50 0 10"), nothing,
        " Element 321 has the three vertices of element 1 (an element given twice); Check input.dat file. Program "
        "stopped!\n",
+       true},
+      {"element given twice on nodes a rounding apart", with_element_given_twice_by_rounding(sphere_project("Complete 3 1")),
+       fmm_input("100000 50000 50 0 10"), nothing,
+       " Element 321 has the three vertices of element 1 (an element given twice); Check input.dat file. Program "
+       "stopped!\n",
+       true},
+      {"saved rows out of place", sphere_project("Field 3 1"), fmm_input("100000 50000 50 0 10"),
+       saved_results_edited([](std::string text) { return lines_swapped(text, "         1  ("); }),
+       "  Error in result file output_result_saved.dat: row 1 of the boundary table for frequency no. 1 (f = "
+       "0.5000D+02 (Hz)) holds element 2, not element 1. Program stopped!\n",
+       true},
+      {"saved table without its frequency header", sphere_project("Field 3 1"), fmm_input("100000 50000 50 0 10"),
+       saved_results_edited([](std::string text) {
+         const auto at = text.find("  Freq. No. =");
+         return text.erase(at, text.find('\n', at) + 1 - at);
+       }),
+       "  Error in result file output_result_saved.dat: the boundary table for frequency no. 1 has no frequency "
+       "header before it. Program stopped!\n",
        true},
       {"field point on an element", with_field_point_on_an_element(sphere_project("Complete 3 1")),
        fmm_input("100000 50000 50 0 10"), nothing,
@@ -184,9 +237,9 @@ TEST(KeptResults, StoppedTransferMatrixJobKeepsTheSavedMatrices) {
   EXPECT_EQ(boundary_rows(run.read("output_result.dat")).size(), 80u + 12u);  // the first frequency's tables
 }
 
-// Solved at 50 and 150 Hz, the field-only job at 60 and 160 Hz used to take the saved
-// tables for its own frequencies, 26 % off in the field. The saved file records the
-// frequency of each table; a run at other frequencies is refused, naming the first.
+// Tables solved at 50 and 150 Hz, taken for 60 and 160 Hz, put the field 26 % off. The
+// saved file records the frequency of each table; a run at other frequencies is refused,
+// naming the first.
 TEST(KeptResults, FieldOnlyJobAtOtherFrequenciesIsRefused) {
   SolverRun run;
   const FieldRing ring{2.0, 8};
@@ -222,6 +275,92 @@ TEST(KeptResults, FieldOnlyJobAtOtherFrequenciesIsRefused) {
     EXPECT_EQ(outcome.out.find("Freq. No."), std::string::npos);
     EXPECT_TRUE(run.files() == before);
   }
+}
+
+std::string jbc_block(const std::string& freq, const std::string& velocity, int nelem = 80) {
+  std::string block = "BC block\n" + freq + "\nelement, type, value\n";
+  for (int e = 1; e <= nelem; ++e) block += std::to_string(e) + " 2 " + velocity + "\n";
+  return block;
+}
+
+// A run stopped at its second frequency by an input.jbc block it cannot read keeps in
+// output_result.dat exactly what the first frequency alone writes before the end of the
+// run, whatever the job; the console and output.log show the second frequency's header
+// before the stop.
+TEST(KeptResults, RunStoppedAtALaterFrequencyKeepsExactlyTheFinishedOnes) {
+  const FieldRing ring{2.0, 6};
+  const std::string unreadable = "BC block\n150\nelement, type, value\n1 2 velocity\n";
+  for (const char* job : {"Complete 3 1", "Complete 4 1", "ATM 3 1"}) {
+    SCOPED_TRACE(job);
+    SolverRun run;
+    run.write("input.fmm", fmm_file);
+    run.write("input.jbc", jbc_block("50", "(1.0, 0.0)"));
+    run.write("input.dat", sphere_input(job, "50 50 1 0 1", "(0.0, 0.0)", 1, 1, ring));
+    ASSERT_EQ(run.run().status, 0);
+    const std::string first_frequency_alone = run.read("output_result.dat");
+
+    run.write("input.jbc", jbc_block("50", "(1.0, 0.0)") + unreadable);
+    run.write("input.dat", sphere_input(job, "50 150 2 0 1", "(0.0, 0.0)", 1, 1, ring));
+    const Outcome outcome = run.run();
+    EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+    const std::string second_header = "  Freq. No. =   2,  f = 0.1500D+03 (Hz),  k = (0.2748D+01, 0.0000D+00):\n\n";
+    EXPECT_TRUE(outcome.out.ends_with(second_header +
+                                      " Error in boundary condition data; Check file input.jbc. Program stopped!\n"))
+        << outcome.out;
+    EXPECT_TRUE(run.read("output.log").ends_with(second_header)) << run.read("output.log");
+    const std::string kept = run.read("output_result.dat");
+    ASSERT_TRUE(first_frequency_alone.starts_with(kept));
+    // What the run alone adds at its end: the tilde line and the line of its end.
+    const std::string end_of_run = first_frequency_alone.substr(kept.size());
+    EXPECT_TRUE(end_of_run.starts_with("\n     ~~~~")) << end_of_run;
+    EXPECT_NE(end_of_run.find("Program ended normally on"), std::string::npos) << end_of_run;
+    EXPECT_EQ(end_of_run.find("Freq. No."), std::string::npos) << end_of_run;
+  }
+}
+
+// The results of a frequency that input.jbc replaces are headed by the frequency and wave
+// number they were solved at, on the console, in output.log and in output_result.dat;
+// kept as output_result_saved.dat, they serve a field-only job at those frequencies and
+// are refused at the loop's own.
+TEST(KeptResults, ResultsRecordTheFrequencyInputJbcSolvedAt) {
+  SolverRun run;
+  const FieldRing ring{2.0, 8};
+  run.write("input.fmm", fmm_file);
+  run.write("input.jbc", jbc_block("55.0", "(1.0, 0.0)") + jbc_block("105.0", "(1.0, 0.0)") +
+                             jbc_block("155.0", "(1.0, 0.0)"));
+  run.write("input.dat", sphere_input("Complete 3 1", "50 150 3 0 1", "(0.0, 0.0)", 1, 1, ring));
+  const Outcome outcome = run.run();
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  const std::string headers[] = {
+      "  Freq. No. =   1,  f = 0.5500D+02 (Hz),  k = (0.1008D+01, 0.0000D+00):",
+      "  Freq. No. =   2,  f = 0.1050D+03 (Hz),  k = (0.1923D+01, 0.0000D+00):",
+      "  Freq. No. =   3,  f = 0.1550D+03 (Hz),  k = (0.2839D+01, 0.0000D+00):",
+  };
+  for (const std::string& text : {outcome.out, run.read("output.log"), run.read("output_result.dat")}) {
+    std::vector<std::string> found;
+    for (const auto& line : lines_of(text))
+      if (line.starts_with("  Freq. No.")) found.push_back(line);
+    EXPECT_EQ(found, std::vector<std::string>(std::begin(headers), std::end(headers))) << text;
+  }
+  // The message that names the block's frequency follows its header.
+  EXPECT_NE(outcome.out.find(headers[0] + "\n\n  Frequency value in BC file input.jbc is used: Freq. = 0.5500D+02 (Hz)\n"),
+            std::string::npos)
+      << outcome.out;
+
+  run.write("output_result_saved.dat", run.read("output_result.dat"));
+  run.write("input.dat", sphere_input("Field 3 1", "50 150 3 0 1", "(0.0, 0.0)", 1, 1, ring));
+  const auto before = run.files();
+  const Outcome at_loop_frequencies = run.run();
+  EXPECT_EQ(at_loop_frequencies.status, 1) << at_loop_frequencies.out << at_loop_frequencies.err;
+  EXPECT_TRUE(at_loop_frequencies.out.ends_with(
+      "  Error in result file output_result_saved.dat: the boundary table for frequency no. 1 holds the solution at "
+      "f = 0.5500D+02 (Hz), not at the run's f = 0.5000D+02 (Hz). Program stopped!\n"))
+      << at_loop_frequencies.out;
+  EXPECT_TRUE(run.files() == before);
+
+  run.write("input.dat", sphere_input("Field 3 1", "55 155 3 0 0", "(0.0, 0.0)", 1, 1, ring));
+  const Outcome at_solved_frequencies = run.run();
+  EXPECT_EQ(at_solved_frequencies.status, 0) << at_solved_frequencies.out << at_solved_frequencies.err;
 }
 
 // The solver in this process, so that the test can replace the memory reading.

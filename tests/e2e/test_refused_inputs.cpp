@@ -133,8 +133,9 @@ const RefusedCase refused_cases[] = {
      [](const SolverRun& run, std::string& input) {
        input = replace_line(input, "Pulsating sphere", "Complete", "Field 3 1");
        run.write("output_result_saved.dat",
+                 "  Freq. No. =   1,  f = 0.1000D+03 (Hz),  k = (0.1832D+01, 0.0000D+00):\n"
                  " Element #  Pressure\n 1  (0.1E+01,0.0E+00)  0.9E+02  (NaN,0.0E+00)  0.8E+02\n");
-       return file_line(run, "output_result_saved.dat", 2) + "complex value with a part that is not a finite number";
+       return file_line(run, "output_result_saved.dat", 3) + "complex value with a part that is not a finite number";
      },
      2, true},
     {"MissingInputFmmIsNamed",
