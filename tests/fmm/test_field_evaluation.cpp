@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,6 @@
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/field_point_normal.h"
 #include "solver/common/available_memory.h"
-#include "solver/common/stopwatch.h"
 #include "solver/fmm/cell_extents.h"
 #include "solver/fmm/expansion_passes.h"
 #include "solver/fmm/field_evaluation.h"
@@ -419,8 +417,10 @@ FieldResults untouched_field() {
 // 32 points on a shell of radius 2 around a sphere of 5,120 elements at ka 10, at a
 // tolerance of 1e-6: the multipoles of every element, up to order 30 at each of 64 rule
 // points, cost several times the direct sums to so few points (1.05e7 rule-point kernels,
-// enough for the run to build the tree and weigh the two). The run hands the points on and
-// leaves `field` as it was; forced, the FMM indeed takes longer.
+// enough for the run to build the tree and weigh the two). The estimate puts the FMM above
+// the direct time, the run says so with the share it hands on at and leaves `field` as it
+// was. (How the estimate follows the measured times is bench/field_fmm_estimate_bench.py's
+// to show.)
 TEST(FieldFmmHandOn, FewPointsAroundALargeModelGoToTheDirectEvaluation) {
   const PulsatingScene s = pulsating_scene(4, 10.0, 1, 4, 8);
   FmmParameters fmm = fmm_settings(30, 100);
@@ -432,34 +432,27 @@ TEST(FieldFmmHandOn, FewPointsAroundALargeModelGoToTheDirectEvaluation) {
   const bool by_fmm = fmm_evaluate_field_points_if_faster(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, field);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(by_fmm);
-  EXPECT_NE(out.find("would take at least 95 % of the time of the direct evaluation"), std::string::npos) << out;
+  const std::string share = std::to_string(std::lround(100.0 * fmm_share_handed_on));
+  EXPECT_NE(out.find("would take at least " + share + " % of the time of the direct evaluation"), std::string::npos)
+      << out;
   EXPECT_NE(out.find("field points are computed directly"), std::string::npos) << out;
   EXPECT_EQ(field.field_p, untouched_field().field_p);
 
-  Stopwatch watch;
-  FieldResults forced;
+  FieldResults forced, direct;
+  FieldFmmReport report;
   testing::internal::CaptureStdout();
-  fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, forced);
+  fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, forced, &report);
   testing::internal::GetCapturedStdout();
-  const double fmm_seconds = watch.lap();
-  // The direct evaluation at its best of three against the FMM once: a busy machine can
-  // only lengthen the FMM's time, which leaves the check standing.
-  double direct_seconds = std::numeric_limits<double>::infinity();
-  FieldResults direct;
-  for (int repeat = 0; repeat < 3; ++repeat) {
-    watch.lap();
-    evaluate_field_points_direct(s.model, run, {}, s.state, {s.p, s.q}, {}, direct);
-    direct_seconds = std::min(direct_seconds, watch.lap());
-  }
-  EXPECT_GT(fmm_seconds, direct_seconds) << "the FMM was faster than the direct evaluation it handed the points to";
+  EXPECT_TRUE(report.hands_on);
+  EXPECT_GT(report.work.fmm(), report.work.direct);
+  evaluate_field_points_direct(s.model, run, {}, s.state, {s.p, s.q}, {}, direct);
   EXPECT_LT(max_relative_difference(forced.field_p, direct.field_p), 1e-4);
 }
 
 // 5,000 points on a sphere of radius 4 around a sphere of 1,280 elements at ka 1, with the
 // example's leaf size: the FMM still sums some two fifths of the element-point pairs
-// directly, and takes about 0.6 of the direct time on eight threads. The estimate puts it
-// above half the direct work, where the run used to hand the points on; the run now takes
-// the FMM, and, timed, it is indeed the faster.
+// directly, and its estimate puts it at 0.5 to 0.8 of the direct time (measured, about 0.6
+// on eight threads): below the share the run hands on at, so the run takes the FMM.
 TEST(FieldFmmHandOn, TheFmmRunsWhereItSavesAThirdOfTheTime) {
   PulsatingScene s = pulsating_scene(3, 1.0, 1, 50, 100);
   for (Point3& x : s.model.field_xyz) x = {2.0 * x[0], 2.0 * x[1], 2.0 * x[2]};
@@ -476,26 +469,14 @@ TEST(FieldFmmHandOn, TheFmmRunsWhereItSavesAThirdOfTheTime) {
   FieldResults forced;
   fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, forced, &report);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(by_fmm) << out;
+  ASSERT_TRUE(by_fmm) << out;
   EXPECT_FALSE(report.hands_on);
   EXPECT_GT(report.work.fmm(), 0.5 * report.work.direct);
   EXPECT_LT(report.work.fmm(), 0.8 * report.work.direct);
+  EXPECT_EQ(field.field_p, forced.field_p);
 
-  // The FMM at its best of three against the direct evaluation at its best of three.
-  Stopwatch watch;
-  double fmm_seconds = std::numeric_limits<double>::infinity();
-  double direct_seconds = std::numeric_limits<double>::infinity();
   FieldResults direct;
-  for (int repeat = 0; repeat < 3; ++repeat) {
-    watch.lap();
-    testing::internal::CaptureStdout();
-    fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, forced);
-    testing::internal::GetCapturedStdout();
-    fmm_seconds = std::min(fmm_seconds, watch.lap());
-    evaluate_field_points_direct(s.model, run, {}, s.state, {s.p, s.q}, {}, direct);
-    direct_seconds = std::min(direct_seconds, watch.lap());
-  }
-  EXPECT_LT(fmm_seconds, direct_seconds) << "the FMM was slower than the direct evaluation it was chosen over";
+  evaluate_field_points_direct(s.model, run, {}, s.state, {s.p, s.q}, {}, direct);
   EXPECT_LT(max_relative_difference(field.field_p, direct.field_p), 1e-4);
   EXPECT_LT(max_relative_difference(field.field_v, direct.field_v), 1e-4);
 }
