@@ -485,6 +485,7 @@ TEST(FieldFmmHandOn, TheFmmRunsWhereItSavesAThirdOfTheTime) {
 // the way the evaluation builds them, not taken from its own count.
 struct FieldFmmArrays {
   std::uint64_t expansions = 0;      // multipole, local and, in a half space, image local
+  std::uint64_t one_expansion = 0;   // one of them
   std::uint64_t operators = 0;       // the translation operator set
   std::uint64_t operator_steps = 0;  // each step's look-up of its operator
   std::uint64_t all() const { return expansions + operators + operator_steps; }
@@ -504,6 +505,7 @@ FieldFmmArrays field_fmm_arrays(const BoundaryModel& model, const RunParameters&
       planned.tree, planned.tree.targets(model.field_xyz), planned.plan, planned.layout, eq);
   FieldFmmArrays arrays;
   arrays.expansions = bytes_of(expansions.multipole) + bytes_of(expansions.local) + bytes_of(expansions.image_local);
+  arrays.one_expansion = bytes_of(expansions.local);
   arrays.operators = translations.set.memory_bytes();
   arrays.operator_steps = bytes_of(translations.to_parent) + bytes_of(translations.from_parent) +
                           bytes_of(translations.image_from_parent) + bytes_of(translations.partner) +
@@ -517,48 +519,60 @@ struct MemoryReading {
 };
 
 // 3,600 points on two shells around a sphere of 1,280 elements, where the FMM saves most of
-// the work: with room for its expansions and operators it runs; with either of them half
-// short of the memory left, it hands the points on before allocating anything. Each
-// shortfall is measured on the arrays themselves, so that a count that forgot one of them
-// would go ahead.
+// the work, in the full space and above a reflecting plane, where the images take a third
+// expansion array: with room for its expansions and operators the FMM runs; with half an
+// expansion array or half the operators short of the memory left, it hands the points on
+// before allocating anything. Each shortfall is measured on the arrays themselves, so that
+// a count that forgot one of them would go ahead.
 TEST(FieldFmmHandOn, ArraysBeyondTheMemoryLeftGoToTheDirectEvaluation) {
-  const PulsatingScene s = pulsating_scene(3, 2.0, 2, 30, 60);
-  FmmParameters fmm = fmm_settings(10, 12);
-  fmm.tolerance = 1e-4;
-  const RunParameters run = medium(full_space, 0, 0.0);
-  set_triangle_rule(3);
-  FieldResults plenty;
-  FieldFmmReport report;
-  testing::internal::CaptureStdout();
-  fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, plenty, &report);
-  testing::internal::GetCapturedStdout();
-  const FieldFmmArrays arrays = field_fmm_arrays(s.model, run, fmm, s.state);
-  ASSERT_EQ(arrays.operators, static_cast<std::uint64_t>(report.operator_bytes))
-      << "the arrays measured here are no longer the evaluation's";
-  ASSERT_GT(arrays.expansions, arrays.all() / 4);
-  ASSERT_GT(arrays.operators, arrays.all() / 4);
-
-  const struct {
-    std::string name;
-    std::uint64_t memory;
-    bool by_fmm;
-  } cases[] = {
-      {"room for all", arrays.all() + arrays.all() / 10, true},
-      {"half the expansions", arrays.all() - arrays.expansions / 2, false},
-      {"half the operators", arrays.all() - arrays.operators / 2, false},
-  };
-  for (const auto& c : cases) {
-    const MemoryReading reading(c.memory);
-    FieldResults field = untouched_field();
+  for (const bool half : {false, true}) {
+    SCOPED_TRACE(half ? "half space" : "full space");
+    PulsatingScene s = pulsating_scene(3, 2.0, 2, 30, 60);
+    if (half) {
+      // Lifted clear of the plane z = 0, shells and all.
+      for (auto* points : {&s.model.node_xyz, &s.model.centroid, &s.model.field_xyz}) {
+        for (Point3& x : *points) x[2] += 3.5;
+      }
+      s.model.box_corner[2] += 3.5;
+      test::set_field_point_cube(s.model);
+    }
+    FmmParameters fmm = fmm_settings(10, 12);
+    fmm.tolerance = 1e-4;
+    const RunParameters run = half ? medium(half_space, 3, 0.6) : medium(full_space, 0, 0.0);
+    set_triangle_rule(3);
+    FieldResults plenty;
+    FieldFmmReport report;
     testing::internal::CaptureStdout();
-    const bool by_fmm = fmm_evaluate_field_points_if_faster(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, field);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(by_fmm, c.by_fmm) << c.name << "\n" << out;
-    if (c.by_fmm) {
-      EXPECT_EQ(field.field_p, plenty.field_p) << c.name;
-    } else {
-      EXPECT_NE(out.find("field points are computed directly"), std::string::npos) << c.name << "\n" << out;
-      EXPECT_EQ(field.field_p, untouched_field().field_p) << c.name;
+    fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, plenty, &report);
+    testing::internal::GetCapturedStdout();
+    const FieldFmmArrays arrays = field_fmm_arrays(s.model, run, fmm, s.state);
+    ASSERT_EQ(arrays.operators, static_cast<std::uint64_t>(report.operator_bytes))
+        << "the arrays measured here are not the evaluation's";
+    ASSERT_EQ(arrays.expansions, (half ? 3 : 2) * arrays.one_expansion);
+    ASSERT_GT(arrays.operators, arrays.all() / 4);
+
+    const struct {
+      std::string name;
+      std::uint64_t memory;
+      bool by_fmm;
+    } cases[] = {
+        {"room for all", arrays.all() + arrays.all() / 10, true},
+        {"half an expansion array short", arrays.all() - arrays.one_expansion / 2, false},
+        {"half the operators short", arrays.all() - arrays.operators / 2, false},
+    };
+    for (const auto& c : cases) {
+      const MemoryReading reading(c.memory);
+      FieldResults field = untouched_field();
+      testing::internal::CaptureStdout();
+      const bool by_fmm = fmm_evaluate_field_points_if_faster(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, field);
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(by_fmm, c.by_fmm) << c.name << "\n" << out;
+      if (c.by_fmm) {
+        EXPECT_EQ(field.field_p, plenty.field_p) << c.name;
+      } else {
+        EXPECT_NE(out.find("field points are computed directly"), std::string::npos) << c.name << "\n" << out;
+        EXPECT_EQ(field.field_p, untouched_field().field_p) << c.name;
+      }
     }
   }
 }
