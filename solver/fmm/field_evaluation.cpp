@@ -112,10 +112,8 @@ FieldFmmPlan plan_field_fmm(const BoundaryModel& model, const FmmParameters& fmm
   const FieldTree& tree = planned.tree;
   const TargetRuns targets = tree.targets(model.field_xyz);
   planned.extents = measure_cell_extents(tree, source_triangles(model), targets);
-  // The images weigh RHCoef: with none, nothing of them is evaluated.
-  const bool images = eq.half_space && eq.plane.coefficient != 0.0;
   const PlanSettings settings{fmm.field_expansion_order, expansion_accuracy(fmm.tolerance), eq.k,
-                              current_triangle_rule().npoints, images ? std::optional(eq.plane) : std::nullopt,
+                              current_triangle_rule().npoints, eq.contributing_image_plane(),
                               {true, points_take_velocities(model)}};
   planned.plan = build_interaction_plan(tree, planned.extents, targets, settings,
                                         field_plan_candidates(tree, fmm.max_leaf_elements));
