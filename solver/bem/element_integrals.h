@@ -82,8 +82,8 @@ inline void accumulate_kernel_point(const Point3& y, const Point3& n_y, const Ke
 // target lies closer to the piece's centroid than `near_distance_ratio` times its longest
 // edge; the rule in force is applied on every piece that is not split. A target h away
 // from the element is thus integrated down to pieces of about h/2, however small h is
-// against the element: a face across a thin gap as well as a neighbour. The ratio was
-// chosen from the errors of pulsating spheres (README, Conventional BEM). The depth limit
+// against the element: a face across a thin gap as well as a neighbour. The ratio follows
+// from the errors of pulsating spheres (README, Conventional BEM). The depth limit
 // only ends the splitting for a target on the element itself: pieces of 2^-20 of the
 // element (a millionth) are far from the rounding of their coordinates, even for an
 // element a thousand of its sizes from the origin, and no mesh puts faces that close.
@@ -94,7 +94,8 @@ inline constexpr int near_max_depth = 20;
 // twice the length around a piece holds more of them at every depth: about 4 * 2^depth
 // while they are longer than the element is wide, about 25 times the aspect ratio after.
 // A needle (longest edge above `near_needle_aspect` times the height on it; squares split
-// in two give 2) therefore keeps the earlier depth limit, which bounds that growth.
+// in two give 2) therefore splits no deeper than near_needle_max_depth, which bounds that
+// growth.
 inline constexpr double near_needle_aspect = 8.0;
 inline constexpr int near_needle_max_depth = 5;
 

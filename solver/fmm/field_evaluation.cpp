@@ -83,7 +83,7 @@ FieldFmmWork estimate_work(const BoundaryModel& model, const FieldTree& tree, co
 
 // Below this work (element-point pairs x rule points; some 25 ms on eight threads) the
 // tree, the plan and the operators weigh as much as the sums, and the estimate is least
-// sure: measured, the FMM took from 0.8 to 2.8 times the direct time there.
+// sure: there the FMM takes from 0.8 to 2.8 times the direct time.
 constexpr double direct_work_worth_an_fmm = 4e6;
 constexpr std::string_view too_little_work_warning =
     " Warning: too little work for the field FMM to save time; the field points are computed directly.";

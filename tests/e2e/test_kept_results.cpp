@@ -184,9 +184,9 @@ TEST(KeptResults, StoppedTransferMatrixJobKeepsTheSavedMatrices) {
   EXPECT_EQ(boundary_rows(run.read("output_result.dat")).size(), 80u + 12u);  // the first frequency's tables
 }
 
-// Solved at 50 and 150 Hz, the field-only job at 60 and 160 Hz used to take the saved
-// tables for its own frequencies, 26 % off in the field. The saved file records the
-// frequency of each table; a run at other frequencies is refused, naming the first.
+// Solved at 50 and 150 Hz, a field-only job at 60 and 160 Hz that took the saved tables for
+// its own frequencies would be 26 % off in the field. The saved file records the frequency
+// of each table; a run at other frequencies is refused, naming the first.
 TEST(KeptResults, FieldOnlyJobAtOtherFrequenciesIsRefused) {
   SolverRun run;
   const FieldRing ring{2.0, 8};

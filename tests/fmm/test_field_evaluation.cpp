@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Spaces, FieldFmmAgainstDirect,
 // the others), points on a sphere of 2 m at ka 2: the cells about them lie deep in the
 // tree, where the levels' own pairs ask little order, but their multipoles are shifted up
 // into those of coarse cells that reach the far points. At the deep levels' own orders the
-// far field came out 7e-4 off; they carry what their ancestors' targets need.
+// far field would be 7e-4 off; they carry what their ancestors' targets need.
 TEST(FieldFmm, DeepSourcesCarryWhatTheirAncestorsFarTargetsNeed) {
   test::GradedBox box;
   box.sides = {0.2, 0.16, 0.24};
@@ -250,7 +250,8 @@ TEST(FieldFmm, HighOrdersAtAVeryLowFrequencyStayInTheNumberRange) {
 // 100,000 points on shells around a pulsating sphere of 5,120 elements, leaves of 100: the
 // cells of the points split three levels below the last one that takes translations, and
 // those levels carry only their ancestors' local expansions, which they must hold at
-// orders high enough for that (at order 4 the velocities were 1.2e-3 off, now 4e-5).
+// orders high enough for that (at order 4 the velocities would be 1.2e-3 off; at the
+// orders they take, 4e-5).
 // Checked on every 97th point against its direct sums.
 TEST(FieldFmm, LevelsWithoutTranslationsCarryTheirAncestorsLocalExpansions) {
   BoundaryModel model = test::make_boundary_model(test::make_icosphere(1.0, 4));
