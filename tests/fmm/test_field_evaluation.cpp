@@ -419,9 +419,8 @@ FieldResults untouched_field() {
 // tolerance of 1e-6: the multipoles of every element, up to order 30 at each of 64 rule
 // points, cost several times the direct sums to so few points (1.05e7 rule-point kernels,
 // enough for the run to build the tree and weigh the two). The estimate puts the FMM above
-// the direct time, the run says so with the share it hands on at and leaves `field` as it
-// was. (How the estimate follows the measured times is bench/field_fmm_estimate_bench.py's
-// to show.)
+// the direct time; the run says so, naming the share it hands on at, and leaves `field` as
+// it was. (bench/field_fmm_estimate_bench.py sets the estimate against measured times.)
 TEST(FieldFmmHandOn, FewPointsAroundALargeModelGoToTheDirectEvaluation) {
   const PulsatingScene s = pulsating_scene(4, 10.0, 1, 4, 8);
   FmmParameters fmm = fmm_settings(30, 100);
