@@ -23,9 +23,9 @@ plate-patch: an open plate 2.74 x 0.51 m in 33 x 6 squares, tilted, in full spac
   field FMM on (field order 10).
 
 The boundary is solved densely (solver_type 3) in each. The models, the frequencies and
-the settings are those of the reports that found the faults, their positions to the last
-digit: the box's points are drawn as there, by numpy's default_rng(1) (150 of the
-elements, then the cluster's normal offsets of 0.2 m), so this needs numpy.
+the settings are fixed to the last digit of their positions: the box's points are drawn
+by numpy's default_rng(1) (150 of the elements, then the cluster's normal offsets of
+0.2 m), so this needs numpy.
 """
 import argparse
 import math

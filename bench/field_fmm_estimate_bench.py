@@ -8,10 +8,10 @@ machine-wide benchmark lock and, where it can, while the rest of the machine is 
 (--quiet, --max-wait). Per case it prints:
   direct W   the direct work, element-point pairs x rule points
   direct s   the direct evaluation's wall time (median)
-  est0, est  the estimated FMM time over the direct time, with the constants of the first
-             estimate (OLD, whose rule handed on above 0.5) and with the build's
+  est0, est  the estimated FMM time over the direct time, with the coarser reference
+             constants (REFERENCE, whose rule hands on above 0.5) and with the build's
   meas       the FMM's wall time over the direct time of the same turn (median)
-  hd0, hd    what the run would do by the first rule and by the build's (F: the FMM, D:
+  hd0, hd    what the run would do by the reference rule and by the build's (F: the FMM, D:
              hands on to the direct evaluation)
   diff p, v  the largest differences of pressure and normal velocity over the largest
              direct value
@@ -46,10 +46,10 @@ sys.path.insert(0, HERE)
 import fmm_meshes  # noqa: E402
 import head_proxy  # noqa: E402
 
-# The first estimate's constants: moments, translations, an expansion coefficient at a point
-# with its derivative, and the rule: the FMM when the direct work is at least GATE and the
-# estimate at most SHARE of it.
-OLD = dict(moments=0.25, translations=0.07, values=0.5, direct_sums=1.0, gate=4e6, share=0.5)
+# A coarser estimate to weigh the build's against: its constants for moments, translations,
+# an expansion coefficient at a point with its derivative, and its rule: the FMM when the
+# direct work is at least GATE and the estimate at most SHARE of it.
+REFERENCE = dict(moments=0.25, translations=0.07, values=0.5, direct_sums=1.0, gate=4e6, share=0.5)
 
 
 # ---------------------------------------------------------------------------------------
@@ -209,15 +209,15 @@ def run_case(name, setting, args):
     return figures
 
 
-def old_estimate(r):
-    """The first estimate's FMM work, from the parts (full space)."""
-    values = OLD["values"] if r["derivative"] else OLD["values"] / 2
-    return (OLD["moments"] * r["work_moments"] + OLD["translations"] * r["work_translations"] +
+def reference_estimate(r):
+    """The reference estimate's FMM work, from the parts (full space)."""
+    values = REFERENCE["values"] if r["derivative"] else REFERENCE["values"] / 2
+    return (REFERENCE["moments"] * r["work_moments"] + REFERENCE["translations"] * r["work_translations"] +
             values * r["work_expansion_values"] + r["work_direct_sums"])
 
 
-def old_hands_on(r):
-    return r["work_direct"] < OLD["gate"] or old_estimate(r) > OLD["share"] * r["work_direct"]
+def reference_hands_on(r):
+    return r["work_direct"] < REFERENCE["gate"] or reference_estimate(r) > REFERENCE["share"] * r["work_direct"]
 
 
 def measured_ratio(r):
@@ -230,12 +230,12 @@ def as_list(v):
 
 
 def print_row(r, out=sys.stdout):
-    old = old_estimate(r) / r["work_direct"]
-    new = r["work_fmm"] / r["work_direct"]
+    reference = reference_estimate(r) / r["work_direct"]
+    build = r["work_fmm"] / r["work_direct"]
     decision = lambda hands_on: "D" if hands_on else "F"  # noqa: E731
     print(f"{r['case']:34s} {int(r['elements']):6d} {int(r['points']):6d} {r['work_direct']:9.2e} "
-          f"{r['direct_s']:8.3f} {old:6.2f} {new:6.2f} {measured_ratio(r):6.2f} "
-          f"{decision(old_hands_on(r)):>3s} {decision(r['hands_on']):>3s} "
+          f"{r['direct_s']:8.3f} {reference:6.2f} {build:6.2f} {measured_ratio(r):6.2f} "
+          f"{decision(reference_hands_on(r)):>3s} {decision(r['hands_on']):>3s} "
           f"{r['difference_p']:8.1e} {r['difference_v']:8.1e} {r['busy']:5.1f}", file=out)
 
 

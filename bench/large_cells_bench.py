@@ -44,12 +44,10 @@ Project folders and consoles (console.txt) stay in --work for inspection.
 
 Every case is written by the repository: the bundled example (examples/pulsating_sphere)
 with one more field point; the spheres and the cylinder by bench/fmm_meshes.py; the head
-by bench/head_proxy.py; the box and the sphere beside a reflecting plane and the plate at
-7.66 Hz by bench/field_fmm_cases.py. Each is the model, frequencies and settings of a
-report (the head a stand-in for a scan), and the "issue" column is what that report
-measured on the solver of its day. The box cases draw their points with
-numpy, as their report did: run this with a python3 that has it (/usr/bin/python3, with
-Debian's python3-numpy), or leave them out with --cases.
+by bench/head_proxy.py (a stand-in for a scan); the box and the sphere beside a reflecting
+plane and the plate at 7.66 Hz by bench/field_fmm_cases.py. The box cases draw their
+points with numpy: run this with a python3 that has it (/usr/bin/python3, with Debian's
+python3-numpy), or leave them out with --cases.
 """
 import argparse
 import fcntl
@@ -249,8 +247,8 @@ def box_beside_plane(cluster_y):
 
 
 # ---------------------------------------------------------------------------------------
-# The cases. Field settings: (label, field_expansion_order, issue). Boundary settings:
-# (label, input.fmm line 2, issue). `probe`: a 0-based field point reported on its own;
+# The cases. Field settings: (label, field_expansion_order). Boundary settings:
+# (label, input.fmm line 2). `probe`: a 0-based field point reported on its own;
 # `body`: the 0-based element range of the second body; `numpy`: the maker needs numpy.
 
 SHELL_RADII = [1.2 + 1.8 * s / 9 for s in range(10)]
@@ -258,58 +256,58 @@ POINTS_R15 = fmm_meshes.latitude_shells([1.5], 10, 20)[0]  # 200 points on r = 1
 
 CASES = {
     "example-30m": dict(kind="field", make=example_point(30.0), probe=96, settings=[
-        ("order 40", 40, "point 97: 3.79 vs 13.4 Pa (73 %)")]),
+        ("order 40", 40)]),
     "example-100m": dict(kind="field", make=example_point(100.0), probe=96, settings=[
-        ("order 40", 40, "point 97: 0.045 vs 4.02 Pa")]),
+        ("order 40", 40)]),
     "example-3m": dict(kind="field", make=example_point(3.0), probe=96, settings=[
-        ("order 10", 10, "point 97: 160.8 vs 134 Pa (30 %)")]),
+        ("order 10", 10)]),
     "ring-10m": dict(kind="field", make=pulsating_sphere_ring(10.0), settings=[
-        ("order 10", 10, "1.7e-2 / 1.1 / 0.94 at 50 / 150 / 250 Hz"),
-        ("order 40", 40, "0 / 2.5e-5 / 7.1e-2")]),
+        ("order 10", 10),
+        ("order 40", 40)]),
     "ring-30m": dict(kind="field", make=pulsating_sphere_ring(30.0), settings=[
-        ("order 40", 40, "1.2 at 150 and 250 Hz")]),
+        ("order 40", 40)]),
     "head-2k": dict(kind="field", make=head(2000.0), settings=[
-        ("order 10", 10, "0.125"), ("order 24", 24, "0.092"), ("order 40", 40, "1.1e-4")]),
+        ("order 10", 10), ("order 24", 24), ("order 40", 40)]),
     "head-6k": dict(kind="field", make=head(6000.0), settings=[
-        ("order 10", 10, "0.37"), ("order 24", 24, "0.37"), ("order 40", 40, "0.37")]),
+        ("order 10", 10), ("order 24", 24), ("order 40", 40)]),
     "hrtf-1m": dict(kind="field", make=head(2000.0, ears=1.0), settings=[
-        ("order 10", 10, "1.04"), ("order 24", 24, "1.12"), ("order 40", 40, "1.5e-3")]),
+        ("order 10", 10), ("order 24", 24), ("order 40", 40)]),
     "hrtf-2m": dict(kind="field", make=head(2000.0, ears=1.0, field_radius=2.0), settings=[
-        ("order 10", 10, "1.39"), ("order 24", 24, "1.09"), ("order 40", 40, "1.16")]),
+        ("order 10", 10), ("order 24", 24), ("order 40", 40)]),
     "sphere1280-ka10": dict(kind="field", make=rigid_sphere(3, freq_of_ka(10.0), POINTS_R15), settings=[
-        ("order 10", 10, "4.8e-2"), ("order 16", 16, "2.1e-4"), ("order 24", 24, "7e-7")]),
+        ("order 10", 10), ("order 16", 16), ("order 24", 24)]),
     "sphere1280-ka20": dict(kind="field", make=rigid_sphere(3, freq_of_ka(20.0), POINTS_R15), settings=[
-        ("order 10", 10, "0.81"), ("order 16", 16, "0.29"), ("order 24", 24, "5.6e-3")]),
+        ("order 10", 10), ("order 16", 16), ("order 24", 24)]),
     "two-spheres-30m": dict(kind="boundary", make=two_spheres(30.0), body=(320, 640), settings=[
-        ("example", EXAMPLE_LINE2, "4.9e-5 / 2.4e-2 / 5.1e-2; body 41 % / 110 % at 150 / 250"),
-        ("order 60 tol 1e-6", TIGHT_60, "5e-5")]),
+        ("example", EXAMPLE_LINE2),
+        ("order 60 tol 1e-6", TIGHT_60)]),
     "two-spheres-100m": dict(kind="boundary", make=two_spheres(100.0), body=(320, 640), settings=[
-        ("example", EXAMPLE_LINE2, "1.0e-2 to 1.7e-2; body 100 %"),
-        ("order 60 tol 1e-6", TIGHT_60, "1.0e-2 at 250; body 19 % / 100 % at 150 / 250")]),
+        ("example", EXAMPLE_LINE2),
+        ("order 60 tol 1e-6", TIGHT_60)]),
     "long-cylinder": dict(kind="boundary", make=long_cylinder, settings=[
-        ("example", EXAMPLE_LINE2, "4.8e-3 / 5.0e-2 at 100 / 250 Hz"),
-        ("order 30", "300 10 30 1.d-4 150000000 300", "3.4e-2 at 250 Hz (also 1.7e-2, frequency not given)"),
-        ("order 60 tol 1e-6", TIGHT_60, "6.2e-5 at 250 Hz")]),
+        ("example", EXAMPLE_LINE2),
+        ("order 30", "300 10 30 1.d-4 150000000 300"),
+        ("order 60 tol 1e-6", TIGHT_60)]),
     "sphere5120-ka20": dict(kind="boundary", make=rigid_sphere(4, freq_of_ka(20.0)), settings=[
-        ("example", EXAMPLE_LINE2, "2.7e-2"),
-        ("order 24", "300 10 24 1.d-4 150000000 300", "3.2e-4")]),
+        ("example", EXAMPLE_LINE2),
+        ("order 24", "300 10 24 1.d-4 150000000 300")]),
     "sphere5120-ka14": dict(kind="boundary", make=rigid_sphere(4, freq_of_ka(14.0)), settings=[
-        ("example", EXAMPLE_LINE2, "1.1e-3")]),
+        ("example", EXAMPLE_LINE2)]),
     "sphere20480-100k": dict(kind="field", make=pulsating_sphere_shells(5, 100.0, SHELL_RADII, 100, 100), settings=[
-        ("order 10", 10, "speed: at least 20 x direct"), ("order 16", 16, "")]),
+        ("order 10", 10), ("order 16", 16)]),
     "box-plane": dict(kind="field", make=box_beside_plane(-6.0), numpy=True, probe=147, settings=[
-        ("order 16 tol 1e-6", 16, "82 (point 148: 136.5 against 98.0 dB)")]),
+        ("order 16 tol 1e-6", 16)]),
     "box-plane-cluster-5": dict(kind="field", make=box_beside_plane(-5.0), numpy=True, settings=[
-        ("order 16 tol 1e-6", 16, "9.9e-2")]),
+        ("order 16 tol 1e-6", 16)]),
     "box-plane-cluster-5.05": dict(kind="field", make=box_beside_plane(-5.05), numpy=True, settings=[
-        ("order 16 tol 1e-6", 16, "3.7e-3")]),
+        ("order 16 tol 1e-6", 16)]),
     "box-plane-cluster-5.2": dict(kind="field", make=box_beside_plane(-5.2), numpy=True, settings=[
-        ("order 16 tol 1e-6", 16, "1.2e-4")]),
+        ("order 16 tol 1e-6", 16)]),
     "sphere-speck-plane": dict(kind="field", make=written_by(field_fmm_cases.sphere_and_speck), settings=[
-        ("order 16", 16, "p 6.0e-2, v 0.44")]),
+        ("order 16", 16)]),
     "plate-7.66hz": dict(kind="field", make=written_by(field_fmm_cases.plate_patch), settings=[
-        ("example (order 10)", 10, "p 2.3e-2, v 0.10"), ("order 16", 16, "p 5.7e-3, v 3.9e-2"),
-        ("order 20", 20, "p 1.7e-3, v 3.1e-2")]),
+        ("example (order 10)", 10), ("order 16", 16),
+        ("order 20", 20)]),
 }
 
 
@@ -406,7 +404,7 @@ def boundary_case(name, case, args):
     ref_run = run_solver(reference, args)
     ref_tables, ref_seconds = tables(ref_run), frequency_seconds(ref_run)
     rows = []
-    for s, (label, line2, issue) in enumerate(case["settings"]):
+    for s, (label, line2) in enumerate(case["settings"]):
         folder = job(f"fmm-{s + 1}")
         project = Project(folder)
         project.set_job("Complete", 1, args.threads)
@@ -417,7 +415,7 @@ def boundary_case(name, case, args):
         for i, f in enumerate(frequencies(ref_run)):
             a = fmm_tables[i]["boundary"] if i < len(fmm_tables) else []
             b = ref_tables[i]["boundary"] if i < len(ref_tables) else []
-            row = dict(case=name, setting=label, freq=f, boundary=largest_difference(a, b), issue=issue,
+            row = dict(case=name, setting=label, freq=f, boundary=largest_difference(a, b),
                        status=status_of(run, ref_run), warn=run.warnings,
                        time=(pick(seconds, i), pick(ref_seconds, i)))
             if "body" in case:
@@ -437,8 +435,8 @@ def field_case(name, case, args):
     project.save()
     solve_run = run_solver(solve, args)
     if solve_run.status != 0:
-        return [dict(case=name, setting=label, freq=float("nan"), issue=issue, status=str(solve_run.status),
-                     warn=solve_run.warnings) for label, _, issue in case["settings"]]
+        return [dict(case=name, setting=label, freq=float("nan"), status=str(solve_run.status),
+                     warn=solve_run.warnings) for label, _ in case["settings"]]
 
     def field_job(tag, flag, order):
         folder = job(tag)
@@ -452,13 +450,13 @@ def field_case(name, case, args):
     direct = field_job("direct", 0, None)
     direct_tables, direct_seconds = tables(direct), field_seconds(direct)
     rows = []
-    for label, order, issue in case["settings"]:
+    for label, order in case["settings"]:
         run = field_job(f"fmm-order-{order}", 1, order)
         fmm_tables, seconds = tables(run), field_seconds(run)
         for i, f in enumerate(frequencies(solve_run)):
             a = fmm_tables[i] if i < len(fmm_tables) else {"p": [], "v": []}
             b = direct_tables[i] if i < len(direct_tables) else {"p": [], "v": []}
-            row = dict(case=name, setting=label, freq=f, field_p=largest_difference(a["p"], b["p"]), issue=issue,
+            row = dict(case=name, setting=label, freq=f, field_p=largest_difference(a["p"], b["p"]),
                        status=status_of(run, direct), warn=solve_run.warnings + run.warnings,
                        time=(pick(seconds, i), pick(direct_seconds, i)))
             # Velocities along the normals count where they are more than rounding: a field of
@@ -485,7 +483,7 @@ def status_of(run, reference):
 
 
 COLUMNS = ("case", "setting", "f (Hz)", "boundary", "body", "field p", "field v", "probe |p| FMM / ref (diff)",
-           "status", "warn", "FMM s", "ref s", "ratio", "issue")
+           "status", "warn", "FMM s", "ref s", "ratio")
 
 
 def cells(row):
@@ -498,7 +496,7 @@ def cells(row):
             g(row.get("field_p")), g(row.get("field_v")),
             f"{probe[0]:.3g} / {probe[1]:.3g} ({probe[2]:.2e})" if probe else "-",
             row["status"], str(len(row["warn"])), f"{fmm_s:.3g}", f"{ref_s:.3g}",
-            f"{fmm_s / ref_s:.2f}" if ref_s >= MEASURABLE else "-", row["issue"])
+            f"{fmm_s / ref_s:.2f}" if ref_s >= MEASURABLE else "-")
 
 
 def main():
@@ -512,7 +510,7 @@ def main():
     args = parser.parse_args()
     if args.list:
         for name, case in CASES.items():
-            print(f"{name} ({case['kind']}): " + "; ".join(f"{s[0]}: {s[2]}" for s in case["settings"]))
+            print(f"{name} ({case['kind']}): " + "; ".join(s[0] for s in case["settings"]))
         return
     if not args.solver:
         parser.error("--solver is needed")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Errors and fill times of the pulsating-sphere benchmark for other values of the two
 # constants of the near-singular integration (near_distance_ratio, near_max_depth in
-# solver/bem/element_integrals.h), from which the values in force were chosen.
+# solver/bem/element_integrals.h), against which the values in force are weighed.
 #
 # For each "ratio depth" pair it copies the committed tree to a scratch folder, sets the
 # two constants there, builds `solver` and runs bench/cbem_sphere_bench.py on it (HBIE on,

@@ -5,6 +5,7 @@
 // pressure or impedance, p_j for a given normal velocity). The dense matrix, the
 // known-value right-hand side and the fast solvers all take their entries from here.
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "solver/bem/element_integrals.h"
@@ -26,6 +27,11 @@ struct BurtonMillerEquation {
   bool with_hbie() const { return !(hbie_coupling.real() == 0.0 && hbie_coupling.imag() == 0.0); }
   // The plane whose images the integrals add, none in the full space.
   const SymmetryPlane* image_plane() const { return half_space ? &plane : nullptr; }
+  // The plane whose images add to the field: none in the full space, nor where RHCoef is 0,
+  // which every image term carries. The fast methods plan and evaluate images only here.
+  std::optional<SymmetryPlane> contributing_image_plane() const {
+    return half_space && plane.coefficient != 0.0 ? std::optional(plane) : std::nullopt;
+  }
 };
 
 BurtonMillerEquation make_burton_miller_equation(const RunParameters& run, const FrequencyState& state);

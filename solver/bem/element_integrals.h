@@ -11,6 +11,7 @@
 
 #include "solver/common/boundary_model.h"
 #include "solver/common/geometry_types.h"
+#include "solver/common/symmetry_plane.h"
 
 namespace orvanta {
 
@@ -32,13 +33,6 @@ struct ElementKernelIntegrals {
   Complex hypersingular;  // I4
 };
 
-// The symmetry plane through the origin of a half space: axis 0, 1, 2 mirrors x, y, z
-// (SymPlane 1, 2, 3); every image term carries `coefficient` (RHCoef).
-struct SymmetryPlane {
-  int axis = 0;
-  double coefficient = 0.0;
-};
-
 inline constexpr double four_pi = 12.566370614359172;
 
 // exp(ikR) for the complex wave number: exp(-k_im R) (cos k_re R + i sin k_re R).
@@ -46,20 +40,6 @@ inline Complex exp_ikr(Complex k, double r) {
   const double decay = std::exp(-k.imag() * r);
   return {decay * std::cos(k.real() * r), decay * std::sin(k.real() * r)};
 }
-
-inline Point3 mirrored(const Point3& p, int axis) {
-  Point3 m = p;
-  m[axis] = -m[axis];
-  return m;
-}
-
-inline double dot(const Point3& a, const Point3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-inline Point3 cross(const Point3& a, const Point3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-inline Point3 difference(const Point3& a, const Point3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
 inline double triangle_area(const Point3& p1, const Point3& p2, const Point3& p3) {
   const Point3 c = cross(difference(p2, p1), difference(p3, p1));
@@ -102,8 +82,8 @@ inline void accumulate_kernel_point(const Point3& y, const Point3& n_y, const Ke
 // target lies closer to the piece's centroid than `near_distance_ratio` times its longest
 // edge; the rule in force is applied on every piece that is not split. A target h away
 // from the element is thus integrated down to pieces of about h/2, however small h is
-// against the element: a face across a thin gap as well as a neighbour. The ratio was
-// chosen from the errors of pulsating spheres (README, Conventional BEM). The depth limit
+// against the element: a face across a thin gap as well as a neighbour. The ratio follows
+// from the errors of pulsating spheres (README, Conventional BEM). The depth limit
 // only ends the splitting for a target on the element itself: pieces of 2^-20 of the
 // element (a millionth) are far from the rounding of their coordinates, even for an
 // element a thousand of its sizes from the origin, and no mesh puts faces that close.
@@ -114,7 +94,8 @@ inline constexpr int near_max_depth = 20;
 // twice the length around a piece holds more of them at every depth: about 4 * 2^depth
 // while they are longer than the element is wide, about 25 times the aspect ratio after.
 // A needle (longest edge above `near_needle_aspect` times the height on it; squares split
-// in two give 2) therefore keeps the earlier depth limit, which bounds that growth.
+// in two give 2) therefore splits no deeper than near_needle_max_depth, which bounds that
+// growth.
 inline constexpr double near_needle_aspect = 8.0;
 inline constexpr int near_needle_max_depth = 5;
 

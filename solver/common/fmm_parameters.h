@@ -23,7 +23,7 @@ struct FmmParameters {
 // distance of two cells, which leave the number range at high orders and small
 // distances; the solve and the field-point FMM therefore lower an order, level by level,
 // to what the translations carry at the frequency (solver/fmm/expansion_order_range.h).
-// The 80-element sphere took 100 MB at order 60 (280 MB in a half space) and 3.2 GB at
+// The 80-element sphere takes 100 MB at order 60 (280 MB in a half space) and 3.2 GB at
 // order 200 (9.7 GB).
 inline constexpr std::int64_t expansion_order_limit = 60;
 // The field-point FMM's order caps every level's, as expansion_order caps the solve's.

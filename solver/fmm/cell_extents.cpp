@@ -63,13 +63,6 @@ std::vector<CellExtent> measure_cell_extents(const Octree& tree, std::span<const
   return extents;
 }
 
-Box3 mirrored(const Box3& box, int axis) {
-  Box3 image = box;
-  image.lower[axis] = -box.upper[axis];
-  image.upper[axis] = -box.lower[axis];
-  return image;
-}
-
 double distance_to_box(const Point3& x, const Box3& box) {
   double sum = 0.0;
   for (int a = 0; a < 3; ++a) {

@@ -17,11 +17,6 @@
 
 namespace orvanta {
 
-struct Box3 {
-  Point3 lower{};
-  Point3 upper{};
-};
-
 struct CellExtent {
   // The cell's elements, the sources of its expansions.
   double radius = 0.0;  // farthest vertex of the cell's elements from the cell centre
@@ -47,9 +42,6 @@ std::vector<CellExtent> measure_cell_extents(const Octree& tree, std::span<const
 // cell of side h half a side away: the target's corners lie sqrt(3)/2 h from its centre,
 // the source cube starts h from it.
 inline constexpr double largest_translation_ratio = 0.8660254037844386;
-
-// The mirror image of a box in the plane where coordinate `axis` is zero.
-Box3 mirrored(const Box3& box, int axis);
 
 // Distance from a point to a box (0 inside it).
 double distance_to_box(const Point3& x, const Box3& box);

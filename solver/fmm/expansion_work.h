@@ -9,8 +9,7 @@
 // on eight threads (bench/field_fmm_estimate_bench.py: uniform spheres with close shells
 // and far grids, a head-like graded mesh, 1,280 to 20,480 elements, orders 10 to 40, rules
 // of 1 to 6 points). On the 56 cases above the work that pays for the tree, the fit
-// predicted the measured time within 12 % in all but one (18 %), and on a second run
-// within 11 %; 5 % rms.
+// predicts the measured time within 12 % in all but one (18 %); 5 % rms.
 #include <cstdint>
 
 #include "solver/common/geometry_types.h"

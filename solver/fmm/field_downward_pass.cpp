@@ -51,7 +51,7 @@ struct PointSums {
   void evaluate_multipoles(std::int64_t target, std::span<const std::int64_t> points) {
     const InteractionPlan& plan = system.plan;
     if (plan.multipole_to_points.of(target).empty()) return;
-    const PlannedMultipoles planned{system.tree, plan, system.layout, expansions.multipole, eq.k, eq.image_plane()};
+    const PlannedMultipoles planned{system.tree, plan, system.layout, expansions.multipole, eq.k};
     for (const std::int64_t i : points) {
       const Point3& n = normals[i];
       const bool with_normal = has_normal(n);
@@ -83,14 +83,14 @@ struct PointSums {
       } else {
         sums.p[i] += fmm_evaluate_local_expansion(local, r, eq.k, {1.0, 0.0, {}});
       }
-      // The image sources at the point are the real ones at its mirror image; they weigh
-      // RHCoef, so a zero coefficient adds nothing.
-      if (!eq.half_space || eq.plane.coefficient == 0.0) continue;
+      // The image sources at the point are the real ones at its mirror image.
+      const std::optional<SymmetryPlane>& plane = system.plan.image_plane;
+      if (!plane) continue;
       const LocalExpansion image{p, block(expansions.image_local, target)};
-      const double weight = eq.plane.coefficient;
-      const Point3 r_image = mirrored(r, eq.plane.axis);
+      const double weight = plane->coefficient;
+      const Point3 r_image = mirrored(r, plane->axis);
       if (with_normal) {
-        add(i, weight, fmm_evaluate_local_expansion_and_derivative(image, r_image, eq.k, mirrored(n, eq.plane.axis)),
+        add(i, weight, fmm_evaluate_local_expansion_and_derivative(image, r_image, eq.k, mirrored(n, plane->axis)),
             true);
       } else {
         sums.p[i] += fmm_evaluate_local_expansion(image, r_image, eq.k, {weight, 0.0, {}});

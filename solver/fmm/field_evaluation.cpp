@@ -1,5 +1,7 @@
 #include "solver/fmm/field_evaluation.h"
 
+#include <cmath>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,19 +83,15 @@ FieldFmmWork estimate_work(const BoundaryModel& model, const FieldTree& tree, co
 
 // Below this work (element-point pairs x rule points; some 25 ms on eight threads) the
 // tree, the plan and the operators weigh as much as the sums, and the estimate is least
-// sure: measured, the FMM took from 0.8 to 2.8 times the direct time there.
+// sure: there the FMM takes from 0.8 to 2.8 times the direct time.
 constexpr double direct_work_worth_an_fmm = 4e6;
-// The run hands on where the estimate puts the FMM at this share of the direct time or
-// more. The estimate predicts the measured share within about 10 % (5 % rms): in the
-// benchmark the FMM then ran wherever it took less than 0.9 of the direct time, and
-// nowhere it took longer than the direct evaluation.
-constexpr double fmm_share_handed_on = 0.95;
-
 constexpr std::string_view too_little_work_warning =
     " Warning: too little work for the field FMM to save time; the field points are computed directly.";
-constexpr std::string_view hand_on_warning =
-    " Warning: the field FMM would take at least 95 % of the time of the direct evaluation at this frequency;"
-    " the field points are computed directly.";
+
+std::string hand_on_warning() {
+  return " Warning: the field FMM would take at least " + std::to_string(std::lround(100.0 * fmm_share_handed_on)) +
+         " % of the time of the direct evaluation at this frequency; the field points are computed directly.";
+}
 
 bool fmm_hands_on(const FieldFmmWork& work) { return work.fmm() >= fmm_share_handed_on * work.direct; }
 
@@ -114,10 +112,8 @@ FieldFmmPlan plan_field_fmm(const BoundaryModel& model, const FmmParameters& fmm
   const FieldTree& tree = planned.tree;
   const TargetRuns targets = tree.targets(model.field_xyz);
   planned.extents = measure_cell_extents(tree, source_triangles(model), targets);
-  // The images weigh RHCoef: with none, nothing of them is evaluated.
-  const bool images = eq.half_space && eq.plane.coefficient != 0.0;
   const PlanSettings settings{fmm.field_expansion_order, expansion_accuracy(fmm.tolerance), eq.k,
-                              current_triangle_rule().npoints, images ? std::optional(eq.plane) : std::nullopt,
+                              current_triangle_rule().npoints, eq.contributing_image_plane(),
                               {true, points_take_velocities(model)}};
   planned.plan = build_interaction_plan(tree, planned.extents, targets, settings,
                                         field_plan_candidates(tree, fmm.max_leaf_elements));
@@ -157,7 +153,7 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
       estimate_work(model, tree, targets, plan, layout, eq.k, rule_points, points_take_velocities(model));
   const bool hands_on = direct_work < direct_work_worth_an_fmm || fmm_hands_on(work);
   if (only_if_faster && hands_on) {
-    textio::message(hand_on_warning);
+    textio::message(hand_on_warning());
     return false;
   }
   // Counted before anything is allocated: where the expansions and operators would not fit

@@ -10,10 +10,10 @@
 // tolerance. panel_p is left zero (the run has one panel on this road).
 //
 // The run takes the FMM only where it is faster: where the plan's estimated time is at
-// least 95 % of the direct evaluation's (a few points far from a large model, cells so
-// large in wavelengths that most pairs are summed directly anyway, multipoles evaluated
-// at points many wavelengths away), or where there is too little work for the tree to
-// pay, it says so and hands the points to the direct evaluation
+// least fmm_share_handed_on of the direct evaluation's (a few points far from a large
+// model, cells so large in wavelengths that most pairs are summed directly anyway,
+// multipoles evaluated at points many wavelengths away), or where there is too little
+// work for the tree to pay, it says so and hands the points to the direct evaluation
 // (fmm_evaluate_field_points_if_faster).
 #include <cstdint>
 #include <span>
@@ -28,6 +28,12 @@
 #include "solver/fmm/level_orders.h"
 
 namespace orvanta {
+
+// The run hands on where the estimate puts the FMM at this share of the direct time or
+// more. The estimate predicts the measured share within about 10 % (5 % rms): in the
+// benchmark the FMM then runs wherever it takes less than 0.9 of the direct time, and
+// nowhere it takes longer than the direct evaluation.
+inline constexpr double fmm_share_handed_on = 0.95;
 
 // The work of one evaluation by the FMM, by its parts as the plan counts them, and that of
 // the direct evaluation of the same points, in rule-point kernels (expansion_work.h).

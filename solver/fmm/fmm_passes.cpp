@@ -19,8 +19,7 @@ Complex multipoles_at_point(const FmmSystem& system, const Expansions& expansion
                             const Point3& normal) {
   const BurtonMillerEquation& eq = system.eq;
   const bool with_derivative = eq.hbie_coupling != Complex{};
-  const PlannedMultipoles planned{system.tree, system.plan, system.layout, expansions.multipole, eq.k,
-                                  eq.image_plane()};
+  const PlannedMultipoles planned{system.tree, system.plan, system.layout, expansions.multipole, eq.k};
   const LocalExpansionValue at =
       fmm_evaluate_planned_multipoles(planned, leaf, x, with_derivative ? &normal : nullptr);
   return eq.cbie_weight * at.value + (with_derivative ? eq.hbie_coupling * at.derivative : Complex{});

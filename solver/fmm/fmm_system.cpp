@@ -20,7 +20,7 @@ FmmSystem plan_fmm_system(const BoundaryModel& model, const BurtonMillerEquation
   const TargetRuns targets = system.targets();
   system.extents = measure_cell_extents(t, system.triangles, targets);
   const PlanSettings settings{expansion_order, expansion_accuracy(tolerance), eq.k, current_triangle_rule().npoints,
-                              eq.half_space && eq.plane.coefficient != 0.0 ? std::optional(eq.plane) : std::nullopt, {}};
+                              eq.contributing_image_plane(), {}};
   system.plan = build_interaction_plan(t, system.extents, targets, settings, solve_plan_candidates(t, expansion_order));
   system.layout = plan_expansion_layout(t, system.extents, system.plan, eq.k, expansion_order);
   return system;

@@ -57,8 +57,12 @@ class PlanBuilder {
         lists->start.push_back(static_cast<std::int64_t>(lists->cells.size()));
       }
     }
-    need_inherited_orders();
-    need_inherited_source_orders();
+    need_inherited_orders(closest_source_, target_cell_radii(), ExpansionKind::local, plan_.target_order);
+    // The solve's multipoles keep the orders of their own pairs: its iteration absorbs what
+    // they miss.
+    if (settings_.demands.accuracy_at_points) {
+      need_inherited_orders(closest_target_, largest_source_radii(), ExpansionKind::multipole, plan_.source_order);
+    }
     return std::move(plan_);
   }
 
@@ -257,53 +261,47 @@ class PlanBuilder {
   }
 
   // A local expansion is passed on to the children of its cell, level by level, and
-  // evaluated at the points of the cells without children: each deeper level must carry
-  // at its own order what the translations into its ancestors brought. A cell of level l
-  // lies within sqrt(3)/2 (h_m - h_l) of the centre of its ancestor of level m (h the
-  // sides), so the sources of that ancestor's translations are at least that much less far
-  // from it than from the ancestor.
-  void need_inherited_orders() {
-    constexpr double half_diagonal = 0.8660254037844386;
+  // evaluated at the points of the cells without children; a multipole is built from those
+  // of the levels below, each about its own centre and at its own level's order. Each level
+  // below a level m must therefore carry at its own order what level m's expansions meet:
+  // `closest`, per level m, the nearest source of its translations (or target of its
+  // multipoles), and `radius`, per level, how far from their centres its cells' targets
+  // (or sources) reach. A cell of level l lies within sqrt(3)/2 (h_m - h_l) of the centre of
+  // its ancestor of level m (h the sides; the half diagonal is largest_translation_ratio),
+  // so that partner is at least that much less far from it than from the ancestor.
+  void need_inherited_orders(const std::vector<double>& closest, const std::vector<double>& radius,
+                             ExpansionKind kind, std::vector<std::int64_t>& orders) {
     const std::int64_t p = settings_.max_order;
-    for (std::int64_t m = 2; m < tree_.nlevels; ++m) {
-      const double closest = closest_source_[static_cast<std::size_t>(m)];
-      if (!std::isfinite(closest)) continue;
+    for (std::int64_t m = 1; m < tree_.nlevels; ++m) {
+      const double nearest = closest[static_cast<std::size_t>(m)];
+      if (!std::isfinite(nearest)) continue;
       for (std::int64_t l = m + 1; l <= tree_.nlevels; ++l) {
-        const double h_m = tree_.cube.cell_size(m);
-        const double h_l = tree_.cube.cell_size(l);
-        const ExpansionSide side = rule_.judge_side(half_diagonal * h_l, closest - half_diagonal * (h_m - h_l), p,
-                                                    ExpansionKind::local);
-        std::int64_t& order = plan_.target_order[static_cast<std::size_t>(l)];
+        const double offset = largest_translation_ratio * (tree_.cube.cell_size(m) - tree_.cube.cell_size(l));
+        const ExpansionSide side = rule_.judge_side(radius[static_cast<std::size_t>(l)], nearest - offset, p, kind);
+        std::int64_t& order = orders[static_cast<std::size_t>(l)];
         order = std::max(order, side.converges ? side.order : p);
       }
     }
   }
 
-  // Likewise upward, where the accuracy is asked at the points: a multipole of level m is
-  // built from those of the levels below, each about its own centre and at its own level's
-  // order, so every deeper level must carry at its order what reaches the nearest targets
-  // of level m's multipoles. (The solve's levels keep the orders of their own pairs: its
-  // iteration absorbs what they miss.)
-  void need_inherited_source_orders() {
-    if (!settings_.demands.accuracy_at_points) return;
-    constexpr double half_diagonal = 0.8660254037844386;
-    const std::int64_t p = settings_.max_order;
-    std::vector<double> largest_radius(static_cast<std::size_t>(tree_.nlevels + 1), 0.0);
+  // Per level, how far the target points of its cells may lie from their centres: half the
+  // diagonal of the cell.
+  std::vector<double> target_cell_radii() const {
+    std::vector<double> radius(static_cast<std::size_t>(tree_.nlevels + 1));
+    for (std::int64_t l = 0; l <= tree_.nlevels; ++l) {
+      radius[static_cast<std::size_t>(l)] = largest_translation_ratio * tree_.cube.cell_size(l);
+    }
+    return radius;
+  }
+
+  // Per level, the farthest vertex of a cell's elements from its centre.
+  std::vector<double> largest_source_radii() const {
+    std::vector<double> radius(static_cast<std::size_t>(tree_.nlevels + 1), 0.0);
     for (std::int64_t c = 0; c < tree_.cell_count(); ++c) {
-      double& radius = largest_radius[static_cast<std::size_t>(tree_.cell_level[c])];
-      radius = std::max(radius, extents_[c].radius);
+      double& largest = radius[static_cast<std::size_t>(tree_.cell_level[c])];
+      largest = std::max(largest, extents_[c].radius);
     }
-    for (std::int64_t m = 1; m < tree_.nlevels; ++m) {
-      const double closest = closest_target_[static_cast<std::size_t>(m)];
-      if (!std::isfinite(closest)) continue;
-      for (std::int64_t l = m + 1; l <= tree_.nlevels; ++l) {
-        const double offset = half_diagonal * (tree_.cube.cell_size(m) - tree_.cube.cell_size(l));
-        const ExpansionSide side =
-            rule_.judge_side(largest_radius[static_cast<std::size_t>(l)], closest - offset, p);
-        std::int64_t& order = plan_.source_order[static_cast<std::size_t>(l)];
-        order = std::max(order, side.converges ? side.order : p);
-      }
-    }
+    return radius;
   }
 
   // The nearest target of a source's multipole, per source level.

@@ -26,8 +26,8 @@
 #include <span>
 #include <vector>
 
-#include "solver/bem/element_integrals.h"
 #include "solver/common/geometry_types.h"
+#include "solver/common/symmetry_plane.h"
 #include "solver/fmm/cell_extents.h"
 #include "solver/fmm/octree.h"
 #include "solver/fmm/translation_rule.h"

@@ -1,6 +1,7 @@
 #include "solver/fmm/multipole_expansion_evaluation.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "solver/fmm/expansion_layout.h"
@@ -72,10 +73,9 @@ LocalExpansionValue fmm_evaluate_multipole_expansion(const MultipoleExpansion& m
 LocalExpansionValue fmm_evaluate_planned_multipoles(const PlannedMultipoles& planned, std::int64_t target,
                                                     const Point3& x, const Point3* normal) {
   const Octree& tree = planned.tree;
-  const SymmetryPlane* plane = planned.image_plane;
-  const bool with_images = plane != nullptr && plane->coefficient != 0.0;
+  const std::optional<SymmetryPlane>& plane = planned.plan.image_plane;
   Point3 image_x{}, image_normal{};
-  if (with_images) {
+  if (plane) {
     image_x = mirrored(x, plane->axis);
     if (normal != nullptr) image_normal = mirrored(*normal, plane->axis);
   }
@@ -90,7 +90,7 @@ LocalExpansionValue fmm_evaluate_planned_multipoles(const PlannedMultipoles& pla
     const LocalExpansionValue at = fmm_evaluate_multipole_expansion(multipole, difference(x, centre), planned.k, normal);
     sum.value += at.value;
     sum.derivative += at.derivative;
-    if (!with_images) continue;
+    if (!plane) continue;
     const LocalExpansionValue image = fmm_evaluate_multipole_expansion(
         multipole, difference(image_x, centre), planned.k, normal != nullptr ? &image_normal : nullptr);
     sum.value += plane->coefficient * image.value;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <span>
 
-#include "solver/bem/element_integrals.h"
 #include "solver/common/geometry_types.h"
 #include "solver/fmm/interaction_plan.h"
 #include "solver/fmm/level_orders.h"
@@ -32,13 +31,12 @@ struct PlannedMultipoles {
   const ExpansionLayout& layout;
   std::span<const Complex> multipole;  // the multipole array laid out by `layout`
   Complex k;
-  const SymmetryPlane* image_plane = nullptr;  // in a half space, the plane of the images
 };
 
 // f and, with `normal`, g at x (a point of `target`) of every expansion the plan evaluates
-// at the points of `target` that reaches x (reached_by_multipole), in the plan's order. In a half space the image sources add
-// RHCoef times their field, which at x is that of the real ones at x's mirror image along
-// the mirrored normal; a zero coefficient adds nothing.
+// at the points of `target` that reaches x (reached_by_multipole), in the plan's order. With
+// the plan's image plane the image sources add RHCoef times their field, which at x is that
+// of the real ones at x's mirror image along the mirrored normal.
 LocalExpansionValue fmm_evaluate_planned_multipoles(const PlannedMultipoles& planned, std::int64_t target,
                                                     const Point3& x, const Point3* normal);
 

@@ -16,8 +16,8 @@ constexpr double ratio_slack = 1.0 + 1e-9;
 // the gradient there against the tail of the value over the value. A multipole
 // expansion's tail at a target rho from its centre is the sum over m > n of
 // (m+1) q^m / rho^2 against (1 - q)^-2 / rho^2, which makes 1 + (n+1)(1 - q) of the value's
-// q^(n+1); a local expansion's loses a power of q more, m q^(m-1) in place of q^m. Both
-// were measured with the code's own translations within a tenth.
+// q^(n+1); a local expansion's loses a power of q more, m q^(m-1) in place of q^m. The
+// code's own expansions follow both within a tenth.
 double derivative_error_factor(std::int64_t n, double q, ExpansionKind kind) {
   const double factor = 1.0 + static_cast<double>(n + 1) * (1.0 - q);
   return kind == ExpansionKind::local && q > 0.0 ? factor / q : factor;

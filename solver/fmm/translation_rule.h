@@ -56,8 +56,8 @@ PairVerdict both(const PairVerdict& a, const PairVerdict& b);
 // sources all at the worst place their cell allows, and the field at a point gathers many
 // pairs whose worst places differ: against the largest value of the field, the errors of
 // pulsating spheres inside shells of points and of random models in full and half spaces
-// stayed below an eighth of the accuracy at this allowance; without it they stayed below a
-// thirtieth, and a sphere of 20,480 elements in 100,000 points took a fifth longer.
+// stay below an eighth of the accuracy at this allowance; without it they stay below a
+// thirtieth, and a sphere of 20,480 elements in 100,000 points takes a fifth longer.
 inline constexpr double worst_case_allowance = 3.0;
 
 // What the accuracy is asked of.

@@ -9,10 +9,10 @@
 // an order beyond the size of its cell in wavelengths before it converges at all. So the
 // estimate is written as the geometric part times a wave factor,
 //   e(n) = truncation_constant q^n W(n),   W(n) = S(n) / q^(n+1) >= 1,
-// W being 1 while the cell is small against the wavelength. The constant was measured with
-// the code's own translations: point sources filling the source cube (its corners among
-// them), targets filling the target cube, kh from 0.05 to 2; at higher kh the measured
-// errors stay within the estimate (a factor 1 to 4 below it).
+// W being 1 while the cell is small against the wavelength. The constant fits the code's
+// own translations: point sources filling the source cube (its corners among them),
+// targets filling the target cube, kh from 0.05 to 2; at higher kh their errors stay
+// within the estimate (a factor 1 to 4 below it).
 #include <cstdint>
 #include <span>
 #include <unordered_map>

@@ -1,5 +1,5 @@
 // At kd near 50 (5,120 elements, ka 23.5) a rank fixed at the first steps of every cross
-// approximation gave solutions far from the dense solve while GMRES reported convergence;
+// approximation gives solutions far from the dense solve while GMRES reports convergence;
 // with the adaptive steps the ACA solve stays within a per cent of it.
 #include <gtest/gtest.h>
 

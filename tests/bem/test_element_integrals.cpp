@@ -293,7 +293,7 @@ TEST(ElementIntegrals, HalfSpaceAddsTheMirroredTarget) {
   for (int axis = 0; axis < 3; ++axis) {
     // A target far from the element, and one whose image lies just off the element (so
     // that the image term is integrated over pieces like a near target).
-    for (const Point3& x : {Point3{0.4, 0.1, 0.9}, mirrored({0.5, 0.25, 0.15}, axis)}) {
+    for (const Point3& x : {Point3{0.4, 0.1, 0.9}, mirrored(Point3{0.5, 0.25, 0.15}, axis)}) {
       SCOPED_TRACE(testing::Message() << "axis " << axis << " target " << x[0] << " " << x[1] << " " << x[2]);
       const KernelTarget t{x, normal};
       const ElementKernelIntegrals full = integrate_element_kernels_full_space(t, e, k);

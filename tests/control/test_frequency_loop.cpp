@@ -55,9 +55,9 @@ TEST(FrequencyLoop, HypersingularCouplingDoesNotGrowWithTheBox) {
 
 // The 320-element pulsating sphere (normal velocity 1) at ka 4.58, alone and with a rigid
 // sphere of 1 cm and 20 elements 100 m away, which scatters nothing measurable: a dense
-// solve in the Burton-Miller form with the coupling of the frequency loop. The relative L2
-// error of the sphere's pressures against the closed form was 5 % alone and 140 % with the
-// speck while the coupling followed the box.
+// solve in the Burton-Miller form with the coupling of the frequency loop. Were the coupling
+// to follow the box, the relative L2 error of the sphere's pressures against the closed
+// form would be 5 % alone and 140 % with the speck.
 double pulsating_sphere_error(bool with_speck) {
   test::TriangleMesh mesh = test::make_icosphere(1.0, 2);
   const auto sphere_elements = static_cast<std::int64_t>(mesh.triangles.size());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -61,13 +62,23 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// The 17 values of a value record (17E16.8).
+// The 17 values of a value record (17E16.8); those a short record lacks are not numbers,
+// which no check accepts.
 std::vector<double> values_of(const std::string& record) {
   EXPECT_EQ(record.size(), 17u * 16u) << record;
   std::vector<double> values;
   for (std::size_t c = 0; c + 16 <= record.size(); c += 16) values.push_back(std::stod(record.substr(c, 16)));
+  values.resize(17, std::numeric_limits<double>::quiet_NaN());
   return values;
 }
+
+// The lines of the data set of two_triangles_and_a_field_cell with its frames: title and
+// variables, the boundary zone (header, five nodes, two elements), the field zone (header,
+// four points, one cell), then 21 frames of a header, nine rows and three elements.
+constexpr std::size_t field_zone = 3 + 5 + 2;
+constexpr std::size_t first_frame = field_zone + 1 + 4 + 1;
+constexpr std::size_t frame_lines = 1 + (5 + 4) + (2 + 1);
+constexpr std::size_t data_set_lines = first_frame + 21 * frame_lines;
 
 // A value as written in E16.8: eight digits of a mantissa in [0.1, 1).
 void expect_written(double written, double expected) {
@@ -87,7 +98,7 @@ TEST(TecplotWriter, DataSetHoldsBoundaryFieldAndFrameZones) {
   const auto model = two_triangles_and_a_field_cell();
   const auto lines = lines_of(write_data_set(model, tecplot_run("All", 1.0), four_field_points(), 1));
 
-  ASSERT_GE(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), data_set_lines);
   EXPECT_EQ(lines[0], " TITLE=\"Orvanta Model and Results\"");
   EXPECT_EQ(lines[1],
             " VARIABLES = \"X\",\"Y\",\"Z\",\"Re{Pressure}\",\"Im{Pressure}\",\"|Pressure|\",\"SPL (dB)\","
@@ -98,15 +109,11 @@ TEST(TecplotWriter, DataSetHoldsBoundaryFieldAndFrameZones) {
             " ZONE DATAPACKING=POINT, T=\"Freq.    1 (Boundary Data)\", ZONETYPE=FETRIANGLE, N=       5, E=       2");
   EXPECT_EQ(lines[3 + 5], "           1           2           3");
   EXPECT_EQ(lines[3 + 5 + 1], "           2           4           3");
-  const std::size_t field_zone = 3 + 5 + 2;
   EXPECT_EQ(lines[field_zone],
             " ZONE DATAPACKING=POINT, T=\"Freq.    1 (Field Surface Data)\", ZONETYPE=FEQUADRILATERAL, N=       4, "
             "E=       1");
   EXPECT_EQ(lines[field_zone + 1 + 4], "         1         2         3         4");
 
-  const std::size_t first_frame = field_zone + 1 + 4 + 1;
-  const std::size_t frame_lines = 1 + (5 + 4) + (2 + 1);
-  ASSERT_EQ(lines.size(), first_frame + 21 * frame_lines);
   int zones = 0;
   for (const auto& line : lines) zones += is_zone(line) ? 1 : 0;
   EXPECT_EQ(zones, 2 + 21);
@@ -126,6 +133,7 @@ TEST(TecplotWriter, NodesShowTheMeanOfTheirElementsAndUnusedNodesZero) {
   const auto model = two_triangles_and_a_field_cell();
   const auto run = tecplot_run("All", 0.0);
   const auto lines = lines_of(write_data_set(model, run, four_field_points(), 1));
+  ASSERT_EQ(lines.size(), first_frame);  // no frames
 
   const Complex p1 = element_pressures[0], p2 = element_pressures[1];
   const Complex v1 = model.bc_value[0], v2 = model.bc_value[1];
@@ -154,7 +162,7 @@ TEST(TecplotWriter, NodesShowTheMeanOfTheirElementsAndUnusedNodesZero) {
 
   // Field points keep their own values, scattered parts included.
   const auto field = four_field_points();
-  const auto row = values_of(lines[3 + 5 + 2 + 1 + 2]);
+  const auto row = values_of(lines[field_zone + 1 + 2]);
   expect_written(row[3], field.field_p[2].real());
   expect_written(row[13], std::abs(field.field_p_scat[2]));
   expect_written(row[15], field.field_v_scat[2].imag());
@@ -164,8 +172,7 @@ TEST(TecplotWriter, FramesTurnThePhaseWithZeroModulusAtStartHalfAndEnd) {
   const auto model = two_triangles_and_a_field_cell();
   const auto field = four_field_points();
   const auto lines = lines_of(write_data_set(model, tecplot_run("all", 1.0), field, 1));
-  const std::size_t first_frame = 3 + 5 + 2 + 1 + 4 + 1;
-  const std::size_t frame_lines = 13;
+  ASSERT_EQ(lines.size(), data_set_lines);
   auto frame_row = [&](int k, int row) { return values_of(lines[first_frame + (k - 1) * frame_lines + 1 + row]); };
 
   const Complex p = element_pressures[0];  // node 1 belongs to element 1 only
@@ -252,7 +259,7 @@ TEST(TecplotWriter, FieldPointsWithoutCellsStayOutOfTheFile) {
   int zones = 0;
   for (const auto& line : lines) zones += is_zone(line) ? 1 : 0;
   EXPECT_EQ(zones, 1 + 21);
-  EXPECT_EQ(lines.size(), 2 + (1 + 5 + 2) + 21 * (1 + 5 + 2));
+  ASSERT_EQ(lines.size(), 2 + (1 + 5 + 2) + 21 * (1 + 5 + 2));
   EXPECT_NE(lines[2 + 8].find("N=       5, E=       2"), std::string::npos);
 }
 

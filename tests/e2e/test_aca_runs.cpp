@@ -2,10 +2,13 @@
 // same project, and the fall back to the conventional solve when GMRES does not converge.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "e2e/rigid_box_input.h"
 #include "e2e/solver_run_fixture.h"
+#include "solver/aca/cluster_tree.h"
+#include "solver/control/element_geometry.h"
 #include "support/relative_difference.h"
 
 namespace orvanta::e2e {
@@ -25,11 +28,14 @@ std::vector<std::vector<double>> result_numbers(const SolverRun& run) {
   return numbers_of(rows);
 }
 
-// Over the pressures and velocities (the levels in dB of a velocity near zero are noise).
+// Over the pressures and velocities (the levels in dB of a velocity near zero are noise);
+// tables of another shape differ by infinity.
 double largest_difference(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {
+  if (a.size() != b.size()) return std::numeric_limits<double>::infinity();
   double worst = 0.0, scale = 0.0;
   for (std::size_t r = 0; r < b.size(); ++r) {
-    if (b[r].size() < 6 || a[r].size() < 6) continue;
+    if (a[r].size() != b[r].size()) return std::numeric_limits<double>::infinity();
+    if (b[r].size() < 6) continue;
     for (const std::size_t c : {1, 2, 4, 5}) {
       worst = std::max(worst, std::abs(a[r][c] - b[r][c]));
       scale = std::max(scale, std::abs(b[r][c]));
@@ -78,9 +84,27 @@ TEST(AcaRun, NoConvergenceFallsBackToTheConventionalSolve) {
   EXPECT_LT(largest_difference(result_numbers(chain), result_numbers(dense)), 1e-12);
 }
 
+// The cluster tree the ACA solve builds for the sphere of run_project (leaves of 40): its
+// nodes as input.dat gives them, to the last digit, and its centroids by the run's own
+// geometry. A sphere's centroids scatter alike in every direction, so the principal axis
+// of each split, and with it the number of clusters, rests on the rounding of the
+// eigenvector routine of the machine's LAPACK; the tree built here by the same routines
+// is the one the run builds.
+ClusterTree sphere_cluster_tree() {
+  const test::TriangleMesh mesh = test::make_icosphere(1.0, 2);
+  BoundaryModel model;
+  model.nelem = static_cast<std::int64_t>(mesh.triangles.size());
+  model.nnode = static_cast<std::int64_t>(mesh.nodes.size());
+  model.node_xyz = mesh.nodes;
+  model.element_nodes = mesh.triangles;
+  compute_element_geometry(model, RunParameters{});
+  constexpr std::int64_t no_limit = std::int64_t{1} << 40;
+  return aca_build_cluster_tree(model.centroid, 40, no_limit, no_limit);
+}
+
 // What the ACA solve takes of input.fmm is checked before the first frequency, as the
-// FMM's settings are: the cluster tree of the 320-element sphere (leaves of 40) has 19
-// clusters and 10 leaves.
+// FMM's settings are: ncellmx and nleafmx must hold the clusters and leaves of the model's
+// cluster tree, and exactly that many go through.
 TEST(AcaRun, RefusedSettingsStopBeforeTheFrequencyLoop) {
   struct Case {
     std::string solver_line;
@@ -90,17 +114,25 @@ TEST(AcaRun, RefusedSettingsStopBeforeTheFrequencyLoop) {
   const auto refusal = [](const std::string& value, const std::string& rule) {
     return " Error in " + value + " for the ACA solver (" + rule + "); Check input.fmm file. Program stopped!\n";
   };
+  const ClusterTree tree = sphere_cluster_tree();
+  const std::string clusters = std::to_string(tree.cluster_total());
+  const std::string leaves = std::to_string(tree.leaves.size());
+  const std::string fewer_clusters = std::to_string(tree.cluster_total() - 1);
+  const std::string fewer_leaves = std::to_string(tree.leaves.size() - 1);
   const Case cases[] = {
       {"0 10 10 1.d-6 1000000 300", "10000 10000 50 0 10", refusal("max_leaf_elements (= 0)", "must be from 1 to 100000")},
       {"10 10 61 1.d-6 1000000 300", "10000 10000 50 0 10", refusal("expansion_order (= 61)", "must be at most 60")},
       {"10 10 10 1.5 1000000 300", "10000 10000 50 0 10", refusal("tolerance (= 1.5)", "must be above 0 and below 1")},
       {"10 10 10 1.d-6 1000000 -1", "10000 10000 50 0 10", refusal("max_iterations (= -1)", "must be at least 1")},
       {"10 10 10 1.d-6 1000000 300", "10000 10000 0 0 10", refusal("restart (= 0)", "must be at least 1")},
-      {"10 10 10 1.d-6 1000000 300", "18 10000 50 0 10",
-       refusal("ncellmx (= 18)", "must be at least 19 for the cluster tree of this model")},
-      {"10 10 10 1.d-6 1000000 300", "10000 9 50 0 10",
-       refusal("nleafmx (= 9)", "must be at least 10 for the cluster tree of this model")},
-      {"10 1 -4 1.d-6 1000000 300", "19 10 50 0 10", ""},  // max_level and low orders are the FMM's
+      {"10 10 10 1.d-6 1000000 300", fewer_clusters + " 10000 50 0 10",
+       refusal("ncellmx (= " + fewer_clusters + ")",
+               "must be at least " + clusters + " for the cluster tree of this model")},
+      {"10 10 10 1.d-6 1000000 300", "10000 " + fewer_leaves + " 50 0 10",
+       refusal("nleafmx (= " + fewer_leaves + ")",
+               "must be at least " + leaves + " for the cluster tree of this model")},
+      // max_level and low orders are the FMM's
+      {"10 1 -4 1.d-6 1000000 300", clusters + " " + leaves + " 50 0 10", ""},
   };
   for (const auto& c : cases) {
     SolverRun run;

@@ -104,8 +104,8 @@ TEST(FmmSolveRun, AgreesWithTheConventionalSolveWhereElementsOutgrowTheirCells) 
 
 // At ka 16 the cells of the upper levels are many wavelengths wide and order 16 cannot carry
 // their translations: the run says so, takes those pairs to smaller cells (and directly),
-// and stays within 1e-3 of the conventional solve, where translating them anyway was 1.3e-2
-// off.
+// and stays within 1e-3 of the conventional solve, where translating them anyway would
+// leave it 1.3e-2 off.
 TEST(FmmSolveRun, CellsManyWavelengthsWideGoToSmallerCellsAndSaySo) {
   const std::string frequency = "873 873 1 0 0";
   const std::string input_fmm = fmm_input("20 10 16 1.d-4 150000000 300");

@@ -163,7 +163,7 @@ const RefusedCase refused_cases[] = {
      1, false},
     {"FieldPointBeyondTheSymmetryPlane",
      [](const SolverRun& run, std::string& input) {
-       // The FMM field evaluation gave such a point 262 dB with exit status 0.
+       // The FMM field evaluation would give such a point 262 dB with exit status 0.
        run.write("input.fmm", "FMM parameters\n100 10 10 1.d-4 1000000 300\n10000 10000 50 1 10\n");
        input = "Plate above the ground\nComplete 3 1\nHalf 3 1.0\n1 3 2 0 1\n0 0\n0 0\n"
                "343.0 1.2 2.d-5 1.d-12 0.0\n100 100 1 0 0\n0 3 3 0 One\n"

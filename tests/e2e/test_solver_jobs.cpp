@@ -157,6 +157,7 @@ TEST(SolverRun, ConventionalSolveOfAPulsatingSphereWithFieldPointsAndPanels) {
   auto responses = lines_of(run.read("output_freq_responses.plt"));
   ASSERT_EQ(responses.size(), 2u);
   const auto values = numbers_of({responses[1]});
+  ASSERT_GE(values[0].size(), 4u) << responses[1];
   EXPECT_NEAR(values[0][3], watts, 0.03 * watts);
   EXPECT_NEAR(values[0][1], std::abs(pressure_at(r * 1.0)), 0.02 * std::abs(pressure_at(r)));
 

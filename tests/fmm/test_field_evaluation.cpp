@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,6 @@
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/field_point_normal.h"
 #include "solver/common/available_memory.h"
-#include "solver/common/stopwatch.h"
 #include "solver/fmm/cell_extents.h"
 #include "solver/fmm/expansion_passes.h"
 #include "solver/fmm/field_evaluation.h"
@@ -198,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Spaces, FieldFmmAgainstDirect,
 // the others), points on a sphere of 2 m at ka 2: the cells about them lie deep in the
 // tree, where the levels' own pairs ask little order, but their multipoles are shifted up
 // into those of coarse cells that reach the far points. At the deep levels' own orders the
-// far field came out 7e-4 off; they carry what their ancestors' targets need.
+// far field would be 7e-4 off; they carry what their ancestors' targets need.
 TEST(FieldFmm, DeepSourcesCarryWhatTheirAncestorsFarTargetsNeed) {
   test::GradedBox box;
   box.sides = {0.2, 0.16, 0.24};
@@ -252,7 +250,8 @@ TEST(FieldFmm, HighOrdersAtAVeryLowFrequencyStayInTheNumberRange) {
 // 100,000 points on shells around a pulsating sphere of 5,120 elements, leaves of 100: the
 // cells of the points split three levels below the last one that takes translations, and
 // those levels carry only their ancestors' local expansions, which they must hold at
-// orders high enough for that (at order 4 the velocities were 1.2e-3 off, now 4e-5).
+// orders high enough for that (at order 4 the velocities would be 1.2e-3 off; at the
+// orders they take, 4e-5).
 // Checked on every 97th point against its direct sums.
 TEST(FieldFmm, LevelsWithoutTranslationsCarryTheirAncestorsLocalExpansions) {
   BoundaryModel model = test::make_boundary_model(test::make_icosphere(1.0, 4));
@@ -419,8 +418,9 @@ FieldResults untouched_field() {
 // 32 points on a shell of radius 2 around a sphere of 5,120 elements at ka 10, at a
 // tolerance of 1e-6: the multipoles of every element, up to order 30 at each of 64 rule
 // points, cost several times the direct sums to so few points (1.05e7 rule-point kernels,
-// enough for the run to build the tree and weigh the two). The run hands the points on and
-// leaves `field` as it was; forced, the FMM indeed takes longer.
+// enough for the run to build the tree and weigh the two). The estimate puts the FMM above
+// the direct time; the run says so, naming the share it hands on at, and leaves `field` as
+// it was. (bench/field_fmm_estimate_bench.py sets the estimate against measured times.)
 TEST(FieldFmmHandOn, FewPointsAroundALargeModelGoToTheDirectEvaluation) {
   const PulsatingScene s = pulsating_scene(4, 10.0, 1, 4, 8);
   FmmParameters fmm = fmm_settings(30, 100);
@@ -432,34 +432,27 @@ TEST(FieldFmmHandOn, FewPointsAroundALargeModelGoToTheDirectEvaluation) {
   const bool by_fmm = fmm_evaluate_field_points_if_faster(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, field);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(by_fmm);
-  EXPECT_NE(out.find("would take at least 95 % of the time of the direct evaluation"), std::string::npos) << out;
+  const std::string share = std::to_string(std::lround(100.0 * fmm_share_handed_on));
+  EXPECT_NE(out.find("would take at least " + share + " % of the time of the direct evaluation"), std::string::npos)
+      << out;
   EXPECT_NE(out.find("field points are computed directly"), std::string::npos) << out;
   EXPECT_EQ(field.field_p, untouched_field().field_p);
 
-  Stopwatch watch;
-  FieldResults forced;
+  FieldResults forced, direct;
+  FieldFmmReport report;
   testing::internal::CaptureStdout();
-  fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, forced);
+  fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, forced, &report);
   testing::internal::GetCapturedStdout();
-  const double fmm_seconds = watch.lap();
-  // The direct evaluation at its best of three against the FMM once: a busy machine can
-  // only lengthen the FMM's time, which leaves the check standing.
-  double direct_seconds = std::numeric_limits<double>::infinity();
-  FieldResults direct;
-  for (int repeat = 0; repeat < 3; ++repeat) {
-    watch.lap();
-    evaluate_field_points_direct(s.model, run, {}, s.state, {s.p, s.q}, {}, direct);
-    direct_seconds = std::min(direct_seconds, watch.lap());
-  }
-  EXPECT_GT(fmm_seconds, direct_seconds) << "the FMM was faster than the direct evaluation it handed the points to";
+  EXPECT_TRUE(report.hands_on);
+  EXPECT_GT(report.work.fmm(), report.work.direct);
+  evaluate_field_points_direct(s.model, run, {}, s.state, {s.p, s.q}, {}, direct);
   EXPECT_LT(max_relative_difference(forced.field_p, direct.field_p), 1e-4);
 }
 
 // 5,000 points on a sphere of radius 4 around a sphere of 1,280 elements at ka 1, with the
 // example's leaf size: the FMM still sums some two fifths of the element-point pairs
-// directly, and takes about 0.6 of the direct time on eight threads. The estimate puts it
-// above half the direct work, where the run used to hand the points on; the run now takes
-// the FMM, and, timed, it is indeed the faster.
+// directly, and its estimate puts it at 0.5 to 0.8 of the direct time (measured, about 0.6
+// on eight threads): below the share the run hands on at, so the run takes the FMM.
 TEST(FieldFmmHandOn, TheFmmRunsWhereItSavesAThirdOfTheTime) {
   PulsatingScene s = pulsating_scene(3, 1.0, 1, 50, 100);
   for (Point3& x : s.model.field_xyz) x = {2.0 * x[0], 2.0 * x[1], 2.0 * x[2]};
@@ -476,26 +469,14 @@ TEST(FieldFmmHandOn, TheFmmRunsWhereItSavesAThirdOfTheTime) {
   FieldResults forced;
   fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, forced, &report);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(by_fmm) << out;
+  ASSERT_TRUE(by_fmm) << out;
   EXPECT_FALSE(report.hands_on);
   EXPECT_GT(report.work.fmm(), 0.5 * report.work.direct);
   EXPECT_LT(report.work.fmm(), 0.8 * report.work.direct);
+  EXPECT_EQ(field.field_p, forced.field_p);
 
-  // The FMM at its best of three against the direct evaluation at its best of three.
-  Stopwatch watch;
-  double fmm_seconds = std::numeric_limits<double>::infinity();
-  double direct_seconds = std::numeric_limits<double>::infinity();
   FieldResults direct;
-  for (int repeat = 0; repeat < 3; ++repeat) {
-    watch.lap();
-    testing::internal::CaptureStdout();
-    fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, forced);
-    testing::internal::GetCapturedStdout();
-    fmm_seconds = std::min(fmm_seconds, watch.lap());
-    evaluate_field_points_direct(s.model, run, {}, s.state, {s.p, s.q}, {}, direct);
-    direct_seconds = std::min(direct_seconds, watch.lap());
-  }
-  EXPECT_LT(fmm_seconds, direct_seconds) << "the FMM was slower than the direct evaluation it was chosen over";
+  evaluate_field_points_direct(s.model, run, {}, s.state, {s.p, s.q}, {}, direct);
   EXPECT_LT(max_relative_difference(field.field_p, direct.field_p), 1e-4);
   EXPECT_LT(max_relative_difference(field.field_v, direct.field_v), 1e-4);
 }
@@ -504,6 +485,7 @@ TEST(FieldFmmHandOn, TheFmmRunsWhereItSavesAThirdOfTheTime) {
 // the way the evaluation builds them, not taken from its own count.
 struct FieldFmmArrays {
   std::uint64_t expansions = 0;      // multipole, local and, in a half space, image local
+  std::uint64_t one_expansion = 0;   // one of them
   std::uint64_t operators = 0;       // the translation operator set
   std::uint64_t operator_steps = 0;  // each step's look-up of its operator
   std::uint64_t all() const { return expansions + operators + operator_steps; }
@@ -523,6 +505,7 @@ FieldFmmArrays field_fmm_arrays(const BoundaryModel& model, const RunParameters&
       planned.tree, planned.tree.targets(model.field_xyz), planned.plan, planned.layout, eq);
   FieldFmmArrays arrays;
   arrays.expansions = bytes_of(expansions.multipole) + bytes_of(expansions.local) + bytes_of(expansions.image_local);
+  arrays.one_expansion = bytes_of(expansions.local);
   arrays.operators = translations.set.memory_bytes();
   arrays.operator_steps = bytes_of(translations.to_parent) + bytes_of(translations.from_parent) +
                           bytes_of(translations.image_from_parent) + bytes_of(translations.partner) +
@@ -536,48 +519,60 @@ struct MemoryReading {
 };
 
 // 3,600 points on two shells around a sphere of 1,280 elements, where the FMM saves most of
-// the work: with room for its expansions and operators it runs; with either of them half
-// short of the memory left, it hands the points on before allocating anything. Each
-// shortfall is measured on the arrays themselves, so that a count that forgot one of them
-// would go ahead.
+// the work, in the full space and above a reflecting plane, where the images take a third
+// expansion array: with room for its expansions and operators the FMM runs; with half an
+// expansion array or half the operators short of the memory left, it hands the points on
+// before allocating anything. Each shortfall is measured on the arrays themselves, so that
+// a count that forgot one of them would go ahead.
 TEST(FieldFmmHandOn, ArraysBeyondTheMemoryLeftGoToTheDirectEvaluation) {
-  const PulsatingScene s = pulsating_scene(3, 2.0, 2, 30, 60);
-  FmmParameters fmm = fmm_settings(10, 12);
-  fmm.tolerance = 1e-4;
-  const RunParameters run = medium(full_space, 0, 0.0);
-  set_triangle_rule(3);
-  FieldResults plenty;
-  FieldFmmReport report;
-  testing::internal::CaptureStdout();
-  fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, plenty, &report);
-  testing::internal::GetCapturedStdout();
-  const FieldFmmArrays arrays = field_fmm_arrays(s.model, run, fmm, s.state);
-  ASSERT_EQ(arrays.operators, static_cast<std::uint64_t>(report.operator_bytes))
-      << "the arrays measured here are no longer the evaluation's";
-  ASSERT_GT(arrays.expansions, arrays.all() / 4);
-  ASSERT_GT(arrays.operators, arrays.all() / 4);
-
-  const struct {
-    std::string name;
-    std::uint64_t memory;
-    bool by_fmm;
-  } cases[] = {
-      {"room for all", arrays.all() + arrays.all() / 10, true},
-      {"half the expansions", arrays.all() - arrays.expansions / 2, false},
-      {"half the operators", arrays.all() - arrays.operators / 2, false},
-  };
-  for (const auto& c : cases) {
-    const MemoryReading reading(c.memory);
-    FieldResults field = untouched_field();
+  for (const bool half : {false, true}) {
+    SCOPED_TRACE(half ? "half space" : "full space");
+    PulsatingScene s = pulsating_scene(3, 2.0, 2, 30, 60);
+    if (half) {
+      // Lifted clear of the plane z = 0, shells and all.
+      for (auto* points : {&s.model.node_xyz, &s.model.centroid, &s.model.field_xyz}) {
+        for (Point3& x : *points) x[2] += 3.5;
+      }
+      s.model.box_corner[2] += 3.5;
+      test::set_field_point_cube(s.model);
+    }
+    FmmParameters fmm = fmm_settings(10, 12);
+    fmm.tolerance = 1e-4;
+    const RunParameters run = half ? medium(half_space, 3, 0.6) : medium(full_space, 0, 0.0);
+    set_triangle_rule(3);
+    FieldResults plenty;
+    FieldFmmReport report;
     testing::internal::CaptureStdout();
-    const bool by_fmm = fmm_evaluate_field_points_if_faster(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, field);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(by_fmm, c.by_fmm) << c.name << "\n" << out;
-    if (c.by_fmm) {
-      EXPECT_EQ(field.field_p, plenty.field_p) << c.name;
-    } else {
-      EXPECT_NE(out.find("field points are computed directly"), std::string::npos) << c.name << "\n" << out;
-      EXPECT_EQ(field.field_p, untouched_field().field_p) << c.name;
+    fmm_evaluate_field_points(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, plenty, &report);
+    testing::internal::GetCapturedStdout();
+    const FieldFmmArrays arrays = field_fmm_arrays(s.model, run, fmm, s.state);
+    ASSERT_EQ(arrays.operators, static_cast<std::uint64_t>(report.operator_bytes))
+        << "the arrays measured here are not the evaluation's";
+    ASSERT_EQ(arrays.expansions, (half ? 3 : 2) * arrays.one_expansion);
+    ASSERT_GT(arrays.operators, arrays.all() / 4);
+
+    const struct {
+      std::string name;
+      std::uint64_t memory;
+      bool by_fmm;
+    } cases[] = {
+        {"room for all", arrays.all() + arrays.all() / 10, true},
+        {"half an expansion array short", arrays.all() - arrays.one_expansion / 2, false},
+        {"half the operators short", arrays.all() - arrays.operators / 2, false},
+    };
+    for (const auto& c : cases) {
+      const MemoryReading reading(c.memory);
+      FieldResults field = untouched_field();
+      testing::internal::CaptureStdout();
+      const bool by_fmm = fmm_evaluate_field_points_if_faster(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, field);
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(by_fmm, c.by_fmm) << c.name << "\n" << out;
+      if (c.by_fmm) {
+        EXPECT_EQ(field.field_p, plenty.field_p) << c.name;
+      } else {
+        EXPECT_NE(out.find("field points are computed directly"), std::string::npos) << c.name << "\n" << out;
+        EXPECT_EQ(field.field_p, untouched_field().field_p) << c.name;
+      }
     }
   }
 }

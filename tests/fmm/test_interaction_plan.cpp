@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -205,6 +207,86 @@ INSTANTIATE_TEST_SUITE_P(Trees, FieldPlan,
                                   std::to_string(info.param.max_leaf) + "_far" +
                                   std::to_string(static_cast<int>(info.param.far));
                          });
+
+// Field plans, where the accuracy is asked at the points: elements in a slab touching the
+// plane z = 0 (every seventh one reaching over several cells), points on their side of the
+// plane from half a millimetre off it, in the full space and with images. The target leaves
+// beside large elements split their points: the farther ones take the source's multipole,
+// the nearer ones its elements. Every point that takes an expansion lies where the
+// source's multipole converges by the rule and outside the near-singular zone of every one
+// of its elements, and so does the point's mirror image: an expansion formed from the plain
+// rule points cannot stand in for the integration those zones ask for.
+struct PointsCase {
+  std::string name;
+  unsigned seed;
+  std::int64_t max_leaf;
+  int side;          // +1 the slab and the points above the plane, -1 below it
+  bool images;       // RHCoef 1, or the full space
+  double k;          // against a cube of about 2.7
+};
+
+class FieldPlanAtPoints : public ::testing::TestWithParam<PointsCase> {};
+
+TEST_P(FieldPlanAtPoints, ExpansionsReachOnlyPointsWhereTheyHold) {
+  const PointsCase& c = GetParam();
+  std::mt19937 rng(c.seed);
+  std::uniform_real_distribution<double> across(-1.0, 1.0), off(0.0, 1.0);
+  std::vector<Point3> centroids, points;
+  for (int i = 0; i < 300; ++i) centroids.push_back({across(rng), across(rng), c.side * (0.001 + 0.3 * off(rng))});
+  for (int i = 0; i < 600; ++i) {
+    points.push_back({1.3 * across(rng), 1.3 * across(rng), c.side * (0.0005 + off(rng))});
+  }
+  const auto cube = test::cube_around(centroids, points);
+  const FieldTree tree =
+      fmm_build_field_tree(centroids, points, cube.corner, cube.size, {10, c.max_leaf, 100000, 100000});
+  const TargetRuns targets = tree.targets(points);
+  const std::vector<CellExtent> extents = measure_cell_extents(tree, test::elements_at(centroids, 0.3), targets);
+  const std::optional<SymmetryPlane> plane =
+      c.images ? std::optional(SymmetryPlane{2, 1.0}) : std::nullopt;
+  constexpr std::int64_t p = 16;
+  const PlanSettings settings{p, accuracy, Complex(c.k, 0.0), 6, plane, {true, true}};
+  const InteractionPlan plan =
+      build_interaction_plan(tree, extents, targets, settings, field_plan_candidates(tree, c.max_leaf));
+  const std::vector<int> reached = coverage(tree, targets, plan);
+  EXPECT_EQ(std::ranges::count_if(reached, [](int n) { return n != 1; }), 0);
+
+  TranslationRule rule(accuracy, settings.k, settings.demands);
+  const auto inside = [](const Point3& x, const Box3& box) {
+    for (int a = 0; a < 3; ++a) {
+      if (x[a] < box.lower[a] || x[a] > box.upper[a]) return false;
+    }
+    return true;
+  };
+  std::int64_t split_points = 0;
+  for (std::int64_t t = 0; t < tree.cell_count(); ++t) {
+    for (std::int64_t j = plan.multipole_to_points.start[t]; j < plan.multipole_to_points.start[t + 1]; ++j) {
+      const std::int64_t s = plan.multipole_to_points.cells[j];
+      const Point3 centre = tree.centre(s);
+      for (const std::int64_t i : targets.of(t)) {
+        const Point3& x = targets.position[i];
+        if (!reached_by_multipole(plan.multipole_reach[j], centre, x, plan.image_plane)) continue;
+        if (plan.multipole_reach[j] > 0.0) ++split_points;
+        std::vector<Point3> seen{x};
+        if (plane) seen.push_back(mirrored(x, plane->axis));
+        for (const Point3& y : seen) {
+          const Point3 r = difference(y, centre);
+          EXPECT_FALSE(inside(y, extents[s].near_zone)) << t << " <- " << s << ", point " << i;
+          EXPECT_TRUE(rule.judge_side(extents[s].radius, std::sqrt(dot(r, r)), p).converges)
+              << t << " <- " << s << ", point " << i;
+        }
+      }
+    }
+  }
+  EXPECT_GT(split_points, 0) << "no leaf split its points";
+}
+
+INSTANTIATE_TEST_SUITE_P(Slabs, FieldPlanAtPoints,
+                         ::testing::Values(PointsCase{"full_leaf20", 1, 20, 1, false, 0.5},
+                                           PointsCase{"above_leaf20", 1, 20, 1, true, 0.5},
+                                           PointsCase{"below_leaf60", 2, 60, -1, true, 0.5},
+                                           PointsCase{"above_leaf60_k5", 2, 60, 1, true, 5.0},
+                                           PointsCase{"below_leaf20_k5", 3, 20, -1, true, 5.0}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace orvanta

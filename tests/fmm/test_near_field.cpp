@@ -66,6 +66,7 @@ struct NearFieldFixture {
 };
 
 void expect_equal_to_rounding(const std::vector<Complex>& a, const std::vector<Complex>& b) {
+  ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_LE(std::abs(a[i] - b[i]), 1e-12 * (1.0 + std::abs(b[i]))) << i;
 }
 

@@ -81,8 +81,10 @@ TEST(TranslationOperatorSet, EveryKeyAddsWhatThePerCallTranslationAdds) {
     EXPECT_LT(set.rotations.size(), set.keys.size());
     EXPECT_LT(set.coaxials.size(), set.keys.size() / 3);
     // Opposite vectors turn by one rotation, one of them shifting against it.
+    ASSERT_FALSE(tree.keys.empty());
     TranslationKey forward = tree.keys.front(), backward = forward;
     for (auto& step : backward.steps) step = -step;
+    ASSERT_NE(set.find(forward), nullptr);
     ASSERT_NE(set.find(backward), nullptr);
     EXPECT_EQ(set.find(forward)->rotation, set.find(backward)->rotation);
     EXPECT_NE(set.find(forward)->reversed, set.find(backward)->reversed);

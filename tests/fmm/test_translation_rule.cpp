@@ -15,6 +15,7 @@
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/expansion_tables.h"
 #include "solver/fmm/local_expansion_evaluation.h"
+#include "solver/fmm/multipole_expansion_evaluation.h"
 #include "solver/fmm/regular_wave_functions.h"
 #include "solver/fmm/translation_operators.h"
 
@@ -217,6 +218,50 @@ TEST(WaveFactors, TheEstimateBoundsTheErrorOfTheTranslations) {
       EXPECT_LE(measured, 2.0 * 2.0 * per_side) << "p " << p << " k " << k;
       if (measured > 1e-7) {
         EXPECT_GE(10.0 * measured, per_side) << "p " << p << " k " << k;
+      }
+    }
+  }
+}
+
+// The gradient along the line from source to target, where both expansions of a point source
+// of order n miss most: the multipole expansion about a centre a from the source, at the
+// target rho from that centre; the local expansion about a centre rho from the source, at
+// the target a from it. Relative to the exact gradient there.
+double gradient_error(ExpansionKind kind, double a, double rho, double k, std::int64_t n) {
+  const Complex kk(k, 0.0), ik(0.0, k);
+  const double R = rho - a;
+  const Complex dG_dR = (ik - 1.0 / R) * std::exp(ik * R) / (4 * M_PI * R);
+  std::vector<Complex> M(expansion_size(n));
+  const Point3 along{1.0, 0.0, 0.0};
+  if (kind == ExpansionKind::multipole) {
+    add_regular_wave_functions_and_derivatives(n, {a, 0, 0}, M, kk, ik / (4 * M_PI), 0.0, along);
+    const LocalExpansionValue at = fmm_evaluate_multipole_expansion({n, M}, {rho, 0, 0}, kk, &along);
+    return std::abs(at.derivative - dG_dR) / std::abs(dG_dR);
+  }
+  std::vector<Complex> L(expansion_size(n));
+  add_regular_wave_functions_and_derivatives(n, {0, 0, 0}, M, kk, ik / (4 * M_PI), 0.0, along);
+  fmm_translate_multipole_to_local({n, L, {0, 0, 0}}, {n, M, {rho, 0, 0}}, kk, build_expansion_tables(n));
+  const LocalExpansionValue at = fmm_evaluate_local_expansion_and_derivative({n, L}, {a, 0, 0}, kk, along);
+  return std::abs(at.derivative + dG_dR) / std::abs(dG_dR);  // the target moves toward the source
+}
+
+// Where the velocities are wanted each side takes the order at which the normal derivative,
+// not the value alone, meets the accuracy: a multipole expansion's gradient misses
+// 1 + (n+1)(1 - q) times its value's share, a local expansion's 1/q times more. At the order
+// the rule asks, the code's own expansions of a point source at the worst place keep the
+// gradient within twice the accuracy, small against the wavelength and at k rho = 2.
+TEST(TranslationRule, VelocitiesGetTheOrderTheirGradientNeeds) {
+  for (const ExpansionKind kind : {ExpansionKind::multipole, ExpansionKind::local}) {
+    for (const double k : {0.01, 2.0}) {
+      for (const double q : {0.1, 0.2, 0.3}) {
+        for (const double accuracy : {1e-3, 3e-4, 1e-4, 3e-5, 1e-5, 3e-6, 1e-6, 1e-7, 1e-8}) {
+          TranslationRule rule(accuracy, Complex(k, 0.0), {false, true});
+          const ExpansionSide side = rule.judge_side(q, 1.0, 60, kind);
+          ASSERT_TRUE(side.converges);
+          EXPECT_LE(gradient_error(kind, q, 1.0, k, side.order), 2.0 * accuracy)
+              << (kind == ExpansionKind::local ? "local" : "multipole") << ", k " << k << ", q " << q
+              << ", accuracy " << accuracy << ", order " << side.order;
+        }
       }
     }
   }

@@ -87,7 +87,7 @@ TEST(AtmRowRecord, LengthFollowsTheNumberOfValues) {
   const std::vector<Complex> values(4, Complex(1.0, -1.0));
   for (std::size_t m = 1; m <= 4; ++m) {
     const auto record = atm_row_record(std::span<const Complex>(values.data(), m));
-    EXPECT_EQ(record.size(), m == 4 ? 135u : 34u * m + 1u) << m;
+    ASSERT_EQ(record.size(), m == 4 ? 135u : 34u * m + 1u) << m;
     EXPECT_EQ(record.back(), m == 4 ? ')' : '(') << m;
   }
 }

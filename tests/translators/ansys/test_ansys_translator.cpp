@@ -253,7 +253,7 @@ TEST(AnsysTranslator, RefusedArchivesEndWithAMessageAndLeaveTheOutputFilesAlone)
           // Sized by the records read, not by the count: no memory is taken for two billion nodes.
           {"node count far beyond the archive", "NUMOFF,NODE,      10", "NUMOFF,NODE,2000000000", Outcome::Kind::stop,
            " The node block ends (line 23 of ANSYS_Model.cdb) after 10 of 2000000000 nodes"},
-          // A count after its block that disagrees with it once made the model builder read
+          // A count after its block that disagrees with it would make the model builder read
           // past the records, or drop some of them.
           {"NUMOFF,ELEM raised after the element block", "      -1\n", "      -1\nNUMOFF,ELEM,      40\n",
            Outcome::Kind::stop,

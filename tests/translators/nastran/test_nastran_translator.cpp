@@ -219,7 +219,7 @@ TEST(NastranTranslator, RefusedFilesEndWithAMessageAndLeaveTheOutputFilesAlone) 
            Outcome::Kind::failure, ":11: GRID* coordinate \"inf\" is not a finite number"},
           {"infinite pressure", card({"PLOAD4", "1", "30", "-1.5"}), card({"PLOAD4", "1", "30", "-Inf"}),
            Outcome::Kind::failure, ":30: PLOAD4 pressure \"-Inf\" is not a finite number"},
-          // Passed over, such cards once left holes in the surface with exit 0.
+          // Passed over, such cards would leave holes in the surface with exit 0.
           {"shell card without a conversion", "CQUAD4  10", "CTRIA6  31      7       3       6       4\nCQUAD4  10",
            Outcome::Kind::stop,
            " CTRIA6 card at line 22 of Nastran_Model.blk is a shell element that the translator does not convert:"
