@@ -204,22 +204,13 @@ class ErrorEstimate {
   // The translation of s into the local expansion about `centre` of t's targets (`targets`
   // the box of them, or of their mirror images), judged as the translation rule judges it:
   // the multipole's tail at the points, the local expansion's tail from the sources'
-  // vertices, each at the order its level has. Where the local expansion has a lower order
-  // than the multipole it is formed from, its tail is rather that of the multipole's own
-  // field, whose sources fill the sphere about the source's centre: a rigid sphere 1 cm
-  // above a plane, its cells lopsided about their centres, with points 7 m below, had the
-  // velocity 4.8e-3 off the largest value, and 2.6e-4 once those targets took the sources'
-  // order.
+  // vertices, each at the order its level has.
   TranslationMiss translation_miss(TranslationRule& rule, std::int64_t s, std::int64_t t, const Point3& centre,
                                    const Box3& targets) const {
     const CellExtent& source = extents_[s];
-    const Point3 source_centre = tree_.centre(s);
-    const std::int64_t source_order = layout_.order(tree_, s);
-    const std::int64_t target_order = layout_.order(tree_, t);
-    double nearest = distance_to_box(centre, source.vertices);
-    if (target_order < source_order) nearest = std::min(nearest, distance(centre, source_centre) - source.radius);
-    return {multipole_miss(rule, source.radius, distance_to_box(source_centre, targets), source_order) +
-                local_miss(rule, extents_[t].target_radius, nearest, target_order),
+    const double nearest = distance_to_box(centre, source.vertices);
+    return {multipole_miss(rule, source.radius, distance_to_box(tree_.centre(s), targets), layout_.order(tree_, s)) +
+                local_miss(rule, extents_[t].target_radius, nearest, layout_.order(tree_, t)),
             nearest};
   }
 
