@@ -62,9 +62,10 @@ FrequencyState at_wave_number(double k) {
   return state;
 }
 
-// p and q = dp/dn of every element after the dense solve: every element has its normal
-// velocity given (bc_value holds it times i omega rou, as the solves take it).
+// p and q = dp/dn of every element after the dense solve (3-point rule): every element has
+// its normal velocity given (bc_value holds it times i omega rou, as the solves take it).
 void solve_boundary(WeakFieldCase& c) {
+  set_triangle_rule(3);
   std::vector<Complex> u(static_cast<std::size_t>(c.model.nelem));
   testing::internal::CaptureStdout();
   cbem_solve(c.model, c.run, c.sources, c.state, u);
@@ -141,6 +142,24 @@ FmmParameters reproducer_settings() {
   return fmm;
 }
 
+// The direct evaluation and the forced FMM of a case, with the FMM's report.
+struct BothEvaluations {
+  FieldResults direct;
+  FieldResults by_fmm;
+  FieldFmmReport report;
+};
+
+BothEvaluations evaluate_both(const WeakFieldCase& c) {
+  set_triangle_rule(3);
+  BothEvaluations r;
+  evaluate_field_points_direct(c.model, c.run, c.sources, c.state, {c.p, c.q}, {}, r.direct);
+  testing::internal::CaptureStdout();
+  fmm_evaluate_field_points(c.model, c.run, reproducer_settings(), c.sources, c.state, {c.p, c.q}, {}, r.by_fmm,
+                            &r.report);
+  testing::internal::GetCapturedStdout();
+  return r;
+}
+
 struct WeakFieldMaker {
   const char* name;
   WeakFieldCase (*make)();
@@ -152,14 +171,7 @@ class WeakFields : public ::testing::TestWithParam<WeakFieldMaker> {};
 
 TEST_P(WeakFields, MeetTheAccuracyAgainstTheLargestValueOfEveryColumn) {
   const WeakFieldCase c = GetParam().make();
-  set_triangle_rule(3);
-  FieldResults direct, by_fmm;
-  evaluate_field_points_direct(c.model, c.run, c.sources, c.state, {c.p, c.q}, {}, direct);
-  FieldFmmReport report;
-  testing::internal::CaptureStdout();
-  fmm_evaluate_field_points(c.model, c.run, reproducer_settings(), c.sources, c.state, {c.p, c.q}, {}, by_fmm,
-                            &report);
-  testing::internal::GetCapturedStdout();
+  const auto [direct, by_fmm, report] = evaluate_both(c);
   ASSERT_EQ(by_fmm.field_p.size(), direct.field_p.size());
   // The FMM ran, and the estimate found points too weak for it.
   EXPECT_GT(report.translations, 0) << GetParam().name;
@@ -200,13 +212,7 @@ TEST(WeakFieldsHandOn, NearlyAllPointsTooWeakGoToTheDirectEvaluation) {
       << out;
   EXPECT_EQ(field.field_p, std::vector<Complex>{Complex(7.0, -7.0)});
 
-  FieldResults direct, forced;
-  evaluate_field_points_direct(c.model, c.run, c.sources, c.state, {c.p, c.q}, {}, direct);
-  FieldFmmReport report;
-  testing::internal::CaptureStdout();
-  fmm_evaluate_field_points(c.model, c.run, reproducer_settings(), c.sources, c.state, {c.p, c.q}, {}, forced,
-                            &report);
-  testing::internal::GetCapturedStdout();
+  const auto [direct, forced, report] = evaluate_both(c);
   EXPECT_EQ(report.weak_points, c.model.nfield);
   EXPECT_EQ(forced.field_p, direct.field_p);
   EXPECT_EQ(forced.field_v, direct.field_v);
