@@ -73,7 +73,7 @@ struct Bound {
   }
 };
 
-// A source that reaches the points unbounded (its vertices touch their box) makes the bound
+// A source that reaches the points unbounded (its vertices touch their box) makes the estimate
 // unbounded, however little its expansion misses.
 double times(double reach, double missed) { return std::isinf(reach) ? unbounded : reach * missed; }
 

@@ -31,7 +31,7 @@
 
 namespace orvanta {
 
-// Per field point, the bound on the error of the boundary-integral pressure and of its
+// Per field point, the estimate of the error of the boundary-integral pressure and of its
 // derivative along the point's normal (zero where the point has none: the FMM takes no
 // derivative there).
 struct FieldErrorBounds {
@@ -47,11 +47,11 @@ FieldErrorBounds estimate_field_fmm_errors(const BoundaryModel& model, const Bou
                                            const InteractionPlan& plan, const ExpansionLayout& layout,
                                            const BurtonMillerEquation& eq, std::span<const Point3> normals);
 
-// The points whose bound exceeds `share` of the largest value of a column: the total
+// The points whose estimate exceeds `share` of the largest value of a column: the total
 // pressure and normal velocity and, where the run has an incident field, their scattered
 // parts (`scattered`). The largest values are taken from the FMM's own, each less its
-// bound, so that an error cannot make them; the velocity's bound is that of dp/dn over
-// omega rou. A column zero to rounding against what reaches its points is left out. In
+// point's estimate, so that an error cannot make them; the velocity's estimate is that of
+// dp/dn over omega rou. A column zero to rounding against what reaches its points is left out. In
 // point order.
 std::vector<std::int64_t> points_beyond_share(const FieldErrorBounds& bounds, const FieldResults& field, double share,
                                               double omega_rou, bool scattered);

@@ -103,7 +103,7 @@ bool fmm_hands_on(const FieldFmmWork& work) { return work.fmm() >= fmm_share_han
 // (field_error_estimate.h) exceeds this many times the run's accuracy against the largest
 // value of a column. The estimate adds worst cases: on the benchmarks' spheres (uniform,
 // with shells of points close by and grids far away) and head-like mesh it stayed below 75
-// times the accuracy while the errors measured stayed below an eighth of it; where the field
+// times the accuracy while the errors measured stayed below a third of it; where the field
 // is much weaker than what the points gather it lies orders of magnitude above.
 constexpr double estimate_share_of_accuracy = 200.0;
 // Where this share of the points or more is that weak, the direct evaluation takes them all:
