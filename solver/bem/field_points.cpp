@@ -15,13 +15,39 @@ namespace orvanta {
 
 namespace {
 
+// The boundary integrals at one point, over the elements in element order; with
+// `panel_sums` (npanels entries, zeroed by the caller) also split by panel.
+struct PointIntegrals {
+  Complex p;
+  Complex dpdn;
+};
+
+PointIntegrals integrate_at_point(const BoundaryModel& model, const BurtonMillerEquation& eq,
+                                  const BoundarySolution& boundary, std::span<const SourceTriangle> elements,
+                                  const KernelTarget& target, std::span<Complex> panel_sums) {
+  // Without a normal the derivative integrals are zero: leave them out.
+  const bool with_normal = has_normal(target.normal);
+  const auto npanels = static_cast<std::int64_t>(panel_sums.size());
+  PointIntegrals sums;
+  for (std::int64_t e = 0; e < model.nelem; ++e) {
+    const ElementKernelIntegrals in = element_kernel_integrals(eq, target, elements[e], with_normal);
+    const Complex p_e = boundary.p[e];
+    const Complex q_e = boundary.q[e];
+    const Complex c = q_e * in.single_layer - p_e * in.double_layer;
+    sums.p += c;
+    const std::int64_t panel = model.panel_id[e] - 1;
+    if (panel >= 0 && panel < npanels) panel_sums[panel] += c;
+    if (with_normal) sums.dpdn += q_e * in.adjoint - p_e * in.hypersingular;
+  }
+  return sums;
+}
+
 // Each point sums over the elements in element order, one point per thread at a time: the
 // sums are the serial ones whatever the thread count, and no thread needs private copies
 // of the whole result (nfield x npanels values). The element data are prepared once.
 void integrate_field_points(const BoundaryModel& model, const BurtonMillerEquation& eq,
                             const BoundarySolution& boundary, const std::vector<Point3>& normals,
                             FieldResults& field, std::vector<Complex>& dpdn) {
-  const std::int64_t nelem = model.nelem;
   const std::int64_t nfield = model.nfield;
   const std::int64_t npanels = field.npanels;
   const std::vector<SourceTriangle> elements = source_triangles(model);
@@ -31,24 +57,11 @@ void integrate_field_points(const BoundaryModel& model, const BurtonMillerEquati
     std::vector<Complex> panel_sums(static_cast<std::size_t>(npanels));
 #pragma omp for schedule(dynamic, 4)
     for (std::int64_t i = 0; i < nfield; ++i) {
-      const KernelTarget target{model.field_xyz[i], normals[i]};
-      // Without a normal the derivative integrals are zero: leave them out.
-      const bool with_normal = has_normal(normals[i]);
       std::fill(panel_sums.begin(), panel_sums.end(), Complex{});
-      Complex p_sum;
-      Complex dpdn_sum;
-      for (std::int64_t e = 0; e < nelem; ++e) {
-        const ElementKernelIntegrals in = element_kernel_integrals(eq, target, elements[e], with_normal);
-        const Complex p_e = boundary.p[e];
-        const Complex q_e = boundary.q[e];
-        const Complex c = q_e * in.single_layer - p_e * in.double_layer;
-        p_sum += c;
-        const std::int64_t panel = model.panel_id[e] - 1;
-        if (panel >= 0 && panel < npanels) panel_sums[panel] += c;
-        if (with_normal) dpdn_sum += q_e * in.adjoint - p_e * in.hypersingular;
-      }
-      field.field_p[i] = p_sum;
-      dpdn[i] = dpdn_sum;
+      const PointIntegrals sums =
+          integrate_at_point(model, eq, boundary, elements, {model.field_xyz[i], normals[i]}, panel_sums);
+      field.field_p[i] = sums.p;
+      dpdn[i] = sums.dpdn;
       for (std::int64_t j = 0; j < npanels; ++j) field.panel(i, j) = panel_sums[j];
     }
   }
@@ -97,6 +110,20 @@ void evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
 }
 
 }  // namespace
+
+void integrate_field_points_at(const BoundaryModel& model, const BurtonMillerEquation& eq,
+                               const BoundarySolution& boundary, std::span<const Point3> normals,
+                               std::span<const std::int64_t> points, std::span<Complex> p, std::span<Complex> dpdn) {
+  const std::vector<SourceTriangle> elements = source_triangles(model);
+  const auto count = static_cast<std::int64_t>(points.size());
+#pragma omp parallel for schedule(dynamic, 4)
+  for (std::int64_t j = 0; j < count; ++j) {
+    const std::int64_t i = points[j];
+    const PointIntegrals sums = integrate_at_point(model, eq, boundary, elements, {model.field_xyz[i], normals[i]}, {});
+    p[i] = sums.p;
+    dpdn[i] = sums.dpdn;
+  }
+}
 
 void complete_field_points(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
                            const FrequencyState& state, const BurtonMillerEquation& eq,

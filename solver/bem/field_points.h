@@ -2,6 +2,7 @@
 // Pressure and normal velocity at the field points by direct integration of the boundary
 // values (the boundary integral representation), with the scattered part and the part of
 // each panel of elements, in the full space or in a half space.
+#include <cstdint>
 #include <span>
 
 #include "solver/bem/incident_field.h"
@@ -45,6 +46,13 @@ void evaluate_field_points_direct_half_space(const BoundaryModel& model, const R
 // Whether a field point has a normal: field_point_normal gives the zero vector where it has
 // none, and there the derivative integrals are left out.
 inline bool has_normal(const Point3& n) { return !(n[0] == 0.0 && n[1] == 0.0 && n[2] == 0.0); }
+
+// The boundary-integral pressure p and its derivative dpdn along the point's normal at the
+// field points `points` alone (indices into the model's points; p and dpdn are indexed
+// alike), summed exactly as the direct evaluation sums them, so that they are its values.
+void integrate_field_points_at(const BoundaryModel& model, const BurtonMillerEquation& eq,
+                               const BoundarySolution& boundary, std::span<const Point3> normals,
+                               std::span<const std::int64_t> points, std::span<Complex> p, std::span<Complex> dpdn);
 
 // The steps after the boundary sums, shared by the direct and the FMM evaluation. On entry
 // field.field_p holds the boundary-integral pressure and `dpdn` its normal derivative at

@@ -1,6 +1,7 @@
 #include "solver/fmm/field_evaluation.h"
 
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/expansion_work.h"
 #include "solver/fmm/field_downward_pass.h"
+#include "solver/fmm/field_error_estimate.h"
 #include "solver/fmm/field_interactions.h"
 #include "solver/fmm/field_tree.h"
 #include "solver/fmm/field_upward_pass.h"
@@ -95,6 +97,22 @@ std::string hand_on_warning() {
 
 bool fmm_hands_on(const FieldFmmWork& work) { return work.fmm() >= fmm_share_handed_on * work.direct; }
 
+// A point goes to the direct evaluation where the estimate of what the expansions miss there
+// (field_error_estimate.h) exceeds this many times the run's accuracy against the largest
+// value of a column. The estimate adds worst cases: on the benchmarks' spheres (uniform,
+// with shells of points close by and grids far away) and head-like mesh it stayed below 75
+// times the accuracy while the errors measured stayed below a third of it; where the field
+// is much weaker than what the points gather it lies orders of magnitude above.
+constexpr double estimate_share_of_accuracy = 200.0;
+// Where this share of the points or more is that weak, the direct evaluation takes them all:
+// the rest would save at most a tenth of its time, and they are the points of a field the
+// estimate finds too weak almost everywhere that fell just short of the threshold.
+constexpr double weak_share_handed_on = 0.9;
+
+constexpr std::string_view weak_field_warning =
+    " Warning: the field is much weaker than what the points gather for the field FMM to reach the accuracy;"
+    " the field points are computed directly.";
+
 }  // namespace
 
 double FieldFmmWork::fmm() const {
@@ -172,18 +190,41 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
   report_order_cap(plan.report, setting, static_cast<double>(plan.report.direct_entries_for_order) / pairs,
                    "the element-point pairs");
 
-  field.reset(model.nfield, model.npanels);
+  // Filled apart from `field`, which a hand-on below must leave as it was.
+  FieldResults result(model.nfield, model.npanels);
   const std::vector<Point3> normals = field_point_normal(model);
   const PlanTranslations translations = build_plan_translations(tree, targets, plan, layout, eq);
   stages.operators = watch.lap();
   Expansions expansions(layout, eq.half_space);
   fmm_run_upward_pass_field(model, boundary, tree, layout, translations, eq.k, expansions);
   stages.upward = watch.lap();
-  std::vector<Complex> dpdn(static_cast<std::size_t>(field.nfield));
+  std::vector<Complex> dpdn(static_cast<std::size_t>(result.nfield));
   fmm_run_downward_pass_field(model, boundary, eq, normals, {tree, plan, layout, translations}, expansions,
-                              {field.field_p, dpdn});
+                              {result.field_p, dpdn});
   stages.downward = watch.lap();
-  complete_field_points(model, run, sources, state, eq, normals, user_field, dpdn, field);
+  // The boundary sums, kept for the points that the direct evaluation takes over.
+  std::vector<Complex> sums_p = result.field_p;
+  std::vector<Complex> sums_dpdn = dpdn;
+  complete_field_points(model, run, sources, state, eq, normals, user_field, dpdn, result);
+  const FieldErrorBounds bounds =
+      estimate_field_fmm_errors(model, boundary, tree, planned.extents, plan, layout, eq, normals);
+  std::vector<std::int64_t> weak =
+      points_beyond_share(bounds, result, estimate_share_of_accuracy * expansion_accuracy(fmm.tolerance),
+                          state.omega * run.rou, has_incident_field(sources, sources.user_incident_flag != 0));
+  if (static_cast<double>(weak.size()) >= weak_share_handed_on * static_cast<double>(model.nfield)) {
+    textio::message(weak_field_warning);
+    if (only_if_faster) return false;
+    weak.resize(static_cast<std::size_t>(model.nfield));
+    std::iota(weak.begin(), weak.end(), std::int64_t{0});
+  }
+  if (!weak.empty()) {
+    integrate_field_points_at(model, eq, boundary, normals, weak, sums_p, sums_dpdn);
+    result.reset(model.nfield, model.npanels);
+    result.field_p = sums_p;
+    complete_field_points(model, run, sources, state, eq, normals, user_field, sums_dpdn, result);
+  }
+  stages.weak_points = static_cast<std::int64_t>(weak.size());
+  field = std::move(result);
   stages.completion = watch.lap();
   if (report != nullptr) {
     stages.cells = tree.cell_count();

@@ -9,6 +9,11 @@
 // input.fmm and the field-point cube of the model; the plan the accuracy of the GMRES
 // tolerance. panel_p is left zero (the run has one panel on this road).
 //
+// Where the field at a point is much weaker than what reaches it through the expansions
+// (their errors are held against what the point gathers), the point takes the direct
+// evaluation's sums instead (field_error_estimate.h), and all the points do where nearly
+// all are that weak.
+//
 // The run takes the FMM only where it is faster: where the plan's estimated time is at
 // least fmm_share_handed_on of the direct evaluation's (a few points far from a large
 // model, cells so large in wavelengths that most pairs are summed directly anyway,
@@ -64,6 +69,7 @@ struct FieldFmmReport {
   std::int64_t point_evaluations = 0;
   std::int64_t direct_entries = 0;
   std::int64_t operator_bytes = 0;
+  std::int64_t weak_points = 0;  // points whose sums the direct evaluation gave, the field there too weak
   std::vector<std::int64_t> level_orders;
   FieldFmmWork work;
   bool hands_on = false;  // whether the run, not forced, would give the points to the direct evaluation
@@ -86,8 +92,9 @@ void fmm_evaluate_field_points(const BoundaryModel& model, const RunParameters& 
                                const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
                                FieldResults& field, FieldFmmReport* report = nullptr);
 
-// The same where it is faster than the direct evaluation; otherwise writes the warning
-// that hands the points on and returns false, `field` untouched.
+// The same where it is faster than the direct evaluation and the field not too weak for it
+// at nearly every point; otherwise writes the warning that hands the points on and returns
+// false, `field` untouched.
 bool fmm_evaluate_field_points_if_faster(const BoundaryModel& model, const RunParameters& run,
                                          const FmmParameters& fmm, const IncidentSources& sources,
                                          const FrequencyState& state, const BoundarySolution& boundary,

@@ -11,6 +11,8 @@ namespace {
 // Rounding must not turn the fitting case, which sits exactly on the largest ratio, away.
 constexpr double ratio_slack = 1.0 + 1e-9;
 
+}  // namespace
+
 // How much more of the normal derivative than of the value an expansion of order n misses,
 // each relative to itself at the worst target: with ratio q, the tail of the gradient over
 // the gradient there against the tail of the value over the value. A multipole
@@ -22,8 +24,6 @@ double derivative_error_factor(std::int64_t n, double q, ExpansionKind kind) {
   const double factor = 1.0 + static_cast<double>(n + 1) * (1.0 - q);
   return kind == ExpansionKind::local && q > 0.0 ? factor / q : factor;
 }
-
-}  // namespace
 
 ExpansionSide TranslationRule::judge_side(double radius, double distance, std::int64_t available,
                                           ExpansionKind kind) {
@@ -110,6 +110,25 @@ PairVerdict TranslationRule::judge_pair(const CellExtent& source, const Point3& 
     }
   }
   return verdict;
+}
+
+double TranslationRule::estimated_error(double radius, double distance, std::int64_t order) {
+  if (!(distance > radius)) return std::numeric_limits<double>::infinity();
+  // The wave factor on a grid of 8 steps an octave, the radius rounded up and the distance
+  // down (it grows with the one and falls with the other): far fewer geometries to compute
+  // than the rule's own grid, for a factor that varies slowly with them.
+  constexpr double steps = 8.0;
+  double wave_radius = std::exp2(std::ceil(std::log2(radius) * steps) / steps);
+  double wave_distance = std::exp2(std::floor(std::log2(distance) * steps) / steps);
+  if (!(wave_distance > wave_radius)) {
+    wave_radius = radius;
+    wave_distance = distance;
+  }
+  const std::span<const float> log_W = wave_.log_factors(wave_radius, wave_distance);
+  const std::int64_t n = std::min(order, WaveFactors::largest_estimated_order);
+  const double log_factor = log_W.empty() ? 0.0 : static_cast<double>(log_W[static_cast<std::size_t>(n)]);
+  const double log_static = order == 0 ? 0.0 : static_cast<double>(order) * std::log(radius / distance);
+  return truncation_constant * std::exp(log_static + log_factor);
 }
 
 double TranslationRule::least_multipole_reach(const CellExtent& source, std::int64_t order, double nearest,

@@ -74,6 +74,10 @@ struct RuleDemands {
 // Which expansion a side is: the derivative at the targets converges differently.
 enum class ExpansionKind { multipole, local };
 
+// How much more of the normal derivative than of the value an expansion of order n with
+// convergence ratio q misses, each relative to itself at the worst target.
+double derivative_error_factor(std::int64_t n, double q, ExpansionKind kind);
+
 class TranslationRule {
  public:
   // `accuracy` as expansion_accuracy gives it; |k| sets the wave factors.
@@ -102,6 +106,12 @@ class TranslationRule {
   PairVerdict judge_image(const CellExtent& source, const Point3& source_centre, std::int64_t source_order,
                           const CellExtent& target, const Point3& target_centre, std::int64_t target_order,
                           int axis);
+
+  // The estimated truncation error of an expansion of `order` with sources (or targets)
+  // within `radius` of its centre and the other side at `distance` or more, relative to
+  // the field of the sources at the nearest place (truncation_estimate.h); infinity where
+  // it does not converge.
+  double estimated_error(double radius, double distance, std::int64_t order);
 
   // The least distance from the source's centre, between `nearest` and `farthest`, at
   // which its multipole expansion of `order` reaches the accuracy at a point; infinity

@@ -173,12 +173,14 @@ Comparison compare_with_direct(const SpaceCase& c, std::int64_t order) {
 
 class FieldFmmAgainstDirect : public ::testing::TestWithParam<SpaceCase> {};
 
-// The accuracy holds at any order: a low one pays for it in direct sums.
+// The accuracy holds at any order (an eighth of the run's accuracy against the largest value
+// of each column, as the README states): a low order pays for it in direct sums.
 TEST_P(FieldFmmAgainstDirect, MeetTheAccuracyAtAnyOrder) {
   const Comparison low = compare_with_direct(GetParam(), 4);
   const Comparison high = compare_with_direct(GetParam(), 12);
+  const double accuracy = expansion_accuracy(fmm_settings(4).tolerance);
   for (const Comparison* c : {&low, &high}) {
-    EXPECT_LT(c->worst(), 1e-3) << c->p << " " << c->v << " " << c->p_scat << " " << c->v_scat;
+    EXPECT_LT(c->worst(), accuracy / 8) << c->p << " " << c->v << " " << c->p_scat << " " << c->v_scat;
   }
   EXPECT_GT(high.report.translations, 0);
   EXPECT_GT(low.report.direct_entries, high.report.direct_entries);

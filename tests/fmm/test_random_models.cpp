@@ -3,10 +3,11 @@
 // 0.6, the bodies on either side of the plane, the nearest a fraction of a millimetre to
 // tens of centimetres off it), with field points from 0.5 mm off the surfaces (between the
 // bodies and the plane as well) to 100 body sizes away: the FMM product against the dense
-// matrix row by row, and the field FMM against the direct sums point by point, each within
-// 1e-3 of what the row or the point gathers (the sum of the magnitudes of its terms, so that
-// a far body's small share is checked as strictly as the near field); the field also within
-// 1e-3 of the largest direct value. Cells many wavelengths wide and bodies far apart are
+// matrix row by row, within 1e-3 of what the row gathers (the sum of the magnitudes of its
+// terms, so that a far body's small share is checked as strictly as the near field), and
+// the field FMM against the direct sums point by point at the accuracy the README states:
+// within the run's accuracy of what the point gathers, and within an eighth of it of the
+// largest direct value. Cells many wavelengths wide and bodies far apart are
 // where expansions of one order fail; the pair plan has to notice. Near the plane the
 // field cube, its corner at the smallest coordinates, has cells reaching across the plane,
 // whose images then fall among the sources: every pair must hold for the image as well.
@@ -31,6 +32,7 @@
 #include "solver/bem/quadrature.h"
 #include "solver/fmm/field_evaluation.h"
 #include "solver/fmm/fmm_product.h"
+#include "solver/fmm/truncation_estimate.h"
 
 namespace orvanta {
 namespace {
@@ -396,10 +398,11 @@ TEST_P(RandomModels, FieldFmmMatchesTheDirectSumsPointByPoint) {
       << (velocity ? direct.field_v[i] : direct.field_p[i]);
     return s.str();
   };
-  EXPECT_LT(p_gathered.value, 1e-3) << "pressure over what the point gathers; " << at(p_gathered, false);
-  EXPECT_LT(v_gathered.value, 1e-3) << "velocity over what the point gathers; " << at(v_gathered, true);
-  EXPECT_LT(p_largest.value, 1e-3) << "pressure over the largest direct value; " << at(p_largest, false);
-  EXPECT_LT(v_largest.value, 1e-3) << "velocity over the largest direct value; " << at(v_largest, true);
+  const double accuracy = expansion_accuracy(fmm.tolerance);
+  EXPECT_LT(p_gathered.value, accuracy) << "pressure over what the point gathers; " << at(p_gathered, false);
+  EXPECT_LT(v_gathered.value, accuracy) << "velocity over what the point gathers; " << at(v_gathered, true);
+  EXPECT_LT(p_largest.value, accuracy / 8) << "pressure over the largest direct value; " << at(p_largest, false);
+  EXPECT_LT(v_largest.value, accuracy / 8) << "velocity over the largest direct value; " << at(v_largest, true);
 }
 
 // The full space, and every plane with every kind of reflection, the bodies on either side.

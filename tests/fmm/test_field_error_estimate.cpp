@@ -1,0 +1,257 @@
+// Fields much weaker than what their points gather: a rigid sphere at a very low frequency,
+// whose scattered field is a small remainder of its surface layers, alone and just above a
+// rigid plane, and a plate vibrating just above a pressure-release plane, whose image all
+// but cancels it. The boundary is solved densely, and the field FMM must meet the
+// accuracy the README states (an eighth of the run's accuracy against the largest value of
+// each column) where the direct evaluation is the reference: it hands the weak points to
+// the direct evaluation, or all of them with a warning. Then the choice of points itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "mesh_fixtures/field_point_cube.h"
+#include "mesh_fixtures/field_point_grid.h"
+#include "mesh_fixtures/graded_box.h"
+#include "mesh_fixtures/icosphere.h"
+#include "solver/bem/conventional_solve.h"
+#include "solver/bem/field_points.h"
+#include "solver/bem/quadrature.h"
+#include "solver/fmm/field_error_estimate.h"
+#include "solver/fmm/field_evaluation.h"
+#include "solver/fmm/truncation_estimate.h"
+#include "support/relative_difference.h"
+
+namespace orvanta {
+namespace {
+
+using test::max_relative_difference;
+
+constexpr double sound_speed = 343.0;
+constexpr double density = 1.21;
+
+// One model with its solved boundary, its incident field and the run around it.
+struct WeakFieldCase {
+  BoundaryModel model;
+  RunParameters run;
+  FrequencyState state;
+  IncidentSources sources;
+  std::vector<Complex> p, q;
+};
+
+RunParameters air(std::int64_t space, std::int64_t plane, double coefficient) {
+  RunParameters run;
+  run.cspeed = sound_speed;
+  run.rou = density;
+  run.problem_space = space;
+  run.SymPlane = plane;
+  run.RHCoef = coefficient;
+  return run;
+}
+
+FrequencyState at_wave_number(double k) {
+  FrequencyState state;
+  state.k = Complex(k, 0.0);
+  state.omega = k * sound_speed;
+  state.freq = state.omega / (2.0 * std::numbers::pi);
+  return state;
+}
+
+// p and q = dp/dn of every element after the dense solve (3-point rule): every element has
+// its normal velocity given (bc_value holds it times i omega rou, as the solves take it).
+void solve_boundary(WeakFieldCase& c) {
+  set_triangle_rule(3);
+  std::vector<Complex> u(static_cast<std::size_t>(c.model.nelem));
+  testing::internal::CaptureStdout();
+  cbem_solve(c.model, c.run, c.sources, c.state, u);
+  testing::internal::GetCapturedStdout();
+  c.p = u;
+  c.q = c.model.bc_value;
+}
+
+// n x n points on the part of a sphere about `centre` below the polar angle `cap` from -z,
+// joined into cells.
+void add_cap_points(BoundaryModel& model, const Point3& centre, double radius, double cap, int n) {
+  test::add_field_grid(model, n, [&](int a, int b) {
+    const double theta = cap * (a + 0.5) / n;
+    const double phi = 2.0 * std::numbers::pi * b / n;
+    return Point3{centre[0] + radius * std::sin(theta) * std::cos(phi),
+                  centre[1] + radius * std::sin(theta) * std::sin(phi), centre[2] - radius * std::cos(theta)};
+  });
+}
+
+// A rigid sphere of radius 1 under a plane wave at ka = 0.001: its scattered field is of
+// the order (ka)^2 of the incident one, the remainder of a double layer of almost the same
+// pressure all over a closed surface. In the half space it lies 1 cm below a rigid plane
+// z = 0, its image 2 cm away.
+WeakFieldCase rigid_sphere(bool half, int n = 24) {
+  WeakFieldCase c;
+  const Point3 centre{0.0, 0.0, -1.01};
+  c.model = test::make_boundary_model(test::make_icosphere(1.0, 3, centre));
+  if (half) {
+    add_cap_points(c.model, centre, 7.0, 0.48 * std::numbers::pi, n);
+  } else {
+    add_cap_points(c.model, centre, 3.0, std::numbers::pi, n);
+  }
+  test::set_field_point_cube(c.model);
+  c.run = half ? air(half_space, 3, 1.0) : air(full_space, 0, 0.0);
+  c.state = at_wave_number(0.001);
+  c.sources.nplane = 1;
+  c.sources.plane_amplitude = {Complex(1.0, 0.0)};
+  c.sources.plane_direction = {{0.2822162605, 0.1881441737, -0.9407208684}};
+  solve_boundary(c);
+  return c;
+}
+
+// A thin box (0.6 x 0.4 x 0.02 m) 0.3 mm above the plane z = 0 of a pressure-release
+// surface (RHCoef -1), its lower face vibrating at 2.8 Hz: the image, 0.6 mm away, all but
+// cancels it at the points above.
+WeakFieldCase plate_over_soft_plane() {
+  WeakFieldCase c;
+  test::GradedBox box;
+  box.sides = {0.6, 0.4, 0.02};
+  box.divisions = {1, 1, 1, 1, 12, 12};
+  box.centre = {0.0, 0.0, 0.0003 + 0.01};
+  c.model = test::make_boundary_model(test::make_graded_box(box));
+  test::add_field_grid(c.model, 20, [](int a, int b) { return Point3{-0.5 + 0.05 * a, -0.4 + 0.04 * b, 0.3}; });
+  test::set_field_point_cube(c.model);
+  c.run = air(half_space, 3, -1.0);
+  c.state = at_wave_number(0.0516);
+  const Complex i_omega_rou(0.0, c.state.omega * density);
+  for (std::int64_t e = 0; e < c.model.nelem; ++e) {
+    if (c.model.normal[e][2] > 0.9) c.model.bc_value[e] = i_omega_rou;  // the lower face, its normal into the box
+  }
+  solve_boundary(c);
+  return c;
+}
+
+FmmParameters reproducer_settings() {
+  FmmParameters fmm;
+  fmm.max_leaf_elements = 16;
+  fmm.max_level = 10;
+  fmm.tolerance = 1e-4;
+  fmm.ncellmx = 100000;
+  fmm.nleafmx = 100000;
+  fmm.field_fmm_flag = 1;
+  fmm.field_expansion_order = 16;
+  return fmm;
+}
+
+// The direct evaluation and the forced FMM of a case, with the FMM's report.
+struct BothEvaluations {
+  FieldResults direct;
+  FieldResults by_fmm;
+  FieldFmmReport report;
+};
+
+BothEvaluations evaluate_both(const WeakFieldCase& c) {
+  set_triangle_rule(3);
+  BothEvaluations r;
+  evaluate_field_points_direct(c.model, c.run, c.sources, c.state, {c.p, c.q}, {}, r.direct);
+  testing::internal::CaptureStdout();
+  fmm_evaluate_field_points(c.model, c.run, reproducer_settings(), c.sources, c.state, {c.p, c.q}, {}, r.by_fmm,
+                            &r.report);
+  testing::internal::GetCapturedStdout();
+  return r;
+}
+
+struct WeakFieldMaker {
+  const char* name;
+  WeakFieldCase (*make)();
+};
+
+void PrintTo(const WeakFieldMaker& m, std::ostream* os) { *os << m.name; }
+
+class WeakFields : public ::testing::TestWithParam<WeakFieldMaker> {};
+
+TEST_P(WeakFields, MeetTheAccuracyAgainstTheLargestValueOfEveryColumn) {
+  const WeakFieldCase c = GetParam().make();
+  const auto [direct, by_fmm, report] = evaluate_both(c);
+  ASSERT_EQ(by_fmm.field_p.size(), direct.field_p.size());
+  // The FMM ran, and the estimate found points too weak for it.
+  EXPECT_GT(report.translations, 0) << GetParam().name;
+  EXPECT_GT(report.weak_points, 0) << GetParam().name;
+  const double accuracy = expansion_accuracy(reproducer_settings().tolerance);
+  EXPECT_LT(max_relative_difference(by_fmm.field_p, direct.field_p), accuracy / 8) << GetParam().name;
+  EXPECT_LT(max_relative_difference(by_fmm.field_v, direct.field_v), accuracy / 8) << GetParam().name;
+  if (c.sources.nplane > 0) {
+    EXPECT_LT(max_relative_difference(by_fmm.field_p_scat, direct.field_p_scat), accuracy / 8) << GetParam().name;
+    EXPECT_LT(max_relative_difference(by_fmm.field_v_scat, direct.field_v_scat), accuracy / 8) << GetParam().name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WeakFields,
+                         ::testing::Values(WeakFieldMaker{"rigid_sphere", [] { return rigid_sphere(false); }},
+                                           WeakFieldMaker{"rigid_sphere_below_a_rigid_plane",
+                                                          [] { return rigid_sphere(true); }},
+                                           WeakFieldMaker{"plate_over_a_soft_plane", &plate_over_soft_plane}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where nearly every point is too weak the run hands them all to the direct evaluation
+// and says so, leaving the results to it; forced, the FMM gives the direct values itself.
+// (1,600 points: work enough for the run to weigh the FMM at all.)
+TEST(WeakFieldsHandOn, NearlyAllPointsTooWeakGoToTheDirectEvaluation) {
+  const WeakFieldCase c = rigid_sphere(false, 40);
+  set_triangle_rule(3);
+  FieldResults field;
+  field.field_p = {Complex(7.0, -7.0)};
+  testing::internal::CaptureStdout();
+  const bool by_fmm =
+      fmm_evaluate_field_points_if_faster(c.model, c.run, reproducer_settings(), c.sources, c.state, {c.p, c.q}, {},
+                                          field);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(by_fmm);
+  EXPECT_NE(out.find(" Warning: the field is much weaker than what the points gather for the field FMM to reach the "
+                     "accuracy; the field points are computed directly."),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(field.field_p, std::vector<Complex>{Complex(7.0, -7.0)});
+
+  const auto [direct, forced, report] = evaluate_both(c);
+  EXPECT_EQ(report.weak_points, c.model.nfield);
+  EXPECT_EQ(forced.field_p, direct.field_p);
+  EXPECT_EQ(forced.field_v, direct.field_v);
+  EXPECT_EQ(forced.field_p_scat, direct.field_p_scat);
+  EXPECT_EQ(forced.field_v_scat, direct.field_v_scat);
+}
+
+// The choice of points from the estimate: each column against its own largest value, the
+// largest taken less each point's bound, the scattered columns only where the run has an
+// incident field, and a column zero to rounding against what reaches its points left out.
+TEST(PointsBeyondShare, EachColumnAgainstItsOwnLargestValue) {
+  FieldResults field(3, 1);
+  field.field_p = {Complex(1.0, 0.0), Complex(0.5, 0.0), Complex(2.0, 0.0)};
+  field.field_v = {Complex(0.0, 1e-3), Complex(0.0, 2e-3), Complex(0.0, 1e-3)};
+  field.field_p_scat = {Complex(1e-3, 0.0), Complex(1e-6, 0.0), Complex(1e-6, 0.0)};
+  field.field_v_scat = field.field_v;
+  const double omega_rou = 10.0;
+  FieldErrorBounds bounds;
+  bounds.p = {1e-6, 1e-6, 1.9};
+  bounds.dpdn = {1e-6, 1e-6, 1e-6};
+  bounds.reach_p = {1.0, 1.0, 1.0};
+  bounds.reach_dpdn = {1.0, 1.0, 1.0};
+  // Point 2's pressure is mostly its error: the largest is point 0's 1.0, and 1e-6 of it
+  // passes while 1.9 does not.
+  EXPECT_EQ(points_beyond_share(bounds, field, 1e-3, omega_rou, false), (std::vector<std::int64_t>{2}));
+  // Against the scattered pressure (largest 1e-3 less 1e-6) the bounds of 1e-6 pass for a
+  // share of 1e-2 and fail for 1e-4.
+  bounds.p = {1e-6, 1e-6, 1e-6};
+  EXPECT_TRUE(points_beyond_share(bounds, field, 1e-2, omega_rou, true).empty());
+  EXPECT_EQ(points_beyond_share(bounds, field, 1e-4, omega_rou, true), (std::vector<std::int64_t>{0, 1, 2}));
+  EXPECT_TRUE(points_beyond_share(bounds, field, 1e-4, omega_rou, false).empty());
+  // The velocity's bound is that of dp/dn: over omega rou against velocities of 2e-3.
+  bounds.dpdn = {1e-5, 3e-5, 1e-5};
+  EXPECT_EQ(points_beyond_share(bounds, field, 1e-3, omega_rou, false), (std::vector<std::int64_t>{1}));
+  // A velocity of 1e-14 where 1.0 reaches the points is zero to rounding: no point fails on it.
+  field.field_v = {Complex(1e-14, 0.0), Complex(0.0, 0.0), Complex(0.0, 1e-14)};
+  bounds.dpdn = {1e-3, 1e-3, 1e-3};
+  EXPECT_TRUE(points_beyond_share(bounds, field, 1e-3, omega_rou, false).empty());
+}
+
+}  // namespace
+}  // namespace orvanta
