@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "fmm_test_models.h"
+#include "gathered_magnitudes.h"
 #include "mesh_fixtures/field_point_cube.h"
 #include "mesh_fixtures/field_point_grid.h"
 #include "mesh_fixtures/graded_box.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/dense_matrix.h"
-#include "solver/bem/field_point_normal.h"
 #include "solver/bem/field_points.h"
 #include "solver/bem/quadrature.h"
 #include "solver/fmm/field_evaluation.h"
@@ -363,24 +363,15 @@ TEST_P(RandomModels, FieldFmmMatchesTheDirectSumsPointByPoint) {
   evaluate_field_points_direct(model, run, {}, state, {p, q}, {}, direct);
   fmm_evaluate_field_points(model, run, fmm, {}, state, {p, q}, {}, by_fmm);
 
-  // What each point gathers: the magnitudes of every element's terms (with their images).
-  const BurtonMillerEquation& eq = r.m.eq;
-  const std::vector<Point3> normals = field_point_normal(model);
-  const std::vector<SourceTriangle> elements = source_triangles(model);
+  const test::GatheredMagnitudes gathered = test::gathered_magnitudes(model, r.m.eq, p, q);
   const Complex to_velocity = Complex(0.0, state.omega * density);
   Worst p_gathered, v_gathered, p_largest, v_largest;
   double largest_p = 0.0, largest_v = 0.0;
   for (std::int64_t i = 0; i < model.nfield; ++i) {
-    double gathered_p = 0.0, gathered_v = 0.0;
-    for (std::int64_t e = 0; e < model.nelem; ++e) {
-      const ElementKernelIntegrals in = element_kernel_integrals(eq, {model.field_xyz[i], normals[i]}, elements[e], true);
-      gathered_p += std::abs(q[e] * in.single_layer) + std::abs(p[e] * in.double_layer);
-      gathered_v += std::abs(q[e] * in.adjoint) + std::abs(p[e] * in.hypersingular);
-    }
     const double dp = std::abs(by_fmm.field_p[i] - direct.field_p[i]);
     const double dv = std::abs(by_fmm.field_v[i] - direct.field_v[i]);
-    p_gathered.take(dp / gathered_p, i);
-    v_gathered.take(std::abs(to_velocity) * dv / gathered_v, i);
+    p_gathered.take(dp / gathered.p[i], i);
+    v_gathered.take(std::abs(to_velocity) * dv / gathered.dpdn[i], i);
     p_largest.take(dp, i);
     v_largest.take(dv, i);
     largest_p = std::max(largest_p, std::abs(direct.field_p[i]));

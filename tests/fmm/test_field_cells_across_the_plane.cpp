@@ -1,0 +1,237 @@
+// The field FMM in a half space whose field cube has cells reaching across the symmetry
+// plane. The cube's corner lies at the smallest coordinates of the nodes and points, not on
+// the plane: with the model below the plane z = 0, the layer of cells nearest the plane can
+// reach above it, so that a cell holding elements or points just below the plane has its
+// centre above it. Its mirrored centre, or its points' mirror images, then lie nearer the
+// sources than the real ones, and every expansion used over an image has to hold there.
+// Held to the direct sums at the accuracy the README states: within the run's accuracy of
+// what each point gathers, and within an eighth of it of the largest value of each column.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "mesh_fixtures/field_point_cube.h"
+#include "mesh_fixtures/field_point_grid.h"
+#include "gathered_magnitudes.h"
+#include "mesh_fixtures/icosphere.h"
+#include "solver/bem/field_points.h"
+#include "solver/bem/quadrature.h"
+#include "solver/fmm/field_evaluation.h"
+#include "solver/fmm/truncation_estimate.h"
+
+namespace orvanta {
+namespace {
+
+constexpr double sound_speed = 343.0;
+constexpr double density = 1.21;
+constexpr double tolerance = 1e-4;
+
+// Two field points that place the field cube: its corner at (0, 0, bottom - 2), its side 4
+// (1.05 times the extent along x), so that the cells of level 2 are 1 wide and their layer
+// nearest the plane spans z from `bottom` to `bottom` + 1.
+void place_field_cube(BoundaryModel& model, double bottom) {
+  model.field_xyz.push_back({0.0, 0.0, bottom - 2.0});
+  model.field_xyz.push_back({4.0 / 1.05, 3.2, -1.5});
+  model.nfield += 2;
+  test::set_field_point_cube(model);
+}
+
+// n x n field points (n - 1 squared field cells, so that velocities are checked) at height
+// z over [x0, x1] x [y0, y1].
+void add_point_grid(BoundaryModel& model, int n, double x0, double x1, double y0, double y1, double z) {
+  test::add_field_grid(model, n, [&](int a, int b) {
+    return Point3{x0 + (x1 - x0) * a / (n - 1), y0 + (y1 - y0) * b / (n - 1), z};
+  });
+}
+
+// A square plate of n x n squares, two triangles each, at height z over [x0, x1] x [y0, y1],
+// its normals up: the fluid lies below it.
+test::TriangleMesh plate(double x0, double x1, double y0, double y1, double z, int n) {
+  test::TriangleMesh mesh;
+  for (int b = 0; b <= n; ++b) {
+    for (int a = 0; a <= n; ++a) mesh.nodes.push_back({x0 + (x1 - x0) * a / n, y0 + (y1 - y0) * b / n, z});
+  }
+  for (int b = 0; b < n; ++b) {
+    for (int a = 0; a < n; ++a) {
+      const std::int64_t i = b * (n + 1) + a;
+      mesh.triangles.push_back({i, i + 1, i + n + 2});
+      mesh.triangles.push_back({i, i + n + 2, i + n + 1});
+    }
+  }
+  return mesh;
+}
+
+// The field FMM's differences from the direct sums, pressure or velocity, with the same
+// pressure and normal velocity on every element: over what the point gathers, and over the
+// largest direct value of its column.
+struct Misses {
+  double gathered = 0.0;
+  double largest = 0.0;
+  std::vector<std::int64_t> level_orders;
+};
+
+// A run above a soft (RHCoef -1) or rigid (1) plane z = 0 at k = 0.5, and its field FMM with
+// leaves of 20 at tolerance 1e-4.
+struct HalfSpaceRun {
+  RunParameters run;
+  FrequencyState state;
+  FmmParameters fmm;
+
+  HalfSpaceRun(double coefficient, std::int64_t order, std::int64_t max_level) {
+    run.cspeed = sound_speed;
+    run.rou = density;
+    run.problem_space = half_space;
+    run.SymPlane = 3;
+    run.RHCoef = coefficient;
+    state.k = Complex(0.5, 0.0);
+    state.omega = 0.5 * sound_speed;
+    state.freq = state.omega / 6.283185307179586;
+    fmm.max_leaf_elements = 20;
+    fmm.max_level = max_level;
+    fmm.tolerance = tolerance;
+    fmm.ncellmx = 100000;
+    fmm.nleafmx = 100000;
+    fmm.field_fmm_flag = 1;
+    fmm.field_expansion_order = order;
+  }
+
+  FieldFmmPlan plan(const BoundaryModel& model) const {
+    set_triangle_rule(3);
+    return plan_field_fmm(model, fmm, make_burton_miller_equation(run, state));
+  }
+
+  Misses compare_with_direct(const BoundaryModel& model) const {
+    const std::vector<Complex> p(model.nelem, Complex(1.0, 0.5));
+    const std::vector<Complex> q(model.nelem, Complex(0.3, -1.0));
+    set_triangle_rule(3);
+    FieldResults direct, by_fmm;
+    FieldFmmReport report;
+    evaluate_field_points_direct(model, run, {}, state, {p, q}, {}, direct);
+    fmm_evaluate_field_points(model, run, fmm, {}, state, {p, q}, {}, by_fmm, &report);
+    const test::GatheredMagnitudes gathered =
+        test::gathered_magnitudes(model, make_burton_miller_equation(run, state), p, q);
+    const double to_velocity = state.omega * density;
+    Misses m{0.0, 0.0, report.level_orders};
+    double dp = 0.0, dv = 0.0, largest_p = 0.0, largest_v = 0.0;
+    for (std::int64_t i = 0; i < model.nfield; ++i) {
+      const double error_p = std::abs(by_fmm.field_p[i] - direct.field_p[i]);
+      const double error_v = std::abs(by_fmm.field_v[i] - direct.field_v[i]);
+      m.gathered = std::max(m.gathered, error_p / gathered.p[i]);
+      if (gathered.dpdn[i] > 0.0) m.gathered = std::max(m.gathered, to_velocity * error_v / gathered.dpdn[i]);
+      dp = std::max(dp, error_p);
+      dv = std::max(dv, error_v);
+      largest_p = std::max(largest_p, std::abs(direct.field_p[i]));
+      largest_v = std::max(largest_v, std::abs(direct.field_v[i]));
+    }
+    m.largest = std::max(dp / largest_p, dv / largest_v);
+    return m;
+  }
+};
+
+void expect_the_stated_accuracy(const Misses& m) {
+  const double accuracy = expansion_accuracy(tolerance);
+  EXPECT_LT(m.gathered, accuracy) << "level orders " << ::testing::PrintToString(m.level_orders);
+  EXPECT_LT(m.largest, accuracy / 8) << "level orders " << ::testing::PrintToString(m.level_orders);
+}
+
+// The cell of `level` that holds field point i, or element e.
+std::int64_t cell_of_point(const FieldTree& tree, std::int64_t level, std::int64_t i) {
+  for (std::int64_t c = tree.level_start[level]; c < tree.level_start[level + 1]; ++c) {
+    if (std::ranges::count(tree.points_of(c), i) > 0) return c;
+  }
+  return -1;
+}
+
+std::int64_t cell_of_element(const FieldTree& tree, std::int64_t level, std::int64_t e) {
+  for (std::int64_t c = tree.level_start[level]; c < tree.level_start[level + 1]; ++c) {
+    if (std::ranges::count(tree.elements_of(c), e) > 0) return c;
+  }
+  return -1;
+}
+
+class ChildrenOfACellAcrossThePlane : public ::testing::TestWithParam<double> {};
+
+// One element 1.3 below the plane, and 64 points 0.17 below it in a cell of level 2 that
+// reaches from 0.2 below the plane to 0.8 above it: its centre lies 0.3 above the plane, its
+// mirrored centre 0.3 below. The element's multipole is translated into that cell and into
+// its image; about the mirrored centre the element lies 1.26 away, about the real one 1.77.
+// The cell's children, which hold the points, take on both local expansions at the order of
+// their level, which has to carry the image's from the nearer distance: at the order the
+// real distance asks (12 in place of 20) the velocities would miss an eighth of the accuracy
+// against the largest value 5 (soft plane) and 28 (rigid plane) times over.
+TEST_P(ChildrenOfACellAcrossThePlane, CarryItsImageExpansionAtTheOrderItsMirroredCentreAsks) {
+  test::TriangleMesh mesh;
+  // Its normal down, the fluid above it.
+  mesh.nodes = {{1.8, 0.75, -1.3}, {2.15, 0.75, -1.3}, {2.15, 1.1, -1.3}};
+  mesh.triangles = {{0, 2, 1}};
+  BoundaryModel model = test::make_boundary_model(mesh);
+  add_point_grid(model, 8, 1.25, 1.75, 1.35, 1.45, -0.17);
+  place_field_cube(model, -0.2);
+  const HalfSpaceRun r(GetParam(), 24, 3);
+  const FieldFmmPlan planned = r.plan(model);
+  const std::int64_t target = cell_of_point(planned.tree, 2, 0);
+  ASSERT_GE(target, 0);
+  ASSERT_NEAR(planned.tree.centre(target)[2], 0.3, 1e-12);
+  ASSERT_TRUE(planned.tree.has_children(target));
+  ASSERT_EQ(planned.plan.translations.of(target).size(), 1u) << "the element reaches the points elsewhere";
+  ASSERT_EQ(planned.plan.translations.of(target)[0], cell_of_element(planned.tree, 2, 0));
+  expect_the_stated_accuracy(r.compare_with_direct(model));
+}
+
+INSTANTIATE_TEST_SUITE_P(Planes, ChildrenOfACellAcrossThePlane, ::testing::Values(-1.0, 1.0),
+                         [](const auto& info) { return info.param < 0.0 ? "soft" : "rigid"; });
+
+// A plate 2 cm below the plane (0.9 wide, 512 elements) fills the part below the plane of a
+// cell of level 2 that reaches from 0.05 below it to 0.95 above it: the cell's centre lies
+// 0.45 above the plane, 0.79 from the plate's farthest vertex. The points, on a grid in the
+// cell beneath the next one, face the plate from `depth` below the plane.
+BoundaryModel plate_under_the_plane(double depth) {
+  BoundaryModel model = test::make_boundary_model(plate(1.05, 1.95, 1.05, 1.95, -0.02, 16));
+  add_point_grid(model, 8, 1.05, 1.95, 1.05, 1.95, -depth);
+  place_field_cube(model, -0.05);
+  return model;
+}
+
+class PlateUnderThePlane : public ::testing::TestWithParam<double> {};
+
+// Points 1.55 below the plane lie 2.0 or more from the plate's cell centre, beyond 1.35,
+// the least distance at which its multipole holds at order 16; their mirror images, 1.55
+// above the plane, lie 1.1 to 1.27 from it, within. A point takes the multipole only where
+// its image lies beyond that distance too: here every one sums the plate directly. Taking
+// the multipole at the images would leave the points some 20 times the accuracy of what
+// they gather off.
+TEST_P(PlateUnderThePlane, PointsWhoseImagesTheMultipoleDoesNotReachSumThePlateDirectly) {
+  const BoundaryModel model = plate_under_the_plane(1.55);
+  const HalfSpaceRun r(GetParam(), 16, 2);
+  const FieldFmmPlan planned = r.plan(model);
+  const std::int64_t source = cell_of_element(planned.tree, 2, 0);
+  ASSERT_GE(source, 0);
+  ASSERT_NEAR(planned.tree.centre(source)[2], 0.45, 1e-12);
+  expect_the_stated_accuracy(r.compare_with_direct(model));
+}
+
+INSTANTIATE_TEST_SUITE_P(Planes, PlateUnderThePlane, ::testing::Values(-1.0, 1.0),
+                         [](const auto& info) { return info.param < 0.0 ? "soft" : "rigid"; });
+
+// Points 1.8 below the plane: their images lie 1.35 to 1.49 from the plate's cell centre,
+// most of them beyond 1.35, the least distance at which its multipole holds at order 16,
+// and the points farther still. That distance is searched from the nearest of the points
+// and their images: searched from the points alone, it would stop at the nearest point,
+// 2.25 away, where the multipole already holds, beyond every image, and every point would
+// sum the 512 elements directly. Here most points take the multipole.
+TEST(PlateUnderTheRigidPlane, PointsWhoseImagesTheMultipoleReachesTakeIt) {
+  const BoundaryModel model = plate_under_the_plane(1.8);
+  const FieldFmmPlan planned = HalfSpaceRun(1.0, 16, 2).plan(model);
+  const std::int64_t target = cell_of_point(planned.tree, 2, 0);
+  ASSERT_GE(target, 0);
+  const auto points = static_cast<std::int64_t>(planned.tree.points_of(target).size());
+  ASSERT_EQ(points, 64);
+  EXPECT_GE(planned.plan.report.point_evaluations, 48);
+  EXPECT_LE(planned.plan.report.direct_entries, model.nelem * points / 4);
+}
+
+}  // namespace
+}  // namespace orvanta
