@@ -63,6 +63,12 @@ std::vector<CellExtent> measure_cell_extents(const Octree& tree, std::span<const
   return extents;
 }
 
+bool elements_off_centre(const CellExtent& extent, const Point3& centre) {
+  Point3 middle{};
+  for (int a = 0; a < 3; ++a) middle[a] = 0.5 * (extent.vertices.lower[a] + extent.vertices.upper[a]);
+  return distance_squared(middle, centre) > 0.25 * distance_squared(extent.vertices.lower, extent.vertices.upper);
+}
+
 double distance_to_box(const Point3& x, const Box3& box) {
   double sum = 0.0;
   for (int a = 0; a < 3; ++a) {

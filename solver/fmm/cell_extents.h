@@ -43,6 +43,12 @@ std::vector<CellExtent> measure_cell_extents(const Octree& tree, std::span<const
 // the source cube starts h from it.
 inline constexpr double largest_translation_ratio = 0.8660254037844386;
 
+// Whether a cell's elements sit off its centre: the centre lies farther from the middle of
+// their vertices' box than that box's half diagonal, so that all of them lie to one side of
+// it (a small body in the corner of a large cell). Elements that fit their cell surround
+// its centre.
+bool elements_off_centre(const CellExtent& extent, const Point3& centre);
+
 // Distance from a point to a box (0 inside it).
 double distance_to_box(const Point3& x, const Box3& box);
 bool boxes_overlap(const Box3& a, const Box3& b);

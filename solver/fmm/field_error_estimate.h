@@ -11,9 +11,11 @@
 //    them and their images, counts;
 //  - times the estimated truncation error of the expansion at the order its level has
 //    (truncation_estimate.h): a translation misses its multipole's tail at the points and
-//    its local expansion's tail from the sources' vertices; each re-expansion into a child
-//    of lower order misses what it does not carry; a multipole evaluated at points misses
-//    its tail there. The derivative misses more (derivative_error_factor).
+//    its local expansion's tail from the sources' vertices (into a local expansion of lower
+//    order than a multipole whose elements sit off its centre, from the whole sphere about
+//    that centre too); each re-expansion into a child of lower order misses what it does
+//    not carry; a multipole evaluated at points misses its tail there. The derivative
+//    misses more (derivative_error_factor).
 // The near sums are exact and count nothing. The estimate sums worst cases: on smooth
 // fields it lies far above the errors measured.
 #include <cstdint>

@@ -49,5 +49,22 @@ TEST(CellExtents, MeasureVerticesAndNearZones) {
   EXPECT_EQ(e.targets.upper, (Point3{0.1, 0.2, 0.1}));
 }
 
+// Elements surround a centre when it lies within the half diagonal of their vertices'
+// box from its middle: a patch in one corner sits off it, and so does a small flat patch
+// 0.4 from it, while a wide one as far away does not.
+TEST(CellExtents, ElementsOffTheirCentre) {
+  const Point3 centre{0.0, 0.0, 0.0};
+  const auto extent = [](const Point3& lower, const Point3& upper) {
+    CellExtent e;
+    e.vertices = {lower, upper};
+    return e;
+  };
+  EXPECT_FALSE(elements_off_centre(extent({-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}), centre));
+  EXPECT_FALSE(elements_off_centre(extent({-0.2, -0.5, -0.5}, {0.9, 0.5, 0.5}), centre));
+  EXPECT_TRUE(elements_off_centre(extent({0.3, 0.3, 0.3}, {0.5, 0.5, 0.5}), centre));
+  EXPECT_FALSE(elements_off_centre(extent({-0.5, -0.5, 0.4}, {0.5, 0.5, 0.45}), centre));
+  EXPECT_TRUE(elements_off_centre(extent({-0.1, -0.1, 0.4}, {0.1, 0.1, 0.45}), centre));
+}
+
 }  // namespace
 }  // namespace orvanta

@@ -24,6 +24,7 @@
 #include "solver/bem/quadrature.h"
 #include "solver/fmm/field_error_estimate.h"
 #include "solver/fmm/field_evaluation.h"
+#include "solver/fmm/translation_rule.h"
 #include "solver/fmm/truncation_estimate.h"
 #include "support/relative_difference.h"
 
@@ -87,9 +88,9 @@ void add_cap_points(BoundaryModel& model, const Point3& centre, double radius, d
 
 // A rigid sphere of radius 1 under a plane wave at ka = 0.001: its scattered field is of
 // the order (ka)^2 of the incident one, the remainder of a double layer of almost the same
-// pressure all over a closed surface. In the half space it lies 1 cm below a rigid plane
-// z = 0, its image 2 cm away.
-WeakFieldCase rigid_sphere(bool half, int n = 24) {
+// pressure all over a closed surface. In the half space it lies 1 cm below the plane z = 0,
+// rigid or of reflection `coefficient`, its image 2 cm away.
+WeakFieldCase rigid_sphere(bool half, int n = 24, double coefficient = 1.0) {
   WeakFieldCase c;
   const Point3 centre{0.0, 0.0, -1.01};
   c.model = test::make_boundary_model(test::make_icosphere(1.0, 3, centre));
@@ -99,7 +100,7 @@ WeakFieldCase rigid_sphere(bool half, int n = 24) {
     add_cap_points(c.model, centre, 3.0, std::numbers::pi, n);
   }
   test::set_field_point_cube(c.model);
-  c.run = half ? air(half_space, 3, 1.0) : air(full_space, 0, 0.0);
+  c.run = half ? air(half_space, 3, coefficient) : air(full_space, 0, 0.0);
   c.state = at_wave_number(0.001);
   c.sources.nplane = 1;
   c.sources.plane_amplitude = {Complex(1.0, 0.0)};
@@ -191,6 +192,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, WeakFields,
                                                           [] { return rigid_sphere(true); }},
                                            WeakFieldMaker{"plate_over_a_soft_plane", &plate_over_soft_plane}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The same sphere below a pressure-release plane (RHCoef -1), the points 7 m away: its
+// elements sit in the far corners of the coarse cells that translate them, into cells of
+// points of lower order. The estimate must see what those local expansions miss, or the
+// scattered velocity misses 2e-3 of its largest value with no point handed on.
+TEST(ElementsOffTheirCellCentre, PointsTheLowerOrdersMissGoToTheDirectEvaluation) {
+  const WeakFieldCase c = rigid_sphere(true, 24, -1.0);
+  const auto [direct, by_fmm, report] = evaluate_both(c);
+  ASSERT_EQ(by_fmm.field_p.size(), direct.field_p.size());
+  EXPECT_GT(report.translations, 0);
+  EXPECT_GT(report.weak_points, 0);
+  const double allowed = worst_case_allowance * expansion_accuracy(reproducer_settings().tolerance);
+  EXPECT_LT(max_relative_difference(by_fmm.field_p, direct.field_p), allowed);
+  EXPECT_LT(max_relative_difference(by_fmm.field_v, direct.field_v), allowed);
+  EXPECT_LT(max_relative_difference(by_fmm.field_p_scat, direct.field_p_scat), allowed);
+  EXPECT_LT(max_relative_difference(by_fmm.field_v_scat, direct.field_v_scat), allowed);
+}
 
 // Where nearly every point is too weak the run hands them all to the direct evaluation
 // and says so, leaving the results to it; forced, the FMM gives the direct values itself.
