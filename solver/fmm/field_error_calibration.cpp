@@ -17,14 +17,18 @@ namespace {
 // apart not always.
 constexpr std::size_t largest_estimates_sampled = 8;
 constexpr std::size_t spread_sampled = 32;
-// The first sample takes at most this share of the FMM's own work, with a quarter of it
-// from the largest estimates; the full sample follows only where the first finds an error
-// above the accuracy over `alert`. On the benchmarks (uniform spheres and a head-like mesh,
-// their points near and far) nine points in ten of a sample err by less than 1/150 of the
-// accuracy; where a weak field leaves errors of a few times the accuracy, one in ten
-// errs by 1/30 of it or more.
+// The first sample takes at most this share of the FMM's own work, a quarter of it from
+// the largest estimates. The full sample follows where the first finds an error beyond the
+// harmless share below, or both an error above the accuracy over `alert` and an estimate
+// that, as tight as at the tightest sampled point and times the safety, would reach
+// `at_risk` times the accuracy somewhere. On the benchmarks (uniform spheres and a
+// head-like mesh, points near and far) the first sample found errors up to 1/10 of the
+// accuracy and estimates reaching up to its 1.02 times; on the weak fields measured where
+// the FMM's errors reached the accuracy, errors of 1/18 of it or more and estimates
+// reaching 3.8 times or more.
 constexpr double first_sample_share = 0.02;
 constexpr double alert = 32.0;
+constexpr double at_risk = 2.0;
 // Each further round: the unflagged points nearest their limit, and spread points between
 // those taken before.
 constexpr std::size_t nearest_sampled = 16;
@@ -72,7 +76,8 @@ class Calibration {
     sum_directly(batch);
     measure();
     std::vector<double> nearness = flag();
-    if (out_.scale_p == 0.0 && out_.scale_dpdn == 0.0 && !errs_by(accuracy_ / alert)) return finish();
+    const bool alerted = errs_by(accuracy_ / alert) && tightest_estimate_reaches(at_risk);
+    if (out_.scale_p == 0.0 && out_.scale_dpdn == 0.0 && !alerted) return finish();
     if (nearly_all_beyond()) return finish();
     batch = largest_estimates(largest_estimates_sampled);
     add_spread(batch, spread_sampled, spread_offsets[1]);
@@ -155,6 +160,22 @@ class Calibration {
           return true;
         }
       }
+    }
+    return false;
+  }
+
+  // Whether the estimate, scaled by the largest ratio of a sampled error to its point's
+  // estimate, times the safety, exceeds `share` of the accuracy at some point.
+  bool tightest_estimate_reaches(double share) const {
+    for (const Judged& j : columns_) {
+      if (!j.judged) continue;
+      double tightest = 0.0, largest_bound = 0.0;
+      for (const std::int64_t i : out_.sampled) {
+        const double b = bound(j, i);
+        if (b > 0.0) tightest = std::max(tightest, std::abs(sampled_error(i, j.column.derivative)) / b);
+      }
+      for (const std::int64_t i : candidates_) largest_bound = std::max(largest_bound, bound(j, i));
+      if (safety * tightest * largest_bound > share * accuracy_ * j.largest * j.column.scale) return true;
     }
     return false;
   }
