@@ -22,11 +22,13 @@ constexpr std::size_t spread_sampled = 32;
 // harmless share below, or both an error above the accuracy over `alert` and an estimate
 // that, as tight as at the tightest sampled point and times the safety, would reach
 // `at_risk` times the accuracy somewhere. On the benchmarks (uniform spheres and a
-// head-like mesh, points near and far) the first sample found errors up to 1/10 of the
-// accuracy and estimates reaching up to its 1.02 times; on the weak fields measured where
-// the FMM's errors reached the accuracy, errors of 1/18 of it or more and estimates
-// reaching 3.8 times or more.
-constexpr double first_sample_share = 0.02;
+// head-like mesh, points near and far) the first sample found errors up to 1/7 of the
+// accuracy and estimates reaching up to 1.98 times it; on the weak fields measured where
+// the FMM's errors reached the accuracy (a rigid sphere alone at ka 0.01 to 0.3 and below a
+// plane of RHCoef -0.5 at ka 0.001 to 0.3), errors of 0.29 times it or more and estimates
+// reaching 2.9 times or more. A false alert costs the full sample's time, a few percent of
+// the FMM's on the largest benchmarks.
+constexpr double first_sample_share = 0.01;
 constexpr double alert = 32.0;
 constexpr double at_risk = 2.0;
 // Each further round: the unflagged points nearest their limit, and spread points between
@@ -52,10 +54,15 @@ class Calibration {
       : fmm_(fmm), accuracy_(accuracy), omega_rou_(omega_rou), direct_(direct), n_(fmm.field.nfield) {
     for (const EstimatedColumn& c : estimated_columns(bounds, fmm.field, omega_rou, scattered)) {
       Judged j{c};
-      for (std::size_t i = 0; i < c.values.size(); ++i) {
-        j.largest = std::max(j.largest, std::abs(c.values[i]));
-        j.reached = std::max(j.reached, c.reach[i] / c.scale);
+      double largest = 0.0, reached = 0.0;
+      const auto n = static_cast<std::int64_t>(c.values.size());
+#pragma omp parallel for schedule(static) reduction(max : largest, reached)
+      for (std::int64_t i = 0; i < n; ++i) {
+        largest = std::max(largest, std::abs(c.values[i]));
+        reached = std::max(reached, c.reach[i] / c.scale);
       }
+      j.largest = largest;
+      j.reached = reached;
       j.judged = j.largest > rounding_share * j.reached;
       columns_.push_back(j);
     }
@@ -117,7 +124,10 @@ class Calibration {
   // point of each column's largest value, where the FMM's error may be what makes it.
   std::vector<std::int64_t> largest_estimates(std::size_t wanted) const {
     std::vector<double> score(static_cast<std::size_t>(n_), 0.0);
-    for (const std::int64_t i : candidates_) {
+    const auto count_candidates = static_cast<std::int64_t>(candidates_.size());
+#pragma omp parallel for schedule(static)
+    for (std::int64_t k = 0; k < count_candidates; ++k) {
+      const std::int64_t i = candidates_[static_cast<std::size_t>(k)];
       for (const Judged& j : columns_) {
         if (!j.judged) continue;
         score[static_cast<std::size_t>(i)] =
@@ -133,14 +143,35 @@ class Calibration {
                       });
     ranked.resize(count);
     for (const Judged& j : columns_) {
-      if (!j.judged) continue;
-      const auto largest = std::ranges::max_element(candidates_, [&](std::int64_t a, std::int64_t b) {
-        return std::abs(j.column.values[static_cast<std::size_t>(a)]) <
-               std::abs(j.column.values[static_cast<std::size_t>(b)]);
-      });
-      ranked.push_back(*largest);
+      if (j.judged) ranked.push_back(largest_candidate(j));
     }
     return ranked;
+  }
+
+  // The candidate of the column's largest value, the first in tree order among equals.
+  std::int64_t largest_candidate(const Judged& j) const {
+    const auto count = static_cast<std::int64_t>(candidates_.size());
+    double best = -1.0;
+    std::int64_t best_at = 0;
+#pragma omp parallel
+    {
+      double mine = -1.0;
+      std::int64_t mine_at = 0;
+#pragma omp for schedule(static) nowait
+      for (std::int64_t k = 0; k < count; ++k) {
+        const double v = std::abs(j.column.values[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(k)])]);
+        if (v > mine) {
+          mine = v;
+          mine_at = k;
+        }
+      }
+#pragma omp critical
+      if (mine > best || (mine == best && mine_at < best_at)) {
+        best = mine;
+        best_at = mine_at;
+      }
+    }
+    return candidates_[static_cast<std::size_t>(best_at)];
   }
 
   // `count` points at (j + offset) / count of the way along the tree.
@@ -174,7 +205,11 @@ class Calibration {
         const double b = bound(j, i);
         if (b > 0.0) tightest = std::max(tightest, std::abs(sampled_error(i, j.column.derivative)) / b);
       }
-      for (const std::int64_t i : candidates_) largest_bound = std::max(largest_bound, bound(j, i));
+      const auto count = static_cast<std::int64_t>(candidates_.size());
+#pragma omp parallel for schedule(static) reduction(max : largest_bound)
+      for (std::int64_t k = 0; k < count; ++k) {
+        largest_bound = std::max(largest_bound, bound(j, candidates_[static_cast<std::size_t>(k)]));
+      }
       if (safety * tightest * largest_bound > share * accuracy_ * j.largest * j.column.scale) return true;
     }
     return false;
@@ -217,7 +252,9 @@ class Calibration {
       const EstimatedColumn& c = j.column;
       const double times = std::max(1.0, safety * scale_of(j));
       double largest = 0.0;
-      for (std::size_t i = 0; i < c.values.size(); ++i) {
+      const auto n = static_cast<std::int64_t>(c.values.size());
+#pragma omp parallel for schedule(static) reduction(max : largest)
+      for (std::int64_t i = 0; i < n; ++i) {
         largest = std::max(largest, std::abs(c.values[i]) - times * c.bounds[i] / c.scale);
       }
       const Complex to_values = c.derivative ? 1.0 / i_omega_rou() : Complex(1.0);
@@ -248,6 +285,7 @@ class Calibration {
   std::vector<double> flag() {
     out_.beyond.clear();
     std::vector<double> nearness(static_cast<std::size_t>(n_), 0.0);
+#pragma omp parallel for schedule(static)
     for (std::int64_t i = 0; i < n_; ++i) {
       double& near = nearness[static_cast<std::size_t>(i)];
       for (const Judged& j : columns_) {
@@ -256,7 +294,9 @@ class Calibration {
         if (estimate == 0.0) continue;
         near = std::max(near, estimate / (accuracy_ * j.largest));
       }
-      if (near > 1.0) out_.beyond.push_back(i);
+    }
+    for (std::int64_t i = 0; i < n_; ++i) {
+      if (nearness[static_cast<std::size_t>(i)] > 1.0) out_.beyond.push_back(i);
     }
     return nearness;
   }
