@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -108,6 +109,14 @@ struct Monopole {
     return dg_dr * (d[0] * n[0] + d[1] * n[1] + d[2] * n[2]) / r;
   }
 };
+
+// FNV-1a over the bytes of the values: runs whose results agree byte for byte print the
+// same figure.
+std::uint64_t bytes_hash(const std::vector<Complex>& values, std::uint64_t hash = 14695981039346656037ull) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());
+  for (std::size_t i = 0; i < values.size() * sizeof(Complex); ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  return hash;
+}
 
 }  // namespace
 
@@ -206,5 +215,8 @@ int main(int argc, char** argv) {
   std::printf("difference_p = %.3e\ndifference_v = %.3e\n", max_relative_difference(by_fmm.field_p, direct.field_p),
               model.ncell > 0 ? max_relative_difference(by_fmm.field_v, direct.field_v) : 0.0);
   std::printf("monopole_error = %.3e\n", field_error / field_size);
+  std::printf("weak_points = %lld\n", static_cast<long long>(report.weak_points));
+  std::printf("sampled_points = %lld\nweak_field_s = %.6f\n", static_cast<long long>(report.sampled_points), report.weak_field);
+  std::printf("fmm_results_hash = %016llx\n", static_cast<unsigned long long>(bytes_hash(by_fmm.field_v, bytes_hash(by_fmm.field_p))));
   return 0;
 }

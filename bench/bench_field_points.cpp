@@ -150,6 +150,9 @@ int main(int argc, char** argv) {
     std::printf("upward pass            %9.3f s\n", stages.upward);
     std::printf("downward pass          %9.3f s\n", stages.downward);
     std::printf("completion             %9.3f s\n", stages.completion);
+    std::printf("weak-field check       %9.3f s  (%lld points sampled, %lld handed to the direct sums)\n",
+                stages.weak_field, static_cast<long long>(stages.sampled_points),
+                static_cast<long long>(stages.weak_points));
     std::printf("FMM evaluation         %9.3f s\n", seconds_since(start));
     std::printf("FMM CPU time           %9.3f s\n", process_cpu_seconds() - cpu_start);
     std::vector<Complex> direct_p, direct_v;

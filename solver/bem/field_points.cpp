@@ -116,7 +116,9 @@ void integrate_field_points_at(const BoundaryModel& model, const BurtonMillerEqu
                                std::span<const std::int64_t> points, std::span<Complex> p, std::span<Complex> dpdn) {
   const std::vector<SourceTriangle> elements = source_triangles(model);
   const auto count = static_cast<std::int64_t>(points.size());
-#pragma omp parallel for schedule(dynamic, 4)
+  // One point per chunk: these sets can be a few dozen points, each a sum over every
+  // element, and chunks of several would leave threads idle.
+#pragma omp parallel for schedule(dynamic, 1)
   for (std::int64_t j = 0; j < count; ++j) {
     const std::int64_t i = points[j];
     const PointIntegrals sums = integrate_at_point(model, eq, boundary, elements, {model.field_xyz[i], normals[i]}, {});

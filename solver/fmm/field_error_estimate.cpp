@@ -368,48 +368,40 @@ FieldErrorBounds estimate_field_fmm_errors(const BoundaryModel& model, const Bou
 
 namespace {
 
-// A column whose largest value lies below this share of what reaches its points is zero to
-// the rounding of either evaluation (the direct sums round to some 1e-14 of what a point
-// gathers over thousands of elements), as the normal velocity on a plane through a
-// pulsating sphere: the accuracy against its largest value means nothing there.
-constexpr double rounding_share = 1e-12;
-
-// One column of the results with the bounds of its points, in the units of its values.
-struct Column {
-  std::span<const Complex> values;
-  std::span<const double> bounds;
-  std::span<const double> reach;
-  double scale = 1.0;  // the bounds over this are in the units of the values
-
-  // The bound each point may reach: `share` of the largest value less its point's bound
-  // (so that an error cannot make it); infinite where the column is zero to rounding.
-  double allowed(double share) const {
-    double largest = 0.0, reached = 0.0;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      largest = std::max(largest, std::abs(values[i]) - bounds[i] / scale);
-      reached = std::max(reached, reach[i] / scale);
-    }
-    if (!(largest > rounding_share * reached)) return std::numeric_limits<double>::infinity();
-    return share * largest * scale;
+// The bound each point of `column` may reach: `share` of its largest value less its point's
+// bound (so that an error cannot make it); infinite where the column is zero to rounding.
+double allowed(const EstimatedColumn& column, double share) {
+  double largest = 0.0, reached = 0.0;
+  for (std::size_t i = 0; i < column.values.size(); ++i) {
+    largest = std::max(largest, std::abs(column.values[i]) - column.bounds[i] / column.scale);
+    reached = std::max(reached, column.reach[i] / column.scale);
   }
-};
+  if (!(largest > rounding_share * reached)) return std::numeric_limits<double>::infinity();
+  return share * largest * column.scale;
+}
 
 }  // namespace
 
+std::vector<EstimatedColumn> estimated_columns(const FieldErrorBounds& bounds, const FieldResults& field,
+                                               double omega_rou, bool scattered) {
+  std::vector<EstimatedColumn> columns{{field.field_p, bounds.p, bounds.reach_p, 1.0, false},
+                                       {field.field_v, bounds.dpdn, bounds.reach_dpdn, omega_rou, true}};
+  if (scattered) {
+    columns.push_back({field.field_p_scat, bounds.p, bounds.reach_p, 1.0, false});
+    columns.push_back({field.field_v_scat, bounds.dpdn, bounds.reach_dpdn, omega_rou, true});
+  }
+  return columns;
+}
+
 std::vector<std::int64_t> points_beyond_share(const FieldErrorBounds& bounds, const FieldResults& field, double share,
                                               double omega_rou, bool scattered) {
-  std::vector<Column> columns{{field.field_p, bounds.p, bounds.reach_p, 1.0},
-                              {field.field_v, bounds.dpdn, bounds.reach_dpdn, omega_rou}};
-  if (scattered) {
-    columns.push_back({field.field_p_scat, bounds.p, bounds.reach_p, 1.0});
-    columns.push_back({field.field_v_scat, bounds.dpdn, bounds.reach_dpdn, omega_rou});
-  }
-  std::vector<double> allowed;
-  for (const Column& c : columns) allowed.push_back(c.allowed(share));
+  const std::vector<EstimatedColumn> columns = estimated_columns(bounds, field, omega_rou, scattered);
+  std::vector<double> limits;
+  for (const EstimatedColumn& c : columns) limits.push_back(allowed(c, share));
   std::vector<std::int64_t> points;
   for (std::int64_t i = 0; i < field.nfield; ++i) {
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      if (!(columns[c].bounds[static_cast<std::size_t>(i)] <= allowed[c])) {
+      if (!(columns[c].bounds[static_cast<std::size_t>(i)] <= limits[c])) {
         points.push_back(i);
         break;
       }

@@ -49,6 +49,27 @@ FieldErrorBounds estimate_field_fmm_errors(const BoundaryModel& model, const Bou
                                            const InteractionPlan& plan, const ExpansionLayout& layout,
                                            const BurtonMillerEquation& eq, std::span<const Point3> normals);
 
+// A column whose largest value lies below this share of what reaches its points is zero to
+// the rounding of either evaluation (the direct sums round to some 1e-14 of what a point
+// gathers over thousands of elements), as the normal velocity on a plane through a
+// pulsating sphere: the accuracy against its largest value means nothing there.
+inline constexpr double rounding_share = 1e-12;
+
+// One column of the results with the estimate at its points.
+struct EstimatedColumn {
+  std::span<const Complex> values;
+  std::span<const double> bounds;  // those of the pressure, or of dp/dn for a velocity
+  std::span<const double> reach;
+  double scale = 1.0;              // the bounds over this are in the units of the values
+  bool derivative = false;         // a velocity: its bounds are those of dp/dn
+};
+
+// The columns the accuracy holds for: the total pressure and normal velocity and, where the
+// run has an incident field (`scattered`), their scattered parts; the velocity's estimate
+// is that of dp/dn over omega rou.
+std::vector<EstimatedColumn> estimated_columns(const FieldErrorBounds& bounds, const FieldResults& field,
+                                               double omega_rou, bool scattered);
+
 // The points whose estimate exceeds `share` of the largest value of a column: the total
 // pressure and normal velocity and, where the run has an incident field, their scattered
 // parts (`scattered`). The largest values are taken from the FMM's own, each less its

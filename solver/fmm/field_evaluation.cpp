@@ -1,6 +1,8 @@
 #include "solver/fmm/field_evaluation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "solver/fmm/expansion_layout.h"
 #include "solver/fmm/expansion_work.h"
 #include "solver/fmm/field_downward_pass.h"
+#include "solver/fmm/field_error_calibration.h"
 #include "solver/fmm/field_error_estimate.h"
 #include "solver/fmm/field_interactions.h"
 #include "solver/fmm/field_tree.h"
@@ -99,15 +102,12 @@ bool fmm_hands_on(const FieldFmmWork& work) { return work.fmm() >= fmm_share_han
 
 // A point goes to the direct evaluation where the estimate of what the expansions miss there
 // (field_error_estimate.h) exceeds this many times the run's accuracy against the largest
-// value of a column. The estimate adds worst cases: on the benchmarks' spheres (uniform,
-// with shells of points close by and grids far away) and head-like mesh it stayed below 75
-// times the accuracy while the errors measured stayed below a third of it; where the field
-// is much weaker than what the points gather it lies orders of magnitude above.
+// value of a column, whatever the sample of field_error_calibration.h finds. The estimate
+// adds worst cases: on the benchmarks' spheres (uniform, with shells of points close by and
+// grids far away) and head-like mesh it stayed below 75 times the accuracy while the errors
+// measured stayed below a third of it; where the field is much weaker than what the points
+// gather it lies orders of magnitude above.
 constexpr double estimate_share_of_accuracy = 200.0;
-// Where this share of the points or more is that weak, the direct evaluation takes them all:
-// the rest would save at most a tenth of its time, and they are the points of a field the
-// estimate finds too weak almost everywhere that fell just short of the threshold.
-constexpr double weak_share_handed_on = 0.9;
 
 constexpr std::string_view weak_field_warning =
     " Warning: the field is much weaker than what the points gather for the field FMM to reach the accuracy;"
@@ -206,11 +206,25 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
   std::vector<Complex> sums_p = result.field_p;
   std::vector<Complex> sums_dpdn = dpdn;
   complete_field_points(model, run, sources, state, eq, normals, user_field, dpdn, result);
+  stages.completion = watch.lap();
   const FieldErrorBounds bounds =
       estimate_field_fmm_errors(model, boundary, tree, planned.extents, plan, layout, eq, normals);
-  std::vector<std::int64_t> weak =
-      points_beyond_share(bounds, result, estimate_share_of_accuracy * expansion_accuracy(fmm.tolerance),
-                          state.omega * run.rou, has_incident_field(sources, sources.user_incident_flag != 0));
+  const double accuracy = expansion_accuracy(fmm.tolerance);
+  const double omega_rou = state.omega * run.rou;
+  const bool scattered = has_incident_field(sources, sources.user_incident_flag != 0);
+  // The points whose direct sums take as long as the FMM.
+  const double points_affordable =
+      work.direct > 0.0 ? static_cast<double>(model.nfield) * work.fmm() / work.direct : 0.0;
+  const FieldErrorCalibration calibration =
+      calibrate_field_errors(bounds, {sums_p, sums_dpdn, result}, tree.point_perm, accuracy, omega_rou, scattered,
+                             points_affordable, [&](std::span<const std::int64_t> points, std::span<Complex> p,
+                                                    std::span<Complex> q) {
+                               integrate_field_points_at(model, eq, boundary, normals, points, p, q);
+                             });
+  std::vector<std::int64_t> weak;
+  std::ranges::set_union(
+      points_beyond_share(bounds, result, estimate_share_of_accuracy * accuracy, omega_rou, scattered),
+      calibration.beyond, std::back_inserter(weak));
   if (static_cast<double>(weak.size()) >= weak_share_handed_on * static_cast<double>(model.nfield)) {
     textio::message(weak_field_warning);
     if (only_if_faster) return false;
@@ -218,14 +232,25 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
     std::iota(weak.begin(), weak.end(), std::int64_t{0});
   }
   if (!weak.empty()) {
-    integrate_field_points_at(model, eq, boundary, normals, weak, sums_p, sums_dpdn);
+    // The sampled points among them have their direct sums already.
+    std::vector<std::int64_t> unsampled;
+    for (const std::int64_t i : weak) {
+      if (std::ranges::binary_search(calibration.sampled, i)) {
+        sums_p[i] = calibration.direct_p[i];
+        sums_dpdn[i] = calibration.direct_dpdn[i];
+      } else {
+        unsampled.push_back(i);
+      }
+    }
+    integrate_field_points_at(model, eq, boundary, normals, unsampled, sums_p, sums_dpdn);
     result.reset(model.nfield, model.npanels);
     result.field_p = sums_p;
     complete_field_points(model, run, sources, state, eq, normals, user_field, sums_dpdn, result);
   }
   stages.weak_points = static_cast<std::int64_t>(weak.size());
+  stages.sampled_points = static_cast<std::int64_t>(calibration.sampled.size());
   field = std::move(result);
-  stages.completion = watch.lap();
+  stages.weak_field = watch.lap();
   if (report != nullptr) {
     stages.cells = tree.cell_count();
     stages.levels = tree.nlevels;

@@ -11,8 +11,8 @@
 //
 // Where the field at a point is much weaker than what reaches it through the expansions
 // (their errors are held against what the point gathers), the point takes the direct
-// evaluation's sums instead (field_error_estimate.h), and all the points do where nearly
-// all are that weak.
+// evaluation's sums instead (field_error_estimate.h, checked against a sample of direct
+// sums by field_error_calibration.h), and all the points do where nearly all are that weak.
 //
 // The run takes the FMM only where it is faster: where the plan's estimated time is at
 // least fmm_share_handed_on of the direct evaluation's (a few points far from a large
@@ -63,13 +63,15 @@ struct FieldFmmReport {
   double upward = 0.0;      // moments and multipole shifts
   double downward = 0.0;    // local expansions, near sums, evaluations
   double completion = 0.0;  // incident fields, velocities
+  double weak_field = 0.0;  // the estimate, its sample, the points handed to the direct sums
   std::int64_t cells = 0;
   std::int64_t levels = 0;
   std::int64_t translations = 0;
   std::int64_t point_evaluations = 0;
   std::int64_t direct_entries = 0;
   std::int64_t operator_bytes = 0;
-  std::int64_t weak_points = 0;  // points whose sums the direct evaluation gave, the field there too weak
+  std::int64_t weak_points = 0;     // points whose sums the direct evaluation gave, the field there too weak
+  std::int64_t sampled_points = 0;  // points summed directly to check the estimate
   std::vector<std::int64_t> level_orders;
   FieldFmmWork work;
   bool hands_on = false;  // whether the run, not forced, would give the points to the direct evaluation

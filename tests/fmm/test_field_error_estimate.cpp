@@ -86,27 +86,39 @@ void add_cap_points(BoundaryModel& model, const Point3& centre, double radius, d
   });
 }
 
-// A rigid sphere of radius 1 under a plane wave at ka = 0.001: its scattered field is of
-// the order (ka)^2 of the incident one, the remainder of a double layer of almost the same
-// pressure all over a closed surface. In the half space it lies 1 cm below the plane z = 0,
-// rigid or of reflection `coefficient`, its image 2 cm away.
-WeakFieldCase rigid_sphere(bool half, int n = 24, double coefficient = 1.0) {
+// A rigid sphere of radius 1 under a plane wave, its points on a cap of a sphere about its
+// centre. At ka = 0.001 its scattered field is of the order (ka)^2 of the incident one, the
+// remainder of a double layer of almost the same pressure all over a closed surface. In the
+// half space it lies 1 cm below the plane z = 0, of reflection `coefficient`, its image 2 cm
+// away.
+struct RigidSphere {
+  bool half = false;
+  double coefficient = 1.0;
+  double ka = 0.001;
+  double points_radius = 3.0;
+  double cap = std::numbers::pi;  // the cap's polar angle from -z
+  int n = 24;                     // n x n points
+};
+
+WeakFieldCase rigid_sphere(const RigidSphere& s) {
   WeakFieldCase c;
   const Point3 centre{0.0, 0.0, -1.01};
   c.model = test::make_boundary_model(test::make_icosphere(1.0, 3, centre));
-  if (half) {
-    add_cap_points(c.model, centre, 7.0, 0.48 * std::numbers::pi, n);
-  } else {
-    add_cap_points(c.model, centre, 3.0, std::numbers::pi, n);
-  }
+  add_cap_points(c.model, centre, s.points_radius, s.cap, s.n);
   test::set_field_point_cube(c.model);
-  c.run = half ? air(half_space, 3, coefficient) : air(full_space, 0, 0.0);
-  c.state = at_wave_number(0.001);
+  c.run = s.half ? air(half_space, 3, s.coefficient) : air(full_space, 0, 0.0);
+  c.state = at_wave_number(s.ka);
   c.sources.nplane = 1;
   c.sources.plane_amplitude = {Complex(1.0, 0.0)};
   c.sources.plane_direction = {{0.2822162605, 0.1881441737, -0.9407208684}};
   solve_boundary(c);
   return c;
+}
+
+// At ka = 0.001, on a whole sphere of 3 m or, beside the plane, on the cap below it 7 m away.
+WeakFieldCase rigid_sphere(bool half, int n = 24, double coefficient = 1.0) {
+  if (half) return rigid_sphere({true, coefficient, 0.001, 7.0, 0.48 * std::numbers::pi, n});
+  return rigid_sphere({false, coefficient, 0.001, 3.0, std::numbers::pi, n});
 }
 
 // A thin box (0.6 x 0.4 x 0.02 m) 0.3 mm above the plane z = 0 of a pressure-release
@@ -208,6 +220,94 @@ TEST(ElementsOffTheirCellCentre, PointsTheLowerOrdersMissGoToTheDirectEvaluation
   EXPECT_LT(max_relative_difference(by_fmm.field_v, direct.field_v), allowed);
   EXPECT_LT(max_relative_difference(by_fmm.field_p_scat, direct.field_p_scat), allowed);
   EXPECT_LT(max_relative_difference(by_fmm.field_v_scat, direct.field_v_scat), allowed);
+}
+
+// Every column of the FMM's results within `allowed` of its largest direct value.
+void expect_every_column_within(const BothEvaluations& r, double allowed, const std::string& name) {
+  EXPECT_LT(max_relative_difference(r.by_fmm.field_p, r.direct.field_p), allowed) << name;
+  EXPECT_LT(max_relative_difference(r.by_fmm.field_v, r.direct.field_v), allowed) << name;
+  EXPECT_LT(max_relative_difference(r.by_fmm.field_p_scat, r.direct.field_p_scat), allowed) << name;
+  EXPECT_LT(max_relative_difference(r.by_fmm.field_v_scat, r.direct.field_v_scat), allowed) << name;
+}
+
+// The sphere where its field is 10 to 3,000 times weaker than what the points gather and
+// the estimate lies within 10 to 20 times of the errors: in the full space at ka 0.01 to
+// 0.1, or 1 cm below a plane of RHCoef -0.5 at ka 0.001 to 0.01. The estimate stays below
+// the share of the accuracy that hands points on by itself, and the scattered velocity
+// missed 6e-4 to 2.4e-3 of its largest value; the sample of direct sums must find it.
+class EstimateNearTheErrors : public ::testing::TestWithParam<WeakFieldMaker> {};
+
+TEST_P(EstimateNearTheErrors, PointsTheSampleFindsWeakGoToTheDirectEvaluation) {
+  const BothEvaluations r = evaluate_both(GetParam().make());
+  ASSERT_EQ(r.by_fmm.field_p.size(), r.direct.field_p.size());
+  EXPECT_GT(r.report.translations, 0) << GetParam().name;
+  EXPECT_GT(r.report.weak_points, 0) << GetParam().name;
+  expect_every_column_within(r, expansion_accuracy(reproducer_settings().tolerance), GetParam().name);
+}
+
+constexpr double cap_below = 0.48 * std::numbers::pi;
+
+INSTANTIATE_TEST_SUITE_P(
+    Spheres, EstimateNearTheErrors,
+    ::testing::Values(
+        WeakFieldMaker{"full_space_ka_0_03_points_7_m_away",
+                       [] { return rigid_sphere({false, 0.0, 0.03, 7.0, cap_below, 24}); }},
+        WeakFieldMaker{"full_space_ka_0_1_points_3_m_away",
+                       [] { return rigid_sphere({false, 0.0, 0.1, 3.0, cap_below, 20}); }},
+        WeakFieldMaker{"below_a_plane_of_rhcoef_minus_half_ka_0_001",
+                       [] { return rigid_sphere({true, -0.5, 0.001, 7.0, cap_below, 24}); }},
+        WeakFieldMaker{"below_a_plane_of_rhcoef_minus_half_ka_0_01",
+                       [] { return rigid_sphere({true, -0.5, 0.01, 7.0, cap_below, 24}); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// At ka 0.3, 1 cm below a plane of RHCoef -0.5, the sample finds about two points in three
+// too weak for the FMM: they take the direct evaluation's values to the last bit, sampled
+// or not, and the rest keep the FMM's.
+TEST(PartlyWeakField, PointsHandedOnTakeTheDirectValuesTheRestTheFmms) {
+  const BothEvaluations r = evaluate_both(rigid_sphere({true, -0.5, 0.3, 7.0, cap_below, 24}));
+  ASSERT_EQ(r.by_fmm.field_p.size(), r.direct.field_p.size());
+  const auto n = static_cast<std::int64_t>(r.direct.field_p.size());
+  EXPECT_GT(r.report.weak_points, n / 2);
+  EXPECT_LT(r.report.weak_points, n * 9 / 10);
+  std::int64_t direct_values = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const bool same = r.by_fmm.field_p[i] == r.direct.field_p[i] && r.by_fmm.field_v[i] == r.direct.field_v[i] &&
+                      r.by_fmm.field_p_scat[i] == r.direct.field_p_scat[i] &&
+                      r.by_fmm.field_v_scat[i] == r.direct.field_v_scat[i];
+    direct_values += same ? 1 : 0;
+  }
+  EXPECT_EQ(direct_values, r.report.weak_points);
+  expect_every_column_within(r, expansion_accuracy(reproducer_settings().tolerance), "partly weak");
+}
+
+// A double layer alone: a square of 0.1 m (two triangles) at z = -1.23 with a pressure and
+// no velocity, its field read 1 m below and 1.2 m to the side, at the corner of the field
+// cube, at k = 0.755 with field order 24 and leaves of one element. A double layer's
+// expansions converge like a derivative at the source side, which the estimate does not
+// count: the FMM missed 6.6e-4 of the pressure there, the estimate 30 times the accuracy,
+// below the share that hands points on by itself.
+TEST(DoubleLayer, ThePointTheEstimateUnderratesGoesToTheDirectEvaluation) {
+  test::TriangleMesh square;
+  square.nodes = {{0.8, 0.8, -1.23}, {0.9, 0.8, -1.23}, {0.9, 0.9, -1.23}, {0.8, 0.9, -1.23}};
+  square.triangles = {{0, 1, 2}, {0, 2, 3}};
+  BoundaryModel model = test::make_boundary_model(square);
+  model.field_xyz = {{0.0, 0.0, -2.19}};
+  model.nfield = 1;
+  test::set_field_point_cube(model);
+  const RunParameters run = air(full_space, 0, 0.0);
+  const FrequencyState state = at_wave_number(0.755);
+  const std::vector<Complex> p(2, Complex(1.0, 0.0));
+  const std::vector<Complex> q(2, Complex(0.0, 0.0));
+  FmmParameters fmm = reproducer_settings();
+  fmm.max_leaf_elements = 1;
+  fmm.field_expansion_order = 24;
+  set_triangle_rule(3);
+  FieldResults direct, by_fmm;
+  FieldFmmReport report;
+  evaluate_field_points_direct(model, run, {}, state, {p, q}, {}, direct);
+  fmm_evaluate_field_points(model, run, fmm, {}, state, {p, q}, {}, by_fmm, &report);
+  EXPECT_GT(report.translations + report.point_evaluations, 0);
+  EXPECT_LT(max_relative_difference(by_fmm.field_p, direct.field_p), expansion_accuracy(fmm.tolerance));
 }
 
 // Where nearly every point is too weak the run hands them all to the direct evaluation

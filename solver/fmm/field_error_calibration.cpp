@@ -1,0 +1,345 @@
+#include "solver/fmm/field_error_calibration.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace orvanta {
+
+namespace {
+
+// The full sample: the points whose estimate is largest against their columns (and the
+// point of each column's largest value), and points spread evenly over the tree. On the
+// weak fields measured (a rigid sphere alone and beside a plane at ka 0.001 to 1, its
+// points 3 and 7 m away) the estimate lies tightest on clusters of a few dozen points that
+// its own ranking puts in the middle: spread points 24 apart in tree order found them, 32
+// apart not always.
+constexpr std::size_t largest_estimates_sampled = 8;
+constexpr std::size_t spread_sampled = 32;
+// The first sample takes at most this share of the FMM's own work, a quarter of it from
+// the largest estimates. The full sample follows where the first finds an error beyond the
+// harmless share below, or both an error above the accuracy over `alert` and an estimate
+// that, as tight as at the tightest sampled point and times the safety, would reach
+// `at_risk` times the accuracy somewhere. On the benchmarks (uniform spheres and a
+// head-like mesh, points near and far) the first sample found errors up to 1/7 of the
+// accuracy and estimates reaching up to 1.98 times it; on the weak fields measured where
+// the FMM's errors reached the accuracy (a rigid sphere alone at ka 0.01 to 0.3 and below a
+// plane of RHCoef -0.5 at ka 0.001 to 0.3), errors of 0.29 times it or more and estimates
+// reaching 2.9 times or more. A false alert costs the full sample's time, a few percent of
+// the FMM's on the largest benchmarks.
+constexpr double first_sample_share = 0.01;
+constexpr double alert = 32.0;
+constexpr double at_risk = 2.0;
+// Each further round: the unflagged points nearest their limit, and spread points between
+// those taken before.
+constexpr std::size_t nearest_sampled = 16;
+constexpr int further_rounds = 4;
+constexpr std::array<double, further_rounds + 2> spread_offsets{0.5, 0.25, 0.75, 0.125, 0.625, 0.375};
+// A sampled error below this share of the accuracy scales nothing: rounding, and errors
+// the accuracy allows.
+constexpr double harmless_share = 0.25;
+// A point goes to the direct evaluation where its scaled estimate times this exceeds the
+// accuracy. An error the scale covers stays within 3/8 of the accuracy, one its estimate
+// understates by up to the safety again within the accuracy and a quarter.
+constexpr double safety = 8.0;
+// Passes over fewer points than this run on one thread: waking the others costs more.
+constexpr std::int64_t parallel_from = 20000;
+// A further round where an unflagged point's scaled estimate (with the safety) comes this
+// near its limit.
+constexpr double near_share = 0.5;
+
+class Calibration {
+ public:
+  Calibration(const FieldErrorBounds& bounds, const FmmFieldValues& fmm, std::span<const std::int64_t> tree_order,
+              double accuracy, double omega_rou, bool scattered, const DirectPointSums& direct)
+      : fmm_(fmm), accuracy_(accuracy), omega_rou_(omega_rou), direct_(direct), n_(fmm.field.nfield) {
+    for (const EstimatedColumn& c : estimated_columns(bounds, fmm.field, omega_rou, scattered)) {
+      Judged j{c};
+      double largest = 0.0, reached = 0.0;
+      const auto n = static_cast<std::int64_t>(c.values.size());
+#pragma omp parallel for schedule(static) reduction(max : largest, reached) if(n >= parallel_from)
+      for (std::int64_t i = 0; i < n; ++i) {
+        largest = std::max(largest, std::abs(c.values[i]));
+        reached = std::max(reached, c.reach[i] / c.scale);
+      }
+      j.largest = largest;
+      j.reached = reached;
+      j.judged = j.largest > rounding_share * j.reached;
+      columns_.push_back(j);
+    }
+    for (const std::int64_t i : tree_order) {
+      if (estimated(i)) candidates_.push_back(i);
+    }
+    in_sample_.assign(static_cast<std::size_t>(n_), false);
+    out_.direct_p.assign(static_cast<std::size_t>(n_), Complex{});
+    out_.direct_dpdn.assign(static_cast<std::size_t>(n_), Complex{});
+  }
+
+  FieldErrorCalibration run(double points_affordable) {
+    if (candidates_.empty()) return std::move(out_);
+    const auto first = static_cast<std::size_t>(
+        std::clamp(first_sample_share * points_affordable, 4.0, double(largest_estimates_sampled + spread_sampled)));
+    std::vector<std::int64_t> batch = largest_estimates(first / 4);
+    add_spread(batch, first - first / 4, spread_offsets[0]);
+    sum_directly(batch);
+    measure();
+    std::vector<double> nearness = flag();
+    const bool alerted = errs_by(accuracy_ / alert) && tightest_estimate_reaches(at_risk);
+    if (out_.scale_p == 0.0 && out_.scale_dpdn == 0.0 && !alerted) return finish();
+    if (nearly_all_beyond()) return finish();
+    batch = largest_estimates(largest_estimates_sampled);
+    add_spread(batch, spread_sampled, spread_offsets[1]);
+    for (int round = 1;; ++round) {
+      sum_directly(batch);
+      const double scale_p = out_.scale_p, scale_dpdn = out_.scale_dpdn;
+      measure();
+      nearness = flag();
+      const bool grew = out_.scale_p > scale_p || out_.scale_dpdn > scale_dpdn;
+      if (round > further_rounds || (round > 1 && !grew)) break;
+      if (nearly_all_beyond()) break;
+      batch = nearest_unflagged(nearness);
+      if (batch.empty()) break;
+      add_spread(batch, spread_sampled, spread_offsets[static_cast<std::size_t>(round + 1)]);
+    }
+    return finish();
+  }
+
+ private:
+  struct Judged {
+    EstimatedColumn column;
+    double largest = 0.0;  // its largest value, as far as the sample and the estimate tell
+    double reached = 0.0;  // the most that reaches one of its points
+    // Not zero to rounding against that. Its FMM values may be all error: the sample's
+    // direct values decide.
+    bool judged = false;
+  };
+
+  double bound(const Judged& j, std::int64_t i) const { return j.column.bounds[static_cast<std::size_t>(i)]; }
+  double scale_of(const Judged& j) const { return j.column.derivative ? out_.scale_dpdn : out_.scale_p; }
+
+  bool estimated(std::int64_t i) const {
+    return std::ranges::any_of(columns_, [&](const Judged& j) { return j.judged && bound(j, i) > 0.0; });
+  }
+
+  // The points whose estimate is largest against their columns' largest values, and the
+  // point of each column's largest value, where the FMM's error may be what makes it.
+  std::vector<std::int64_t> largest_estimates(std::size_t wanted) const {
+    std::vector<double> score(static_cast<std::size_t>(n_), 0.0);
+    const auto count_candidates = static_cast<std::int64_t>(candidates_.size());
+#pragma omp parallel for schedule(static) if(count_candidates >= parallel_from)
+    for (std::int64_t k = 0; k < count_candidates; ++k) {
+      const std::int64_t i = candidates_[static_cast<std::size_t>(k)];
+      for (const Judged& j : columns_) {
+        if (!j.judged) continue;
+        score[static_cast<std::size_t>(i)] =
+            std::max(score[static_cast<std::size_t>(i)], bound(j, i) / (j.column.scale * j.largest));
+      }
+    }
+    std::vector<std::int64_t> ranked = candidates_;
+    const std::size_t count = std::min(wanted, ranked.size());
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(count), ranked.end(),
+                      [&](std::int64_t a, std::int64_t b) {
+                        const double sa = score[static_cast<std::size_t>(a)], sb = score[static_cast<std::size_t>(b)];
+                        return sa > sb || (sa == sb && a < b);
+                      });
+    ranked.resize(count);
+    for (const Judged& j : columns_) {
+      if (j.judged) ranked.push_back(largest_candidate(j));
+    }
+    return ranked;
+  }
+
+  // The candidate of the column's largest value, the first in tree order among equals.
+  std::int64_t largest_candidate(const Judged& j) const {
+    const auto count = static_cast<std::int64_t>(candidates_.size());
+    double best = -1.0;
+    std::int64_t best_at = 0;
+#pragma omp parallel if(count >= parallel_from)
+    {
+      double mine = -1.0;
+      std::int64_t mine_at = 0;
+#pragma omp for schedule(static) nowait
+      for (std::int64_t k = 0; k < count; ++k) {
+        const double v = std::abs(j.column.values[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(k)])]);
+        if (v > mine) {
+          mine = v;
+          mine_at = k;
+        }
+      }
+#pragma omp critical
+      if (mine > best || (mine == best && mine_at < best_at)) {
+        best = mine;
+        best_at = mine_at;
+      }
+    }
+    return candidates_[static_cast<std::size_t>(best_at)];
+  }
+
+  // `count` points at (j + offset) / count of the way along the tree.
+  void add_spread(std::vector<std::int64_t>& batch, std::size_t count, double offset) const {
+    const auto n = static_cast<double>(candidates_.size());
+    for (std::size_t j = 0; j < count; ++j) {
+      const auto at = static_cast<std::size_t>((static_cast<double>(j) + offset) * n / static_cast<double>(count));
+      batch.push_back(candidates_[std::min(at, candidates_.size() - 1)]);
+    }
+  }
+
+  // Whether a sampled point errs by more than `share` of a column's largest value.
+  bool errs_by(double share) const {
+    for (const std::int64_t i : out_.sampled) {
+      for (const Judged& j : columns_) {
+        if (j.judged && std::abs(sampled_error(i, j.column.derivative)) > share * j.largest * j.column.scale) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // Whether the estimate, scaled by the largest ratio of a sampled error to its point's
+  // estimate, times the safety, exceeds `share` of the accuracy at some point.
+  bool tightest_estimate_reaches(double share) const {
+    for (const Judged& j : columns_) {
+      if (!j.judged) continue;
+      double tightest = 0.0, largest_bound = 0.0;
+      for (const std::int64_t i : out_.sampled) {
+        const double b = bound(j, i);
+        if (b > 0.0) tightest = std::max(tightest, std::abs(sampled_error(i, j.column.derivative)) / b);
+      }
+      const auto count = static_cast<std::int64_t>(candidates_.size());
+#pragma omp parallel for schedule(static) reduction(max : largest_bound) if(count >= parallel_from)
+      for (std::int64_t k = 0; k < count; ++k) {
+        largest_bound = std::max(largest_bound, bound(j, candidates_[static_cast<std::size_t>(k)]));
+      }
+      if (safety * tightest * largest_bound > share * accuracy_ * j.largest * j.column.scale) return true;
+    }
+    return false;
+  }
+
+  // Then the direct evaluation takes every point: more samples change nothing.
+  bool nearly_all_beyond() const {
+    return static_cast<double>(out_.beyond.size()) >= weak_share_handed_on * static_cast<double>(n_);
+  }
+
+  FieldErrorCalibration finish() {
+    std::sort(out_.sampled.begin(), out_.sampled.end());
+    return std::move(out_);
+  }
+
+  void sum_directly(const std::vector<std::int64_t>& batch) {
+    std::vector<std::int64_t> fresh;
+    for (const std::int64_t i : batch) {
+      if (in_sample_[static_cast<std::size_t>(i)]) continue;
+      in_sample_[static_cast<std::size_t>(i)] = true;
+      fresh.push_back(i);
+    }
+    direct_(fresh, out_.direct_p, out_.direct_dpdn);
+    out_.sampled.insert(out_.sampled.end(), fresh.begin(), fresh.end());
+  }
+
+  // The sampled point's direct sum less the FMM's, of the pressure or of dp/dn.
+  Complex sampled_error(std::int64_t i, bool derivative) const {
+    const auto at = static_cast<std::size_t>(i);
+    return derivative ? out_.direct_dpdn[at] - fmm_.sums_dpdn[at] : out_.direct_p[at] - fmm_.sums_p[at];
+  }
+
+  // The columns' largest values, at least those of the sampled points' direct values and
+  // of every point's FMM value less its estimate (scaled, where the scale puts it higher),
+  // so that an error cannot make them; then the scales from the sampled errors beyond the
+  // harmless share of the accuracy against the strictest column.
+  void measure() {
+    double floor_p = std::numeric_limits<double>::infinity(), floor_dpdn = floor_p;
+    for (Judged& j : columns_) {
+      const EstimatedColumn& c = j.column;
+      const double times = std::max(1.0, safety * scale_of(j));
+      double largest = 0.0;
+      const auto n = static_cast<std::int64_t>(c.values.size());
+#pragma omp parallel for schedule(static) reduction(max : largest) if(n >= parallel_from)
+      for (std::int64_t i = 0; i < n; ++i) {
+        largest = std::max(largest, std::abs(c.values[i]) - times * c.bounds[i] / c.scale);
+      }
+      const Complex to_values = c.derivative ? 1.0 / i_omega_rou() : Complex(1.0);
+      for (const std::int64_t i : out_.sampled) {
+        largest = std::max(
+            largest, std::abs(c.values[static_cast<std::size_t>(i)] + to_values * sampled_error(i, c.derivative)));
+      }
+      j.largest = largest;
+      j.judged = largest > rounding_share * j.reached;
+      if (!j.judged) continue;
+      double& floor = c.derivative ? floor_dpdn : floor_p;
+      floor = std::min(floor, harmless_share * accuracy_ * largest * c.scale);
+    }
+    for (const std::int64_t i : out_.sampled) {
+      for (const Judged& j : columns_) {
+        if (!j.judged) continue;
+        const double b = bound(j, i);
+        if (!(b > 0.0)) continue;
+        const double floor = j.column.derivative ? floor_dpdn : floor_p;
+        double& scale = j.column.derivative ? out_.scale_dpdn : out_.scale_p;
+        scale = std::max(scale, (std::abs(sampled_error(i, j.column.derivative)) - floor) / b);
+      }
+    }
+  }
+
+  // The points whose scaled estimate exceeds the limit of a column, and for every point how
+  // near its limit it comes (its largest share of one).
+  std::vector<double> flag() {
+    out_.beyond.clear();
+    std::vector<double> nearness(static_cast<std::size_t>(n_), 0.0);
+#pragma omp parallel for schedule(static) if(n_ >= parallel_from)
+    for (std::int64_t i = 0; i < n_; ++i) {
+      double& near = nearness[static_cast<std::size_t>(i)];
+      for (const Judged& j : columns_) {
+        if (!j.judged) continue;
+        const double estimate = safety * scale_of(j) * bound(j, i) / j.column.scale;
+        if (estimate == 0.0) continue;
+        near = std::max(near, estimate / (accuracy_ * j.largest));
+      }
+    }
+    for (std::int64_t i = 0; i < n_; ++i) {
+      if (nearness[static_cast<std::size_t>(i)] > 1.0) out_.beyond.push_back(i);
+    }
+    return nearness;
+  }
+
+  std::vector<std::int64_t> nearest_unflagged(const std::vector<double>& nearness) const {
+    std::vector<std::int64_t> near;
+    for (const std::int64_t i : candidates_) {
+      const double share = nearness[static_cast<std::size_t>(i)];
+      if (!in_sample_[static_cast<std::size_t>(i)] && share >= near_share && share <= 1.0) near.push_back(i);
+    }
+    const std::size_t count = std::min(nearest_sampled, near.size());
+    std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(count), near.end(),
+                      [&](std::int64_t a, std::int64_t b) {
+                        const double sa = nearness[static_cast<std::size_t>(a)];
+                        const double sb = nearness[static_cast<std::size_t>(b)];
+                        return sa > sb || (sa == sb && a < b);
+                      });
+    near.resize(count);
+    return near;
+  }
+
+  Complex i_omega_rou() const { return {0.0, omega_rou_}; }
+
+  const FmmFieldValues& fmm_;
+  double accuracy_;
+  double omega_rou_;
+  const DirectPointSums& direct_;
+  std::int64_t n_;
+  std::vector<Judged> columns_;
+  std::vector<std::int64_t> candidates_;  // the points some expansion reaches, in tree order
+  std::vector<bool> in_sample_;
+  FieldErrorCalibration out_;
+};
+
+}  // namespace
+
+FieldErrorCalibration calibrate_field_errors(const FieldErrorBounds& bounds, const FmmFieldValues& fmm,
+                                             std::span<const std::int64_t> tree_order, double accuracy,
+                                             double omega_rou, bool scattered, double points_affordable,
+                                             const DirectPointSums& direct) {
+  return Calibration(bounds, fmm, tree_order, accuracy, omega_rou, scattered, direct).run(points_affordable);
+}
+
+}  // namespace orvanta
