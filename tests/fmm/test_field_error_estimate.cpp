@@ -26,15 +26,17 @@
 #include "solver/fmm/field_evaluation.h"
 #include "solver/fmm/translation_rule.h"
 #include "solver/fmm/truncation_estimate.h"
+#include "support/air.h"
 #include "support/relative_difference.h"
 
 namespace orvanta {
 namespace {
 
+using test::air;
 using test::max_relative_difference;
 
-constexpr double sound_speed = 343.0;
-constexpr double density = 1.21;
+constexpr double sound_speed = test::air_sound_speed;
+constexpr double density = test::air_density;
 
 // One model with its solved boundary, its incident field and the run around it.
 struct WeakFieldCase {
@@ -44,16 +46,6 @@ struct WeakFieldCase {
   IncidentSources sources;
   std::vector<Complex> p, q;
 };
-
-RunParameters air(std::int64_t space, std::int64_t plane, double coefficient) {
-  RunParameters run;
-  run.cspeed = sound_speed;
-  run.rou = density;
-  run.problem_space = space;
-  run.SymPlane = plane;
-  run.RHCoef = coefficient;
-  return run;
-}
 
 FrequencyState at_wave_number(double k) {
   FrequencyState state;

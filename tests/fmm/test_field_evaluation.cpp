@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/air.h"
 #include "support/relative_difference.h"
 #include "mesh_fixtures/field_point_cube.h"
 #include "mesh_fixtures/field_point_grid.h"
@@ -35,11 +36,12 @@
 namespace orvanta {
 namespace {
 
+using test::air;
 using test::max_relative_difference;
 
 constexpr Complex i_unit(0.0, 1.0);
-constexpr double sound_speed = 343.0;
-constexpr double density = 1.21;
+constexpr double sound_speed = test::air_sound_speed;
+constexpr double density = test::air_density;
 constexpr double wave_number = 2.0;
 
 // A square grid of n x n field points in the plane through `origin` spanned by u and v
@@ -72,16 +74,6 @@ Scene make_scene(const Point3& centre) {
     s.q.push_back(Complex(0.3 * z - 1.0, 2.0 * x * y));
   }
   return s;
-}
-
-RunParameters medium(std::int64_t space, std::int64_t plane, double coefficient) {
-  RunParameters run;
-  run.cspeed = sound_speed;
-  run.rou = density;
-  run.problem_space = space;
-  run.SymPlane = plane;
-  run.RHCoef = coefficient;
-  return run;
 }
 
 FrequencyState frequency() {
@@ -149,7 +141,7 @@ Point3 centre_for(const SpaceCase& c) {
 Comparison compare_with_direct(const SpaceCase& c, std::int64_t order) {
   const Point3 centre = centre_for(c);
   const Scene s = make_scene(centre);
-  const RunParameters run = medium(c.space, c.plane, c.coefficient);
+  const RunParameters run = air(c.space, c.plane, c.coefficient);
   const IncidentSources sources = c.with_sources ? every_source(centre) : IncidentSources{};
   const std::vector<IncidentValue> user = c.with_sources ? user_field_of(s.model) : std::vector<IncidentValue>{};
   const FrequencyState state = frequency();
@@ -216,7 +208,7 @@ TEST(FieldFmm, DeepSourcesCarryWhatTheirAncestorsFarTargetsNeed) {
   FmmParameters fmm = fmm_settings(10, 100);
   fmm.max_level = 10;
   fmm.tolerance = 1e-4;
-  const RunParameters run = medium(full_space, 0, 0.0);
+  const RunParameters run = air(full_space, 0, 0.0);
   set_triangle_rule(3);
   FieldResults direct, by_fmm;
   evaluate_field_points_direct(model, run, {}, state, {p, q}, {}, direct);
@@ -232,7 +224,7 @@ TEST(FieldFmm, DeepSourcesCarryWhatTheirAncestorsFarTargetsNeed) {
 // translations carry, and the field stays finite and matches the direct sums.
 TEST(FieldFmm, HighOrdersAtAVeryLowFrequencyStayInTheNumberRange) {
   const Scene s = make_scene({0.1, -0.2, 0.05});
-  const RunParameters run = medium(full_space, 0, 0.0);
+  const RunParameters run = air(full_space, 0, 0.0);
   FrequencyState state = frequency();
   state.k = Complex(1e-5, 0.0);
   state.omega = 1e-5 * sound_speed;
@@ -268,7 +260,7 @@ TEST(FieldFmm, LevelsWithoutTranslationsCarryTheirAncestorsLocalExpansions) {
   fmm.max_level = 10;
   fmm.tolerance = 1e-4;
   set_triangle_rule(8);
-  const RunParameters run = medium(full_space, 0, 0.0);
+  const RunParameters run = air(full_space, 0, 0.0);
   FieldResults by_fmm;
   FieldFmmReport report;
   fmm_evaluate_field_points(model, run, fmm, {}, state, {p, q}, {}, by_fmm, &report);
@@ -305,9 +297,9 @@ TEST(FieldFmm, HalfSpaceWithoutReflectionEqualsFullSpace) {
   set_triangle_rule(3);
   FieldResults full;
   FieldResults half;
-  fmm_evaluate_field_points(s.model, medium(full_space, 0, 0.0), fmm_settings(6), sources, frequency(), {s.p, s.q},
+  fmm_evaluate_field_points(s.model, air(full_space, 0, 0.0), fmm_settings(6), sources, frequency(), {s.p, s.q},
                             user, full);
-  fmm_evaluate_field_points(s.model, medium(half_space, 3, 0.0), fmm_settings(6), sources, frequency(), {s.p, s.q},
+  fmm_evaluate_field_points(s.model, air(half_space, 3, 0.0), fmm_settings(6), sources, frequency(), {s.p, s.q},
                             user, half);
   EXPECT_LT(max_relative_difference(half.field_p, full.field_p), 1e-13);
   EXPECT_LT(max_relative_difference(half.field_v, full.field_v), 1e-13);
@@ -324,7 +316,7 @@ TEST(FieldFmm, ResultsDoNotDependOnTheThreadCount) {
   const int saved = omp_get_max_threads();
   for (int t = 0; t < 2; ++t) {
     omp_set_num_threads(threads[t]);
-    fmm_evaluate_field_points(s.model, medium(c.space, c.plane, c.coefficient), fmm_settings(6, 5),
+    fmm_evaluate_field_points(s.model, air(c.space, c.plane, c.coefficient), fmm_settings(6, 5),
                               every_source(centre), frequency(), {s.p, s.q}, user, results[t]);
   }
   omp_set_num_threads(saved);
@@ -340,7 +332,7 @@ TEST(FieldFmm, WithoutFieldCellsTheVelocityIsTheUserFieldAlone) {
   const auto user = user_field_of(s.model);
   set_triangle_rule(3);
   FieldResults field;
-  fmm_evaluate_field_points(s.model, medium(full_space, 0, 0.0), fmm_settings(6), sources, frequency(), {s.p, s.q},
+  fmm_evaluate_field_points(s.model, air(full_space, 0, 0.0), fmm_settings(6), sources, frequency(), {s.p, s.q},
                             user, field);
   const Complex i_omega_rou = i_unit * frequency().omega * density;
   for (std::int64_t i = 0; i < s.model.nfield; ++i) {
@@ -359,7 +351,7 @@ TEST(FieldFmm, MonopoleOnAFieldPointStopsTheRun) {
   set_triangle_rule(3);
   FieldResults field;
   try {
-    fmm_evaluate_field_points(s.model, medium(full_space, 0, 0.0), fmm_settings(4), sources, frequency(), {s.p, s.q},
+    fmm_evaluate_field_points(s.model, air(full_space, 0, 0.0), fmm_settings(4), sources, frequency(), {s.p, s.q},
                               {}, field);
     ADD_FAILURE() << "no stop";
   } catch (const textio::RunStop& stop) {
@@ -396,7 +388,7 @@ TEST(FieldFmm, LargeLeavesTakeTheirNeighboursExpansionsAtTheirFartherPoints) {
   FmmParameters fmm = fmm_settings(10, 300);
   fmm.max_level = 10;
   fmm.tolerance = 1e-4;
-  const RunParameters run = medium(full_space, 0, 0.0);
+  const RunParameters run = air(full_space, 0, 0.0);
   set_triangle_rule(3);
   FieldResults direct, by_fmm;
   evaluate_field_points_direct(s.model, run, {}, s.state, {s.p, s.q}, {}, direct);
@@ -427,7 +419,7 @@ TEST(FieldFmmHandOn, FewPointsAroundALargeModelGoToTheDirectEvaluation) {
   const PulsatingScene s = pulsating_scene(4, 10.0, 1, 4, 8);
   FmmParameters fmm = fmm_settings(30, 100);
   fmm.tolerance = 1e-6;
-  const RunParameters run = medium(full_space, 0, 0.0);
+  const RunParameters run = air(full_space, 0, 0.0);
   set_triangle_rule(16);
   FieldResults field = untouched_field();
   testing::internal::CaptureStdout();
@@ -462,7 +454,7 @@ TEST(FieldFmmHandOn, TheFmmRunsWhereItSavesAThirdOfTheTime) {
   FmmParameters fmm = fmm_settings(16, 300);
   fmm.max_level = 10;
   fmm.tolerance = 1e-4;
-  const RunParameters run = medium(full_space, 0, 0.0);
+  const RunParameters run = air(full_space, 0, 0.0);
   set_triangle_rule(3);
   FieldResults field;
   testing::internal::CaptureStdout();
@@ -540,7 +532,7 @@ TEST(FieldFmmHandOn, ArraysBeyondTheMemoryLeftGoToTheDirectEvaluation) {
     }
     FmmParameters fmm = fmm_settings(10, 12);
     fmm.tolerance = 1e-4;
-    const RunParameters run = half ? medium(half_space, 3, 0.6) : medium(full_space, 0, 0.0);
+    const RunParameters run = half ? air(half_space, 3, 0.6) : air(full_space, 0, 0.0);
     set_triangle_rule(3);
     FieldResults plenty;
     FieldFmmReport report;
