@@ -61,8 +61,7 @@ void write_boundary_table(RunFiles& files, const RunParameters& run, const Bound
   files.output_result << block;
 }
 
-void write_field_table(RunFiles& files, const RunParameters& run, const FieldResults& field,
-                       FrequencyResponse& response) {
+void write_field_table(RunFiles& files, const RunParameters& run, const FieldResults& field) {
   write_result(files, "");
   write_result(files, "");
   write_result(files, textio::free_form_line({" Solution at the Field Points:"}));
@@ -72,13 +71,11 @@ void write_field_table(RunFiles& files, const RunParameters& run, const FieldRes
   std::string block;
   for (std::int64_t i = 0; i < field.nfield; ++i) {
     const auto s = static_cast<std::size_t>(i);
-    const Complex p = field.field_p[s];
-    std::string row = table_row(i + 1, p, field.field_v[s], run);
+    std::string row = table_row(i + 1, field.field_p[s], field.field_v[s], run);
     append_complex(row, field.field_p_scat[s]);
     append_complex(row, field.field_v_scat[s]);
     block += row;
     block += '\n';
-    response.SPL_max = std::max(response.SPL_max, sound_pressure_level(std::abs(p), run.phi_ref));
   }
   files.output_result << block;
 }
@@ -120,10 +117,12 @@ FrequencyResponse write_frequency_results(RunFiles& files, const RunParameters& 
   convert_to_velocity(model, state.omega, run.rou);
   write_boundary_table(files, run, model, solution);
   if (model.nfield != 0) {
-    write_field_table(files, run, field, response);
+    write_field_table(files, run, field);
     const FieldMaximum maximum = largest_field_pressure(field.field_p);
     response.p_max = maximum.p_max;
     response.p_max_point = maximum.point;
+    // SPL grows with |p|, so the largest SPL is that of the largest pressure.
+    response.SPL_max = std::max(response.SPL_max, sound_pressure_level(maximum.p_max, run.phi_ref));
   }
 
   response.sound_power = radiated_sound_power(model, solution, model.bc_value);
