@@ -81,16 +81,19 @@ Bound times(const Reach& r, const Missed& m) {
   return {times(r.value, m.value), times(r.derivative, m.derivative), r};
 }
 
-Missed multipole_miss(TranslationRule& rule, double radius, double distance, std::int64_t order) {
+Missed expansion_miss(TranslationRule& rule, ExpansionKind kind, double radius, double distance,
+                      std::int64_t order) {
   const double error = rule.estimated_error(radius, distance, order);
   if (!std::isfinite(error)) return {unbounded, unbounded};
-  return {error, error * derivative_error_factor(order, radius / distance, ExpansionKind::multipole)};
+  return {error, error * derivative_error_factor(order, radius / distance, kind)};
+}
+
+Missed multipole_miss(TranslationRule& rule, double radius, double distance, std::int64_t order) {
+  return expansion_miss(rule, ExpansionKind::multipole, radius, distance, order);
 }
 
 Missed local_miss(TranslationRule& rule, double radius, double distance, std::int64_t order) {
-  const double error = rule.estimated_error(radius, distance, order);
-  if (!std::isfinite(error)) return {unbounded, unbounded};
-  return {error, error * derivative_error_factor(order, radius / distance, ExpansionKind::local)};
+  return expansion_miss(rule, ExpansionKind::local, radius, distance, order);
 }
 
 // A translation's share missed at its target's points, with the nearest its sources come
