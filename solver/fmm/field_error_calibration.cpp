@@ -43,8 +43,6 @@ constexpr double harmless_share = 0.25;
 // accuracy. An error the scale covers stays within 3/8 of the accuracy, one its estimate
 // understates by up to the safety again within the accuracy and a quarter.
 constexpr double safety = 8.0;
-// Passes over fewer points than this run on one thread: waking the others costs more.
-constexpr std::int64_t parallel_from = 20000;
 // A further round where an unflagged point's scaled estimate (with the safety) comes this
 // near its limit.
 constexpr double near_share = 0.5;
@@ -56,16 +54,9 @@ class Calibration {
       : fmm_(fmm), accuracy_(accuracy), omega_rou_(omega_rou), direct_(direct), n_(fmm.field.nfield) {
     for (const EstimatedColumn& c : estimated_columns(bounds, fmm.field, omega_rou, scattered)) {
       Judged j{c};
-      double largest = 0.0, reached = 0.0;
-      const auto n = static_cast<std::int64_t>(c.values.size());
-#pragma omp parallel for schedule(static) reduction(max : largest, reached) if(n >= parallel_from)
-      for (std::int64_t i = 0; i < n; ++i) {
-        largest = std::max(largest, std::abs(c.values[i]));
-        reached = std::max(reached, c.reach[i] / c.scale);
-      }
-      j.largest = largest;
-      j.reached = reached;
-      j.judged = j.largest > rounding_share * j.reached;
+      j.largest = largest_value(c, 0.0);
+      j.reached = largest_reach(c);
+      j.judged = above_rounding(j.largest, j.reached);
       columns_.push_back(j);
     }
     for (const std::int64_t i : tree_order) {
@@ -127,7 +118,7 @@ class Calibration {
   std::vector<std::int64_t> largest_estimates(std::size_t wanted) const {
     std::vector<double> score(static_cast<std::size_t>(n_), 0.0);
     const auto count_candidates = static_cast<std::int64_t>(candidates_.size());
-#pragma omp parallel for schedule(static) if(count_candidates >= parallel_from)
+#pragma omp parallel for schedule(static) if (count_candidates >= points_worth_threads)
     for (std::int64_t k = 0; k < count_candidates; ++k) {
       const std::int64_t i = candidates_[static_cast<std::size_t>(k)];
       for (const Judged& j : columns_) {
@@ -155,7 +146,7 @@ class Calibration {
     const auto count = static_cast<std::int64_t>(candidates_.size());
     double best = -1.0;
     std::int64_t best_at = 0;
-#pragma omp parallel if(count >= parallel_from)
+#pragma omp parallel if (count >= points_worth_threads)
     {
       double mine = -1.0;
       std::int64_t mine_at = 0;
@@ -208,7 +199,7 @@ class Calibration {
         if (b > 0.0) tightest = std::max(tightest, std::abs(sampled_error(i, j.column.derivative)) / b);
       }
       const auto count = static_cast<std::int64_t>(candidates_.size());
-#pragma omp parallel for schedule(static) reduction(max : largest_bound) if(count >= parallel_from)
+#pragma omp parallel for schedule(static) reduction(max : largest_bound) if (count >= points_worth_threads)
       for (std::int64_t k = 0; k < count; ++k) {
         largest_bound = std::max(largest_bound, bound(j, candidates_[static_cast<std::size_t>(k)]));
       }
@@ -252,20 +243,14 @@ class Calibration {
     double floor_p = std::numeric_limits<double>::infinity(), floor_dpdn = floor_p;
     for (Judged& j : columns_) {
       const EstimatedColumn& c = j.column;
-      const double times = std::max(1.0, safety * scale_of(j));
-      double largest = 0.0;
-      const auto n = static_cast<std::int64_t>(c.values.size());
-#pragma omp parallel for schedule(static) reduction(max : largest) if(n >= parallel_from)
-      for (std::int64_t i = 0; i < n; ++i) {
-        largest = std::max(largest, std::abs(c.values[i]) - times * c.bounds[i] / c.scale);
-      }
+      double largest = largest_value(c, std::max(1.0, safety * scale_of(j)));
       const Complex to_values = c.derivative ? 1.0 / i_omega_rou() : Complex(1.0);
       for (const std::int64_t i : out_.sampled) {
         largest = std::max(
             largest, std::abs(c.values[static_cast<std::size_t>(i)] + to_values * sampled_error(i, c.derivative)));
       }
       j.largest = largest;
-      j.judged = largest > rounding_share * j.reached;
+      j.judged = above_rounding(largest, j.reached);
       if (!j.judged) continue;
       double& floor = c.derivative ? floor_dpdn : floor_p;
       floor = std::min(floor, harmless_share * accuracy_ * largest * c.scale);
@@ -287,7 +272,7 @@ class Calibration {
   std::vector<double> flag() {
     out_.beyond.clear();
     std::vector<double> nearness(static_cast<std::size_t>(n_), 0.0);
-#pragma omp parallel for schedule(static) if(n_ >= parallel_from)
+#pragma omp parallel for schedule(static) if (n_ >= points_worth_threads)
     for (std::int64_t i = 0; i < n_; ++i) {
       double& near = nearness[static_cast<std::size_t>(i)];
       for (const Judged& j : columns_) {

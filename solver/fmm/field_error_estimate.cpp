@@ -374,16 +374,31 @@ namespace {
 // The bound each point of `column` may reach: `share` of its largest value less its point's
 // bound (so that an error cannot make it); infinite where the column is zero to rounding.
 double allowed(const EstimatedColumn& column, double share) {
-  double largest = 0.0, reached = 0.0;
-  for (std::size_t i = 0; i < column.values.size(); ++i) {
-    largest = std::max(largest, std::abs(column.values[i]) - column.bounds[i] / column.scale);
-    reached = std::max(reached, column.reach[i] / column.scale);
-  }
-  if (!(largest > rounding_share * reached)) return std::numeric_limits<double>::infinity();
+  const double largest = largest_value(column, 1.0);
+  if (!above_rounding(largest, largest_reach(column))) return std::numeric_limits<double>::infinity();
   return share * largest * column.scale;
 }
 
 }  // namespace
+
+double largest_value(const EstimatedColumn& column, double times) {
+  const auto n = static_cast<std::int64_t>(column.values.size());
+  double largest = 0.0;
+#pragma omp parallel for schedule(static) reduction(max : largest) if (n >= points_worth_threads)
+  for (std::int64_t i = 0; i < n; ++i) {
+    const double value = std::abs(column.values[i]);
+    largest = std::max(largest, times == 0.0 ? value : value - times * column.bounds[i] / column.scale);
+  }
+  return largest;
+}
+
+double largest_reach(const EstimatedColumn& column) {
+  const auto n = static_cast<std::int64_t>(column.reach.size());
+  double reached = 0.0;
+#pragma omp parallel for schedule(static) reduction(max : reached) if (n >= points_worth_threads)
+  for (std::int64_t i = 0; i < n; ++i) reached = std::max(reached, column.reach[i] / column.scale);
+  return reached;
+}
 
 std::vector<EstimatedColumn> estimated_columns(const FieldErrorBounds& bounds, const FieldResults& field,
                                                double omega_rou, bool scattered) {

@@ -64,6 +64,21 @@ struct EstimatedColumn {
   bool derivative = false;         // a velocity: its bounds are those of dp/dn
 };
 
+// Passes over the points that number fewer than this run on one thread: waking the others
+// costs more than the pass.
+inline constexpr std::int64_t points_worth_threads = 20000;
+
+// The largest |value| of `column` less `times` its point's estimate (in the units of the
+// values), so that an error of up to that cannot make it; with `times` 0 the largest |value|.
+double largest_value(const EstimatedColumn& column, double times);
+
+// The most that reaches one of the column's points, in the units of its values.
+double largest_reach(const EstimatedColumn& column);
+
+// Whether a column whose largest value is `largest`, with `reached` the most that reaches
+// its points, holds more than rounding: the accuracy is judged against it only then.
+inline bool above_rounding(double largest, double reached) { return largest > rounding_share * reached; }
+
 // The columns the accuracy holds for: the total pressure and normal velocity and, where the
 // run has an incident field (`scattered`), their scattered parts; the velocity's estimate
 // is that of dp/dn over omega rou.
