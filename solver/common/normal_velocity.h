@@ -13,6 +13,9 @@ inline Complex i_omega_rou(double omega, double rou) { return {0.0, omega * rou}
 // v = q / (i omega rou).
 inline Complex normal_velocity(Complex q, double omega, double rou) { return q / i_omega_rou(omega, rou); }
 
+// The same with the product omega rou given, as the field FMM's checks carry it.
+inline Complex normal_velocity(Complex q, double omega_rou) { return normal_velocity(q, omega_rou, 1.0); }
+
 // q = i omega rou v.
 inline Complex pressure_normal_derivative(Complex v, double omega, double rou) { return i_omega_rou(omega, rou) * v; }
 

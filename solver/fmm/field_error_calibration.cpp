@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "solver/common/normal_velocity.h"
+
 namespace orvanta {
 
 namespace {
@@ -244,10 +246,10 @@ class Calibration {
     for (Judged& j : columns_) {
       const EstimatedColumn& c = j.column;
       double largest = largest_value(c, std::max(1.0, safety * scale_of(j)));
-      const Complex to_values = c.derivative ? 1.0 / i_omega_rou() : Complex(1.0);
       for (const std::int64_t i : out_.sampled) {
-        largest = std::max(
-            largest, std::abs(c.values[static_cast<std::size_t>(i)] + to_values * sampled_error(i, c.derivative)));
+        const Complex error = sampled_error(i, c.derivative);
+        const Complex in_values = c.derivative ? normal_velocity(error, omega_rou_) : error;
+        largest = std::max(largest, std::abs(c.values[static_cast<std::size_t>(i)] + in_values));
       }
       j.largest = largest;
       j.judged = above_rounding(largest, j.reached);
@@ -304,8 +306,6 @@ class Calibration {
     near.resize(count);
     return near;
   }
-
-  Complex i_omega_rou() const { return {0.0, omega_rou_}; }
 
   const FmmFieldValues& fmm_;
   double accuracy_;
