@@ -465,13 +465,15 @@ TEST(Examples, UserIncidentFieldAndImpedancesPerFrequency) {
     expect_same_tables({user[f]}, results, "input.inc and input.jbc against input.dat at " + frequency + " Hz");
   }
 
-  // The high-frequency solver reads no boundary group: this file is misread there.
+  // The high-frequency solver reads no boundary group: this file is misread there, and the
+  // run stops at the first frequency with the reader's report.
   copy.write("incident_hfbem/input.dat", with_line(input, 1, "Complete 4 0"));
   for (const char* name : {"input.fmm", "input.inc", "input.jbc"}) {
     copy.write(std::string("incident_hfbem/") + name, copy.read(std::string("incident_field/") + name));
   }
   const Outcome hfbem = copy.run_solver("incident_hfbem");
-  EXPECT_NE(hfbem.status, 0);
+  EXPECT_EQ(hfbem.status, 2) << hfbem.out << hfbem.err;
+  EXPECT_NE(hfbem.err.find("input.inc:"), std::string::npos) << hfbem.err;
   EXPECT_NE(hfbem.out.find("Freq. No. =   1"), std::string::npos);
   EXPECT_FALSE(fs::exists(copy.example("incident_hfbem/output_result.dat")));
 }
