@@ -15,6 +15,7 @@
 
 #include "mesh_fixtures/field_point_cube.h"
 #include "mesh_fixtures/field_point_grid.h"
+#include "field_tree_fixtures.h"
 #include "gathered_magnitudes.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/field_points.h"
@@ -24,6 +25,9 @@
 
 namespace orvanta {
 namespace {
+
+using test::cell_of_element;
+using test::cell_of_point;
 
 constexpr double sound_speed = 343.0;
 constexpr double density = 1.21;
@@ -135,21 +139,6 @@ void expect_the_stated_accuracy(const Misses& m) {
   const double accuracy = expansion_accuracy(tolerance);
   EXPECT_LT(m.gathered, accuracy) << "level orders " << ::testing::PrintToString(m.level_orders);
   EXPECT_LT(m.largest, accuracy / 8) << "level orders " << ::testing::PrintToString(m.level_orders);
-}
-
-// The cell of `level` that holds field point i, or element e.
-std::int64_t cell_of_point(const FieldTree& tree, std::int64_t level, std::int64_t i) {
-  for (std::int64_t c = tree.level_start[level]; c < tree.level_start[level + 1]; ++c) {
-    if (std::ranges::count(tree.points_of(c), i) > 0) return c;
-  }
-  return -1;
-}
-
-std::int64_t cell_of_element(const FieldTree& tree, std::int64_t level, std::int64_t e) {
-  for (std::int64_t c = tree.level_start[level]; c < tree.level_start[level + 1]; ++c) {
-    if (std::ranges::count(tree.elements_of(c), e) > 0) return c;
-  }
-  return -1;
 }
 
 class ChildrenOfACellAcrossThePlane : public ::testing::TestWithParam<double> {};
