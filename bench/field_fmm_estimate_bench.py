@@ -198,7 +198,9 @@ def run_case(name, setting, args):
     figures = {}
     for line in out.splitlines():
         m = re.match(r"(\w+) = (.*)$", line)
-        if m:
+        if m and m.group(1).endswith("_hash"):
+            figures[m.group(1)] = m.group(2)  # hexadecimal: as text, or digits alone would read as a number
+        elif m:
             values = m.group(2).split()
             try:
                 figures[m.group(1)] = float(values[0]) if len(values) == 1 else [float(v) for v in values]

@@ -10,16 +10,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "solver_run_fixture.h"
+#include "support/relative_difference.h"
 
 namespace orvanta::e2e {
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
+using test::max_relative_difference;
+
 constexpr double rho = 1.21;
 constexpr double sound_speed = 343.0;
 
@@ -83,17 +87,6 @@ std::vector<FrequencyResults> results_of(const std::string& result_file) {
   return results;
 }
 
-// The largest difference over the largest value of `expected`.
-double relative_difference(const std::vector<Complex>& actual, const std::vector<Complex>& expected) {
-  double largest = 0.0;
-  double difference = 0.0;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    largest = std::max(largest, std::abs(expected[i]));
-    difference = std::max(difference, std::abs(actual.at(i) - expected[i]));
-  }
-  return difference / largest;
-}
-
 // Values of five printed digits agree to about 1e-5 of the largest one.
 constexpr double printed_digits = 1e-4;
 
@@ -103,9 +96,12 @@ void expect_same_tables(const std::vector<FrequencyResults>& actual, const std::
   for (std::size_t f = 0; f < expected.size(); ++f) {
     ASSERT_EQ(actual[f].element_p.size(), expected[f].element_p.size()) << what << ", frequency " << f + 1;
     ASSERT_EQ(actual[f].field_p.size(), expected[f].field_p.size()) << what << ", frequency " << f + 1;
-    EXPECT_LT(relative_difference(actual[f].element_p, expected[f].element_p), printed_digits) << what << " " << f + 1;
-    EXPECT_LT(relative_difference(actual[f].element_v, expected[f].element_v), printed_digits) << what << " " << f + 1;
-    EXPECT_LT(relative_difference(actual[f].field_p, expected[f].field_p), printed_digits) << what << " " << f + 1;
+    EXPECT_LT(max_relative_difference(actual[f].element_p, expected[f].element_p), printed_digits)
+        << what << " " << f + 1;
+    EXPECT_LT(max_relative_difference(actual[f].element_v, expected[f].element_v), printed_digits)
+        << what << " " << f + 1;
+    EXPECT_LT(max_relative_difference(actual[f].field_p, expected[f].field_p), printed_digits)
+        << what << " " << f + 1;
   }
 }
 
@@ -208,7 +204,7 @@ std::vector<FrequencyResults> solved_by_complete_job(const ExamplesCopy& copy, c
 void expect_same_field(const std::vector<FrequencyResults>& actual, const std::vector<FrequencyResults>& expected) {
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t f = 0; f < expected.size(); ++f) {
-    EXPECT_LT(relative_difference(actual[f].field_p, expected[f].field_p), printed_digits) << "frequency " << f + 1;
+    EXPECT_LT(max_relative_difference(actual[f].field_p, expected[f].field_p), printed_digits) << "frequency " << f + 1;
   }
 }
 
@@ -263,8 +259,8 @@ TEST(Examples, AnsysBoxGivesTheResultsOfTheNastranBox) {
   const ExamplesCopy copy;
   expect_translated_box_solved(copy, "ansys_box", copy.run_readme("ansys_box"));
   ASSERT_EQ(copy.run_readme("nastran_box").status, 0);
-  auto ansys = lines_of(copy.read("ansys_box/input.dat"));
-  auto nastran = lines_of(copy.read("nastran_box/input.dat"));
+  const auto ansys = lines_of(copy.read("ansys_box/input.dat"));
+  const auto nastran = lines_of(copy.read("nastran_box/input.dat"));
   ASSERT_GT(ansys.size(), 1u);
   ASSERT_EQ(ansys.size(), nastran.size());
   // Only the title lines differ (the ANSYS counts line carries a panel count of 1 that the
@@ -273,7 +269,6 @@ TEST(Examples, AnsysBoxGivesTheResultsOfTheNastranBox) {
     if (i == 3) continue;
     EXPECT_EQ(ansys[i], nastran[i]) << "line " << i + 1;
   }
-  EXPECT_EQ(results_of(copy.read("ansys_box/output_result.dat")).size(), 4u);
   const auto a = results_of(copy.read("ansys_box/output_result.dat"));
   const auto n = results_of(copy.read("nastran_box/output_result.dat"));
   ASSERT_EQ(a.size(), n.size());
@@ -470,13 +465,15 @@ TEST(Examples, UserIncidentFieldAndImpedancesPerFrequency) {
     expect_same_tables({user[f]}, results, "input.inc and input.jbc against input.dat at " + frequency + " Hz");
   }
 
-  // The high-frequency solver reads no boundary group: this file is misread there.
+  // The high-frequency solver reads no boundary group: this file is misread there, and the
+  // run stops at the first frequency with the reader's report.
   copy.write("incident_hfbem/input.dat", with_line(input, 1, "Complete 4 0"));
   for (const char* name : {"input.fmm", "input.inc", "input.jbc"}) {
     copy.write(std::string("incident_hfbem/") + name, copy.read(std::string("incident_field/") + name));
   }
   const Outcome hfbem = copy.run_solver("incident_hfbem");
-  EXPECT_NE(hfbem.status, 0);
+  EXPECT_EQ(hfbem.status, 2) << hfbem.out << hfbem.err;
+  EXPECT_NE(hfbem.err.find("input.inc:"), std::string::npos) << hfbem.err;
   EXPECT_NE(hfbem.out.find("Freq. No. =   1"), std::string::npos);
   EXPECT_FALSE(fs::exists(copy.example("incident_hfbem/output_result.dat")));
 }

@@ -2,7 +2,7 @@
 // Point clouds for the field-tree tests: element centroids and field points spread
 // uniformly, gathered in tight clusters, or lying in one plane, and the field-point cube
 // over both as the solver forms it (corner at the smallest coordinates, side 1.05 times
-// the largest extent).
+// the largest extent), and the cells a tree puts them in.
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "solver/common/geometry_types.h"
+#include "solver/fmm/field_tree.h"
 
 namespace orvanta::test {
 
@@ -67,6 +68,21 @@ inline Cube cube_around(const std::vector<Point3>& a, const std::vector<Point3>&
     }
   }
   return {low, 1.05 * std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]})};
+}
+
+// The cell of `level` that holds field point i, or element e; -1 where none does.
+inline std::int64_t cell_of_point(const FieldTree& tree, std::int64_t level, std::int64_t i) {
+  for (std::int64_t c = tree.level_start[level]; c < tree.level_start[level + 1]; ++c) {
+    if (std::ranges::count(tree.points_of(c), i) > 0) return c;
+  }
+  return -1;
+}
+
+inline std::int64_t cell_of_element(const FieldTree& tree, std::int64_t level, std::int64_t e) {
+  for (std::int64_t c = tree.level_start[level]; c < tree.level_start[level + 1]; ++c) {
+    if (std::ranges::count(tree.elements_of(c), e) > 0) return c;
+  }
+  return -1;
 }
 
 }  // namespace orvanta::test

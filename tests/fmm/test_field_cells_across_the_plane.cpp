@@ -11,22 +11,28 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "mesh_fixtures/field_point_cube.h"
 #include "mesh_fixtures/field_point_grid.h"
+#include "field_tree_fixtures.h"
 #include "gathered_magnitudes.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/field_points.h"
 #include "solver/bem/quadrature.h"
 #include "solver/fmm/field_evaluation.h"
 #include "solver/fmm/truncation_estimate.h"
+#include "support/air.h"
+#include "support/relative_difference.h"
 
 namespace orvanta {
 namespace {
 
-constexpr double sound_speed = 343.0;
-constexpr double density = 1.21;
+using test::cell_of_element;
+using test::cell_of_point;
+using test::max_relative_difference;
+
 constexpr double tolerance = 1e-4;
 
 // Two field points that place the field cube: its corner at (0, 0, bottom - 2), its side 4
@@ -80,15 +86,11 @@ struct HalfSpaceRun {
   FrequencyState state;
   FmmParameters fmm;
 
-  HalfSpaceRun(double coefficient, std::int64_t order, std::int64_t max_level) {
-    run.cspeed = sound_speed;
-    run.rou = density;
-    run.problem_space = half_space;
-    run.SymPlane = 3;
-    run.RHCoef = coefficient;
+  HalfSpaceRun(double coefficient, std::int64_t order, std::int64_t max_level)
+      : run(test::air(half_space, 3, coefficient)) {
     state.k = Complex(0.5, 0.0);
-    state.omega = 0.5 * sound_speed;
-    state.freq = state.omega / 6.283185307179586;
+    state.omega = 0.5 * run.cspeed;
+    state.freq = state.omega / (2.0 * std::numbers::pi);
     fmm.max_leaf_elements = 20;
     fmm.max_level = max_level;
     fmm.tolerance = tolerance;
@@ -113,20 +115,17 @@ struct HalfSpaceRun {
     fmm_evaluate_field_points(model, run, fmm, {}, state, {p, q}, {}, by_fmm, &report);
     const test::GatheredMagnitudes gathered =
         test::gathered_magnitudes(model, make_burton_miller_equation(run, state), p, q);
-    const double to_velocity = state.omega * density;
+    const double to_velocity = state.omega * run.rou;
     Misses m{0.0, 0.0, report.level_orders};
-    double dp = 0.0, dv = 0.0, largest_p = 0.0, largest_v = 0.0;
+    m.largest = std::max(max_relative_difference(by_fmm.field_p, direct.field_p),
+                         max_relative_difference(by_fmm.field_v, direct.field_v));
+    if (!std::isfinite(m.largest)) return m;  // a short or not-a-number column fails on m.largest
     for (std::int64_t i = 0; i < model.nfield; ++i) {
       const double error_p = std::abs(by_fmm.field_p[i] - direct.field_p[i]);
       const double error_v = std::abs(by_fmm.field_v[i] - direct.field_v[i]);
       m.gathered = std::max(m.gathered, error_p / gathered.p[i]);
       if (gathered.dpdn[i] > 0.0) m.gathered = std::max(m.gathered, to_velocity * error_v / gathered.dpdn[i]);
-      dp = std::max(dp, error_p);
-      dv = std::max(dv, error_v);
-      largest_p = std::max(largest_p, std::abs(direct.field_p[i]));
-      largest_v = std::max(largest_v, std::abs(direct.field_v[i]));
     }
-    m.largest = std::max(dp / largest_p, dv / largest_v);
     return m;
   }
 };
@@ -135,21 +134,6 @@ void expect_the_stated_accuracy(const Misses& m) {
   const double accuracy = expansion_accuracy(tolerance);
   EXPECT_LT(m.gathered, accuracy) << "level orders " << ::testing::PrintToString(m.level_orders);
   EXPECT_LT(m.largest, accuracy / 8) << "level orders " << ::testing::PrintToString(m.level_orders);
-}
-
-// The cell of `level` that holds field point i, or element e.
-std::int64_t cell_of_point(const FieldTree& tree, std::int64_t level, std::int64_t i) {
-  for (std::int64_t c = tree.level_start[level]; c < tree.level_start[level + 1]; ++c) {
-    if (std::ranges::count(tree.points_of(c), i) > 0) return c;
-  }
-  return -1;
-}
-
-std::int64_t cell_of_element(const FieldTree& tree, std::int64_t level, std::int64_t e) {
-  for (std::int64_t c = tree.level_start[level]; c < tree.level_start[level + 1]; ++c) {
-    if (std::ranges::count(tree.elements_of(c), e) > 0) return c;
-  }
-  return -1;
 }
 
 class ChildrenOfACellAcrossThePlane : public ::testing::TestWithParam<double> {};

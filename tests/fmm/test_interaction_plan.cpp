@@ -19,6 +19,7 @@
 #include "extent_fixtures.h"
 #include "field_tree_fixtures.h"
 #include "solve_tree_fixtures.h"
+#include "solver/fmm/cell_extents.h"
 #include "solver/fmm/field_interactions.h"
 #include "solver/fmm/interaction_lists.h"
 #include "solver/fmm/translation_rule.h"
@@ -251,12 +252,6 @@ TEST_P(FieldPlanAtPoints, ExpansionsReachOnlyPointsWhereTheyHold) {
   EXPECT_EQ(std::ranges::count_if(reached, [](int n) { return n != 1; }), 0);
 
   TranslationRule rule(accuracy, settings.k, settings.demands);
-  const auto inside = [](const Point3& x, const Box3& box) {
-    for (int a = 0; a < 3; ++a) {
-      if (x[a] < box.lower[a] || x[a] > box.upper[a]) return false;
-    }
-    return true;
-  };
   std::int64_t split_points = 0;
   for (std::int64_t t = 0; t < tree.cell_count(); ++t) {
     for (std::int64_t j = plan.multipole_to_points.start[t]; j < plan.multipole_to_points.start[t + 1]; ++j) {
@@ -270,7 +265,7 @@ TEST_P(FieldPlanAtPoints, ExpansionsReachOnlyPointsWhereTheyHold) {
         if (plane) seen.push_back(mirrored(x, plane->axis));
         for (const Point3& y : seen) {
           const Point3 r = difference(y, centre);
-          EXPECT_FALSE(inside(y, extents[s].near_zone)) << t << " <- " << s << ", point " << i;
+          EXPECT_FALSE(boxes_overlap(Box3{y, y}, extents[s].near_zone)) << t << " <- " << s << ", point " << i;
           EXPECT_TRUE(rule.judge_side(extents[s].radius, std::sqrt(dot(r, r)), p).converges)
               << t << " <- " << s << ", point " << i;
         }

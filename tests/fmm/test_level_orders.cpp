@@ -88,20 +88,14 @@ TEST(ExpansionLayout, ExpansionsUsedOverImagesKeepTheOrdersInTheNumberRange) {
   ASSERT_EQ(tree.nlevels, 2);
   const TargetRuns targets = tree.targets(points);
   const std::vector<CellExtent> extents = measure_cell_extents(tree, test::elements_at(centroids, 0.0), targets);
-  const auto cell_of = [&](bool element, std::int64_t i) {
-    for (std::int64_t c = tree.level_start[2]; c < tree.level_start[3]; ++c) {
-      if (std::ranges::count(element ? tree.elements_of(c) : targets.of(c), i) > 0) return c;
-    }
-    return std::int64_t{-1};
-  };
   const auto distance = [](const Point3& a, const Point3& b) {
     return std::sqrt(dot(difference(a, b), difference(a, b)));
   };
   const Complex k(8.9e-4, 0.0);
   for (const bool by_points : {false, true}) {
     SCOPED_TRACE(by_points ? "multipole evaluated at a point" : "translation");
-    const std::int64_t source = cell_of(true, by_points ? 1 : 0);
-    const std::int64_t target = cell_of(false, by_points ? 1 : 0);
+    const std::int64_t source = test::cell_of_element(tree, 2, by_points ? 1 : 0);
+    const std::int64_t target = test::cell_of_point(tree, 2, by_points ? 1 : 0);
     ASSERT_GE(source, 0);
     ASSERT_GE(target, 0);
     // Where the source's multipole meets the image: the target's mirrored centre, or the

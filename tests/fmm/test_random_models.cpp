@@ -33,12 +33,10 @@
 #include "solver/fmm/field_evaluation.h"
 #include "solver/fmm/fmm_product.h"
 #include "solver/fmm/truncation_estimate.h"
+#include "support/air.h"
 
 namespace orvanta {
 namespace {
-
-constexpr double sound_speed = 343.0;
-constexpr double density = 1.21;
 
 struct Body {
   test::TriangleMesh mesh;
@@ -341,15 +339,10 @@ TEST_P(RandomModels, FieldFmmMatchesTheDirectSumsPointByPoint) {
     p.push_back(std::polar(1.0, 0.7 * e));
     q.push_back(std::polar(0.5 + 0.5 * std::cos(0.3 * e), -1.1 * e));
   }
-  RunParameters run;
-  run.cspeed = sound_speed;
-  run.rou = density;
-  run.problem_space = c.half() ? half_space : full_space;
-  run.SymPlane = c.plane;
-  run.RHCoef = c.coefficient;
+  const RunParameters run = test::air(c.half() ? half_space : full_space, c.plane, c.coefficient);
   FrequencyState state;
   state.k = r.m.eq.k;
-  state.omega = state.k.real() * sound_speed;
+  state.omega = state.k.real() * run.cspeed;
   state.freq = state.omega / 6.283185307179586;
   FmmParameters fmm;
   fmm.max_leaf_elements = c.max_leaf;
@@ -362,9 +355,13 @@ TEST_P(RandomModels, FieldFmmMatchesTheDirectSumsPointByPoint) {
   FieldResults direct, by_fmm;
   evaluate_field_points_direct(model, run, {}, state, {p, q}, {}, direct);
   fmm_evaluate_field_points(model, run, fmm, {}, state, {p, q}, {}, by_fmm);
+  for (const FieldResults* field : {&direct, &by_fmm}) {
+    ASSERT_EQ(field->field_p.size(), static_cast<std::size_t>(model.nfield));
+    ASSERT_EQ(field->field_v.size(), static_cast<std::size_t>(model.nfield));
+  }
 
   const test::GatheredMagnitudes gathered = test::gathered_magnitudes(model, r.m.eq, p, q);
-  const Complex to_velocity = Complex(0.0, state.omega * density);
+  const Complex to_velocity = Complex(0.0, state.omega * run.rou);
   Worst p_gathered, v_gathered, p_largest, v_largest;
   double largest_p = 0.0, largest_v = 0.0;
   for (std::int64_t i = 0; i < model.nfield; ++i) {
