@@ -423,5 +423,35 @@ TEST(EstimateAgainstTheErrors, TheEstimateLiesAboveTheFmmsErrorsAtEveryPoint) {
   }
 }
 
+// Where the field is as strong as what its points gather (the sphere at ka 1, its points
+// 3 m and 1.2 m from its centre, or 7 m away below a rigid plane) the FMM meets the
+// accuracy by itself: no point leaves it. At 1.2 m the estimate of the velocity reaches
+// 40 times the accuracy against the largest value, within the share that hands points on
+// by itself; where the sample finds nothing to fear only the first sample is summed
+// directly (a handful of points here, where the full sample takes 40 more).
+TEST(StrongFields, NoPointLeavesTheFmm) {
+  struct Case {
+    const char* name;
+    RigidSphere sphere;
+    bool first_sample_only;
+  };
+  const Case cases[] = {
+      {"points 3 m away", {false, 1.0, 1.0, 3.0, std::numbers::pi, 16, 2}, true},
+      {"points 1.2 m away", {false, 1.0, 1.0, 1.2, std::numbers::pi, 16, 2}, false},
+      {"below a rigid plane", {true, 1.0, 1.0, 7.0, 0.48 * std::numbers::pi, 16, 2}, true},
+  };
+  for (const Case& k : cases) {
+    const WeakFieldCase c = rigid_sphere(k.sphere);
+    const auto [direct, by_fmm, report] = evaluate_both(c);
+    ASSERT_EQ(by_fmm.field_p.size(), direct.field_p.size()) << k.name;
+    EXPECT_GT(report.translations, 0) << k.name;
+    EXPECT_EQ(report.weak_points, 0) << k.name;
+    EXPECT_GT(report.sampled_points, 0) << k.name;
+    if (k.first_sample_only) {
+      EXPECT_LE(report.sampled_points, 10) << k.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvanta
