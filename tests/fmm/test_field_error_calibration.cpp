@@ -110,5 +110,39 @@ TEST(FieldErrorCalibration, AColumnZeroToRoundingIsNotJudged) {
   EXPECT_EQ(c.scale_dpdn, 0.0);
 }
 
+// Where the FMM's time affords only a few direct sums the first sample still takes four
+// points, one of them the largest estimate: an error there beyond the accuracy is found
+// and the point handed on, though no spread point meets it.
+TEST(FieldErrorCalibration, TheFirstSampleTakesTheLargestEstimateEvenWhenFewPointsAreAffordable) {
+  MadeUpField f(100, 1e-2 * accuracy);
+  f.bounds.p[17] = accuracy;
+  f.error_p[17] = 3 * accuracy;
+  const FieldErrorCalibration c = f.calibrate(10.0);
+  EXPECT_GT(c.scale_p, 0.0);
+  EXPECT_EQ(c.beyond, std::vector<std::int64_t>{17});
+  EXPECT_LE(f.direct_points, 4 + 8 + 32 + 1);
+}
+
+// A first cluster of points, the largest estimates, errs by half the accuracy: its scale
+// flags it and brings a second cluster, between the spread points, near its limit without
+// flagging it. The further round sums the points nearest their limit, finds the second
+// cluster's error of twice the accuracy and hands it on too.
+TEST(FieldErrorCalibration, FurtherRoundsFindErrorsNearTheLimitOfTheScaleFoundSoFar) {
+  MadeUpField f(4000, 1e-2 * accuracy);
+  for (std::int64_t i = 1000; i < 1020; ++i) {
+    f.bounds.p[i] = accuracy;
+    f.error_p[i] = 0.5 * accuracy;
+  }
+  for (std::int64_t i = 60; i < 80; ++i) {
+    f.bounds.p[i] = 0.4 * accuracy;
+    f.error_p[i] = 2 * accuracy;
+  }
+  const FieldErrorCalibration c = f.calibrate(2000.0);
+  std::vector<bool> beyond(static_cast<std::size_t>(f.n), false);
+  for (const std::int64_t i : c.beyond) beyond[static_cast<std::size_t>(i)] = true;
+  for (std::int64_t i = 60; i < 80; ++i) EXPECT_TRUE(beyond[static_cast<std::size_t>(i)]) << i;
+  for (std::int64_t i = 1000; i < 1020; ++i) EXPECT_TRUE(beyond[static_cast<std::size_t>(i)]) << i;
+}
+
 }  // namespace
 }  // namespace orvanta
