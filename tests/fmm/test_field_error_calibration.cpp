@@ -5,6 +5,7 @@
 // all error there. (The physical cases are in test_field_error_estimate.cpp.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -142,6 +143,19 @@ TEST(FieldErrorCalibration, FurtherRoundsFindErrorsNearTheLimitOfTheScaleFoundSo
   for (const std::int64_t i : c.beyond) beyond[static_cast<std::size_t>(i)] = true;
   for (std::int64_t i = 60; i < 80; ++i) EXPECT_TRUE(beyond[static_cast<std::size_t>(i)]) << i;
   for (std::int64_t i = 1000; i < 1020; ++i) EXPECT_TRUE(beyond[static_cast<std::size_t>(i)]) << i;
+}
+
+// The FMM's largest value is its error at one point (1.5 where the direct sum gives 1),
+// whose estimate is the smallest and which no spread point meets: the sample takes the
+// column's largest value, finds the error and hands the point on.
+TEST(FieldErrorCalibration, TheSampleTakesEachColumnsLargestValue) {
+  MadeUpField f(1000, 1e-2 * accuracy);
+  f.bounds.p[500] = 1e-4 * accuracy;
+  f.sums_p[500] = f.field.field_p[500] = Complex(1.5, 0.0);
+  f.error_p[500] = Complex(-0.5, 0.0);
+  const FieldErrorCalibration c = f.calibrate(1000.0);
+  EXPECT_TRUE(std::ranges::binary_search(c.sampled, std::int64_t{500}));
+  EXPECT_TRUE(std::ranges::binary_search(c.beyond, std::int64_t{500}));
 }
 
 }  // namespace
