@@ -158,5 +158,21 @@ TEST(FieldErrorCalibration, TheSampleTakesEachColumnsLargestValue) {
   EXPECT_TRUE(std::ranges::binary_search(c.beyond, std::int64_t{500}));
 }
 
+// The FMM's pressure is all error (1e-3 where the direct sums give 1): the column's largest
+// value comes from the sampled direct sums, not from the FMM's values less their estimate,
+// and every point is handed on. The direct evaluation then takes them all, so the first
+// sample (ten points and the column's largest value) is the only one.
+TEST(FieldErrorCalibration, TheSampledDirectValuesSetTheLargestValue) {
+  MadeUpField f(1000, 1e-2);
+  for (std::int64_t i = 0; i < f.n; ++i) {
+    f.sums_p[i] = f.field.field_p[i] = Complex(1e-3, 0.0);
+    f.error_p[i] = Complex(1.0 - 1e-3, 0.0);
+  }
+  const FieldErrorCalibration c = f.calibrate(1000.0);
+  EXPECT_GT(c.scale_p, 0.0);
+  EXPECT_EQ(static_cast<std::int64_t>(c.beyond.size()), f.n);
+  EXPECT_LE(f.direct_points, 11);
+}
+
 }  // namespace
 }  // namespace orvanta
