@@ -400,26 +400,39 @@ RawFmm raw_fmm(const WeakFieldCase& c, const FmmParameters& fmm) {
 }
 
 // The estimate bounds what the expansions miss at every point, in the pressure and in its
-// derivative along the point's normal, where the FMM's errors are not small: the rigid
-// sphere (320 elements) at ka 1 at a tolerance of 1e-2, 1 cm below a rigid plane, where the
-// image's translations miss as much as the real ones. The estimate lay 3 times above the
-// largest error against it or more.
+// derivative along the point's normal, where the FMM's errors are not small against it:
+// the rigid sphere (320 elements) at ka 1 and a tolerance of 1e-2, 1 cm below a rigid
+// plane, where the image's translations miss as much as the real ones; and the sphere of
+// 1,280 elements at ka 0.1, its points 3 m away, where the derivative's errors come
+// nearest their estimate. The estimate lay 3 and 7 times above the largest error against
+// it or more.
 TEST(EstimateAgainstTheErrors, TheEstimateLiesAboveTheFmmsErrorsAtEveryPoint) {
-  const WeakFieldCase c = rigid_sphere({true, 1.0, 1.0, 7.0, 0.48 * std::numbers::pi, 16, 2});
-  FmmParameters fmm = reproducer_settings();
-  fmm.tolerance = 1e-2;
-  const RawFmm raw = raw_fmm(c, fmm);
-  const auto n = static_cast<std::size_t>(c.model.nfield);
-  ASSERT_EQ(raw.p.size(), n);
-  ASSERT_EQ(raw.bounds.p.size(), n);
-  std::vector<std::int64_t> all(n);
-  std::iota(all.begin(), all.end(), std::int64_t{0});
-  std::vector<Complex> direct_p(n), direct_dpdn(n);
-  integrate_field_points_at(c.model, make_burton_miller_equation(c.run, c.state), {c.p, c.q},
-                            field_point_normal(c.model), all, direct_p, direct_dpdn);
-  for (std::size_t i = 0; i < n; ++i) {
-    EXPECT_LE(std::abs(raw.p[i] - direct_p[i]), raw.bounds.p[i]) << "point " << i;
-    EXPECT_LE(std::abs(raw.dpdn[i] - direct_dpdn[i]), raw.bounds.dpdn[i]) << "point " << i;
+  struct Case {
+    const char* name;
+    RigidSphere sphere;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {"ka 1 below a rigid plane", {true, 1.0, 1.0, 7.0, cap_below, 16, 2}, 1e-2},
+      {"ka 0.1 in the full space", {false, 0.0, 0.1, 3.0, cap_below, 20}, 1e-4},
+  };
+  for (const Case& k : cases) {
+    const WeakFieldCase c = rigid_sphere(k.sphere);
+    FmmParameters fmm = reproducer_settings();
+    fmm.tolerance = k.tolerance;
+    const RawFmm raw = raw_fmm(c, fmm);
+    const auto n = static_cast<std::size_t>(c.model.nfield);
+    ASSERT_EQ(raw.p.size(), n) << k.name;
+    ASSERT_EQ(raw.bounds.p.size(), n) << k.name;
+    std::vector<std::int64_t> all(n);
+    std::iota(all.begin(), all.end(), std::int64_t{0});
+    std::vector<Complex> direct_p(n), direct_dpdn(n);
+    integrate_field_points_at(c.model, make_burton_miller_equation(c.run, c.state), {c.p, c.q},
+                              field_point_normal(c.model), all, direct_p, direct_dpdn);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_LE(std::abs(raw.p[i] - direct_p[i]), raw.bounds.p[i]) << k.name << ", point " << i;
+      EXPECT_LE(std::abs(raw.dpdn[i] - direct_dpdn[i]), raw.bounds.dpdn[i]) << k.name << ", point " << i;
+    }
   }
 }
 
