@@ -5,6 +5,7 @@
 // all error there. (The physical cases are in test_field_error_estimate.cpp.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -108,6 +109,69 @@ TEST(FieldErrorCalibration, AColumnZeroToRoundingIsNotJudged) {
   const FieldErrorCalibration c = f.calibrate(1000.0);
   EXPECT_TRUE(c.beyond.empty());
   EXPECT_EQ(c.scale_dpdn, 0.0);
+}
+
+// Where the FMM's time affords only a few direct sums the first sample still takes four
+// points, one of them the largest estimate: an error there beyond the accuracy is found
+// and the point handed on, though no spread point meets it.
+TEST(FieldErrorCalibration, TheFirstSampleTakesTheLargestEstimateEvenWhenFewPointsAreAffordable) {
+  MadeUpField f(100, 1e-2 * accuracy);
+  f.bounds.p[17] = accuracy;
+  f.error_p[17] = 3 * accuracy;
+  const FieldErrorCalibration c = f.calibrate(10.0);
+  EXPECT_GT(c.scale_p, 0.0);
+  EXPECT_EQ(c.beyond, std::vector<std::int64_t>{17});
+  EXPECT_LE(f.direct_points, 4 + 8 + 32 + 1);
+}
+
+// A first cluster of points, the largest estimates, errs by half the accuracy: its scale
+// flags it and brings a second cluster, between the spread points, near its limit without
+// flagging it. The further round sums the points nearest their limit, finds the second
+// cluster's error of twice the accuracy and hands it on too.
+TEST(FieldErrorCalibration, FurtherRoundsFindErrorsNearTheLimitOfTheScaleFoundSoFar) {
+  MadeUpField f(4000, 1e-2 * accuracy);
+  for (std::int64_t i = 1000; i < 1020; ++i) {
+    f.bounds.p[i] = accuracy;
+    f.error_p[i] = 0.5 * accuracy;
+  }
+  for (std::int64_t i = 60; i < 80; ++i) {
+    f.bounds.p[i] = 0.4 * accuracy;
+    f.error_p[i] = 2 * accuracy;
+  }
+  const FieldErrorCalibration c = f.calibrate(2000.0);
+  std::vector<bool> beyond(static_cast<std::size_t>(f.n), false);
+  for (const std::int64_t i : c.beyond) beyond[static_cast<std::size_t>(i)] = true;
+  for (std::int64_t i = 60; i < 80; ++i) EXPECT_TRUE(beyond[static_cast<std::size_t>(i)]) << i;
+  for (std::int64_t i = 1000; i < 1020; ++i) EXPECT_TRUE(beyond[static_cast<std::size_t>(i)]) << i;
+}
+
+// The FMM's largest value is its error at one point (1.5 where the direct sum gives 1),
+// whose estimate is the smallest and which no spread point meets: the sample takes the
+// column's largest value, finds the error and hands the point on.
+TEST(FieldErrorCalibration, TheSampleTakesEachColumnsLargestValue) {
+  MadeUpField f(1000, 1e-2 * accuracy);
+  f.bounds.p[500] = 1e-4 * accuracy;
+  f.sums_p[500] = f.field.field_p[500] = Complex(1.5, 0.0);
+  f.error_p[500] = Complex(-0.5, 0.0);
+  const FieldErrorCalibration c = f.calibrate(1000.0);
+  EXPECT_TRUE(std::ranges::binary_search(c.sampled, std::int64_t{500}));
+  EXPECT_TRUE(std::ranges::binary_search(c.beyond, std::int64_t{500}));
+}
+
+// The FMM's pressure is all error (1e-3 where the direct sums give 1): the column's largest
+// value comes from the sampled direct sums, not from the FMM's values less their estimate,
+// and every point is handed on. The direct evaluation then takes them all, so the first
+// sample (ten points and the column's largest value) is the only one.
+TEST(FieldErrorCalibration, TheSampledDirectValuesSetTheLargestValue) {
+  MadeUpField f(1000, 1e-2);
+  for (std::int64_t i = 0; i < f.n; ++i) {
+    f.sums_p[i] = f.field.field_p[i] = Complex(1e-3, 0.0);
+    f.error_p[i] = Complex(1.0 - 1e-3, 0.0);
+  }
+  const FieldErrorCalibration c = f.calibrate(1000.0);
+  EXPECT_GT(c.scale_p, 0.0);
+  EXPECT_EQ(static_cast<std::int64_t>(c.beyond.size()), f.n);
+  EXPECT_LE(f.direct_points, 11);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <numeric>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,7 +24,12 @@
 #include "solver/bem/field_points.h"
 #include "solver/bem/quadrature.h"
 #include "solver/fmm/field_error_estimate.h"
+#include "solver/bem/field_point_normal.h"
+#include "solver/fmm/expansion_work.h"
+#include "solver/fmm/field_downward_pass.h"
 #include "solver/fmm/field_evaluation.h"
+#include "solver/fmm/field_upward_pass.h"
+#include "solver/fmm/plan_translations.h"
 #include "solver/fmm/translation_rule.h"
 #include "solver/fmm/truncation_estimate.h"
 #include "support/air.h"
@@ -90,12 +96,13 @@ struct RigidSphere {
   double points_radius = 3.0;
   double cap = std::numbers::pi;  // the cap's polar angle from -z
   int n = 24;                     // n x n points
+  int subdivisions = 3;           // of the icosahedron: 1,280 elements
 };
 
 WeakFieldCase rigid_sphere(const RigidSphere& s) {
   WeakFieldCase c;
   const Point3 centre{0.0, 0.0, -1.01};
-  c.model = test::make_boundary_model(test::make_icosphere(1.0, 3, centre));
+  c.model = test::make_boundary_model(test::make_icosphere(1.0, s.subdivisions, centre));
   add_cap_points(c.model, centre, s.points_radius, s.cap, s.n);
   test::set_field_point_cube(c.model);
   c.run = s.half ? air(half_space, 3, s.coefficient) : air(full_space, 0, 0.0);
@@ -361,6 +368,102 @@ TEST(PointsBeyondShare, EachColumnAgainstItsOwnLargestValue) {
   field.field_v = {Complex(1e-14, 0.0), Complex(0.0, 0.0), Complex(0.0, 1e-14)};
   bounds.dpdn = {1e-3, 1e-3, 1e-3};
   EXPECT_TRUE(points_beyond_share(bounds, field, 1e-3, omega_rou, false).empty());
+}
+
+
+// The FMM's own boundary sums at every point, before any point is handed on, with the
+// estimate of what its expansions miss there.
+struct RawFmm {
+  std::vector<Complex> p, dpdn;
+  FieldErrorBounds bounds;
+};
+
+RawFmm raw_fmm(const WeakFieldCase& c, const FmmParameters& fmm) {
+  set_triangle_rule(3);
+  const BurtonMillerEquation eq = make_burton_miller_equation(c.run, c.state);
+  const FieldFmmPlan planned = plan_field_fmm(c.model, fmm, eq);
+  const TargetRuns targets = planned.tree.targets(c.model.field_xyz);
+  const std::vector<Point3> normals = field_point_normal(c.model);
+  const PlanTranslations translations = build_plan_translations(planned.tree, targets, planned.plan, planned.layout, eq);
+  Expansions expansions(planned.layout, eq.half_space);
+  const BoundarySolution boundary{c.p, c.q};
+  fmm_run_upward_pass_field(c.model, boundary, planned.tree, planned.layout, translations, eq.k, expansions);
+  RawFmm raw;
+  raw.p.assign(static_cast<std::size_t>(c.model.nfield), Complex{});
+  raw.dpdn = raw.p;
+  fmm_run_downward_pass_field(c.model, boundary, eq, normals,
+                              {planned.tree, planned.plan, planned.layout, translations}, expansions,
+                              {raw.p, raw.dpdn});
+  raw.bounds = estimate_field_fmm_errors(c.model, boundary, planned.tree, planned.extents, planned.plan,
+                                         planned.layout, eq, normals);
+  return raw;
+}
+
+// The estimate bounds what the expansions miss at every point, in the pressure and in its
+// derivative along the point's normal, where the FMM's errors are not small against it:
+// the rigid sphere (320 elements) at ka 1 and a tolerance of 1e-2, 1 cm below a rigid
+// plane, where the image's translations miss as much as the real ones; and the sphere of
+// 1,280 elements at ka 0.1, its points 3 m away, where the derivative's errors come
+// nearest their estimate. The estimate lay 3 and 7 times above the largest error against
+// it or more.
+TEST(EstimateAgainstTheErrors, TheEstimateLiesAboveTheFmmsErrorsAtEveryPoint) {
+  struct Case {
+    const char* name;
+    RigidSphere sphere;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {"ka 1 below a rigid plane", {true, 1.0, 1.0, 7.0, cap_below, 16, 2}, 1e-2},
+      {"ka 0.1 in the full space", {false, 0.0, 0.1, 3.0, cap_below, 20}, 1e-4},
+  };
+  for (const Case& k : cases) {
+    const WeakFieldCase c = rigid_sphere(k.sphere);
+    FmmParameters fmm = reproducer_settings();
+    fmm.tolerance = k.tolerance;
+    const RawFmm raw = raw_fmm(c, fmm);
+    const auto n = static_cast<std::size_t>(c.model.nfield);
+    ASSERT_EQ(raw.p.size(), n) << k.name;
+    ASSERT_EQ(raw.bounds.p.size(), n) << k.name;
+    std::vector<std::int64_t> all(n);
+    std::iota(all.begin(), all.end(), std::int64_t{0});
+    std::vector<Complex> direct_p(n), direct_dpdn(n);
+    integrate_field_points_at(c.model, make_burton_miller_equation(c.run, c.state), {c.p, c.q},
+                              field_point_normal(c.model), all, direct_p, direct_dpdn);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_LE(std::abs(raw.p[i] - direct_p[i]), raw.bounds.p[i]) << k.name << ", point " << i;
+      EXPECT_LE(std::abs(raw.dpdn[i] - direct_dpdn[i]), raw.bounds.dpdn[i]) << k.name << ", point " << i;
+    }
+  }
+}
+
+// Where the field is as strong as what its points gather (the sphere at ka 1, its points
+// 3 m and 1.2 m from its centre, or 7 m away below a rigid plane) the FMM meets the
+// accuracy by itself: no point leaves it. At 1.2 m the estimate of the velocity reaches
+// 40 times the accuracy against the largest value, within the share that hands points on
+// by itself; where the sample finds nothing to fear only the first sample is summed
+// directly (a handful of points here, where the full sample takes 40 more).
+TEST(StrongFields, NoPointLeavesTheFmm) {
+  struct Case {
+    const char* name;
+    RigidSphere sphere;
+    bool first_sample_only;
+  };
+  const Case cases[] = {
+      {"points 3 m away", {false, 1.0, 1.0, 3.0, std::numbers::pi, 16, 2}, true},
+      {"points 1.2 m away", {false, 1.0, 1.0, 1.2, std::numbers::pi, 16, 2}, false},
+      {"below a rigid plane", {true, 1.0, 1.0, 7.0, 0.48 * std::numbers::pi, 16, 2}, true},
+  };
+  for (const Case& k : cases) {
+    const WeakFieldCase c = rigid_sphere(k.sphere);
+    const auto [direct, by_fmm, report] = evaluate_both(c);
+    ASSERT_EQ(by_fmm.field_p.size(), direct.field_p.size()) << k.name;
+    EXPECT_GT(report.translations, 0) << k.name;
+    EXPECT_EQ(report.weak_points, 0) << k.name;
+    EXPECT_GT(report.sampled_points, 0) << k.name;
+    if (k.first_sample_only) {
+      EXPECT_LE(report.sampled_points, 10) << k.name;
+    }
+  }
 }
 
 }  // namespace
