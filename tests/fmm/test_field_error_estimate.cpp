@@ -142,7 +142,7 @@ WeakFieldCase plate_over_soft_plane() {
   return c;
 }
 
-FmmParameters reproducer_settings() {
+FmmParameters weak_field_settings() {
   FmmParameters fmm;
   fmm.max_leaf_elements = 16;
   fmm.max_level = 10;
@@ -166,7 +166,7 @@ BothEvaluations evaluate_both(const WeakFieldCase& c) {
   BothEvaluations r;
   evaluate_field_points_direct(c.model, c.run, c.sources, c.state, {c.p, c.q}, {}, r.direct);
   testing::internal::CaptureStdout();
-  fmm_evaluate_field_points(c.model, c.run, reproducer_settings(), c.sources, c.state, {c.p, c.q}, {}, r.by_fmm,
+  fmm_evaluate_field_points(c.model, c.run, weak_field_settings(), c.sources, c.state, {c.p, c.q}, {}, r.by_fmm,
                             &r.report);
   testing::internal::GetCapturedStdout();
   return r;
@@ -188,7 +188,7 @@ TEST_P(WeakFields, MeetTheAccuracyAgainstTheLargestValueOfEveryColumn) {
   // The FMM ran, and the estimate found points too weak for it.
   EXPECT_GT(report.translations, 0) << GetParam().name;
   EXPECT_GT(report.weak_points, 0) << GetParam().name;
-  const double accuracy = expansion_accuracy(reproducer_settings().tolerance);
+  const double accuracy = expansion_accuracy(weak_field_settings().tolerance);
   EXPECT_LT(max_relative_difference(by_fmm.field_p, direct.field_p), accuracy / 8) << GetParam().name;
   EXPECT_LT(max_relative_difference(by_fmm.field_v, direct.field_v), accuracy / 8) << GetParam().name;
   if (c.sources.nplane > 0) {
@@ -214,7 +214,7 @@ TEST(ElementsOffTheirCellCentre, PointsTheLowerOrdersMissGoToTheDirectEvaluation
   ASSERT_EQ(by_fmm.field_p.size(), direct.field_p.size());
   EXPECT_GT(report.translations, 0);
   EXPECT_GT(report.weak_points, 0);
-  const double allowed = worst_case_allowance * expansion_accuracy(reproducer_settings().tolerance);
+  const double allowed = expansion_accuracy(weak_field_settings().tolerance);
   EXPECT_LT(max_relative_difference(by_fmm.field_p, direct.field_p), allowed);
   EXPECT_LT(max_relative_difference(by_fmm.field_v, direct.field_v), allowed);
   EXPECT_LT(max_relative_difference(by_fmm.field_p_scat, direct.field_p_scat), allowed);
@@ -232,8 +232,9 @@ void expect_every_column_within(const BothEvaluations& r, double allowed, const 
 // The sphere where its field is 10 to 3,000 times weaker than what the points gather and
 // the estimate lies within 10 to 20 times of the errors: in the full space at ka 0.01 to
 // 0.1, or 1 cm below a plane of RHCoef -0.5 at ka 0.001 to 0.01. The estimate stays below
-// the share of the accuracy that hands points on by itself, and the scattered velocity
-// missed 6e-4 to 2.4e-3 of its largest value; the sample of direct sums must find it.
+// the share of the accuracy that hands points on by itself, and by the estimate alone the
+// scattered velocity misses 6e-4 to 2.4e-3 of its largest value; the sample of direct sums
+// must find it.
 class EstimateNearTheErrors : public ::testing::TestWithParam<WeakFieldMaker> {};
 
 TEST_P(EstimateNearTheErrors, PointsTheSampleFindsWeakGoToTheDirectEvaluation) {
@@ -241,7 +242,7 @@ TEST_P(EstimateNearTheErrors, PointsTheSampleFindsWeakGoToTheDirectEvaluation) {
   ASSERT_EQ(r.by_fmm.field_p.size(), r.direct.field_p.size());
   EXPECT_GT(r.report.translations, 0) << GetParam().name;
   EXPECT_GT(r.report.weak_points, 0) << GetParam().name;
-  expect_every_column_within(r, expansion_accuracy(reproducer_settings().tolerance), GetParam().name);
+  expect_every_column_within(r, expansion_accuracy(weak_field_settings().tolerance), GetParam().name);
 }
 
 constexpr double cap_below = 0.48 * std::numbers::pi;
@@ -276,15 +277,15 @@ TEST(PartlyWeakField, PointsHandedOnTakeTheDirectValuesTheRestTheFmms) {
     direct_values += same ? 1 : 0;
   }
   EXPECT_EQ(direct_values, r.report.weak_points);
-  expect_every_column_within(r, expansion_accuracy(reproducer_settings().tolerance), "partly weak");
+  expect_every_column_within(r, expansion_accuracy(weak_field_settings().tolerance), "partly weak");
 }
 
 // A double layer alone: a square of 0.1 m (two triangles) at z = -1.23 with a pressure and
 // no velocity, its field read 1 m below and 1.2 m to the side, at the corner of the field
 // cube, at k = 0.755 with field order 24 and leaves of one element. A double layer's
 // expansions converge like a derivative at the source side, which the estimate does not
-// count: the FMM missed 6.6e-4 of the pressure there, the estimate 30 times the accuracy,
-// below the share that hands points on by itself.
+// count: the FMM misses 6.6e-4 of the pressure there while the estimate is 30 times the
+// accuracy, below the share that hands points on by itself.
 TEST(DoubleLayer, ThePointTheEstimateUnderratesGoesToTheDirectEvaluation) {
   test::TriangleMesh square;
   square.nodes = {{0.8, 0.8, -1.23}, {0.9, 0.8, -1.23}, {0.9, 0.9, -1.23}, {0.8, 0.9, -1.23}};
@@ -297,7 +298,7 @@ TEST(DoubleLayer, ThePointTheEstimateUnderratesGoesToTheDirectEvaluation) {
   const FrequencyState state = at_wave_number(0.755);
   const std::vector<Complex> p(2, Complex(1.0, 0.0));
   const std::vector<Complex> q(2, Complex(0.0, 0.0));
-  FmmParameters fmm = reproducer_settings();
+  FmmParameters fmm = weak_field_settings();
   fmm.max_leaf_elements = 1;
   fmm.field_expansion_order = 24;
   set_triangle_rule(3);
@@ -319,7 +320,7 @@ TEST(WeakFieldsHandOn, NearlyAllPointsTooWeakGoToTheDirectEvaluation) {
   field.field_p = {Complex(7.0, -7.0)};
   testing::internal::CaptureStdout();
   const bool by_fmm =
-      fmm_evaluate_field_points_if_faster(c.model, c.run, reproducer_settings(), c.sources, c.state, {c.p, c.q}, {},
+      fmm_evaluate_field_points_if_faster(c.model, c.run, weak_field_settings(), c.sources, c.state, {c.p, c.q}, {},
                                           field);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(by_fmm);
@@ -418,7 +419,7 @@ TEST(EstimateAgainstTheErrors, TheEstimateLiesAboveTheFmmsErrorsAtEveryPoint) {
   };
   for (const Case& k : cases) {
     const WeakFieldCase c = rigid_sphere(k.sphere);
-    FmmParameters fmm = reproducer_settings();
+    FmmParameters fmm = weak_field_settings();
     fmm.tolerance = k.tolerance;
     const RawFmm raw = raw_fmm(c, fmm);
     const auto n = static_cast<std::size_t>(c.model.nfield);
