@@ -195,6 +195,13 @@ TEST(KeptResults, RunsStoppedBeforeTheirFirstResultsLeaveTheFolderAsItWas) {
   }
 }
 
+// An input.jbc block at `freq` Hz giving each of `nelem` elements the normal velocity `velocity`.
+std::string jbc_block(const std::string& freq, const std::string& velocity, int nelem = 80) {
+  std::string block = "BC block\n" + freq + "\nelement, type, value\n";
+  for (int e = 1; e <= nelem; ++e) block += std::to_string(e) + " 2 " + velocity + "\n";
+  return block;
+}
+
 // A transfer-matrix job writes output_ATM_saved.dat as the other result files: a run
 // stopped inside its first frequency leaves the matrices of an earlier run as they were,
 // and one stopped at a later frequency keeps those of the frequencies it finished.
@@ -219,11 +226,6 @@ TEST(KeptResults, StoppedTransferMatrixJobKeepsTheSavedMatrices) {
   EXPECT_TRUE(run.files() == before);
 
   // The same overflow at the second frequency, through input.jbc.
-  const auto jbc_block = [](const std::string& freq, const std::string& velocity) {
-    std::string block = "BC block\n" + freq + "\nelement, type, value\n";
-    for (int e = 1; e <= 80; ++e) block += std::to_string(e) + " 2 " + velocity + "\n";
-    return block;
-  };
   run.write("input.jbc", jbc_block("50", "(1.0, 0.0)") + jbc_block("150", "(1.0e306, 0.0)"));
   run.write("input.dat", atm_job("50 50 1 0 1", "(0.0, 0.0)"));
   ASSERT_EQ(run.run().status, 0);
@@ -237,9 +239,9 @@ TEST(KeptResults, StoppedTransferMatrixJobKeepsTheSavedMatrices) {
   EXPECT_EQ(boundary_rows(run.read("output_result.dat")).size(), 80u + 12u);  // the first frequency's tables
 }
 
-// Tables solved at 50 and 150 Hz, taken for 60 and 160 Hz, put the field 26 % off. The
-// saved file records the frequency of each table; a run at other frequencies is refused,
-// naming the first.
+// Tables solved at 50 and 150 Hz, taken for 60 and 160 Hz, would put the field 26 % off.
+// The saved file records the frequency of each table; a run at other frequencies is
+// refused, naming the first.
 TEST(KeptResults, FieldOnlyJobAtOtherFrequenciesIsRefused) {
   SolverRun run;
   const FieldRing ring{2.0, 8};
@@ -275,12 +277,6 @@ TEST(KeptResults, FieldOnlyJobAtOtherFrequenciesIsRefused) {
     EXPECT_EQ(outcome.out.find("Freq. No."), std::string::npos);
     EXPECT_TRUE(run.files() == before);
   }
-}
-
-std::string jbc_block(const std::string& freq, const std::string& velocity, int nelem = 80) {
-  std::string block = "BC block\n" + freq + "\nelement, type, value\n";
-  for (int e = 1; e <= nelem; ++e) block += std::to_string(e) + " 2 " + velocity + "\n";
-  return block;
 }
 
 // A run stopped at its second frequency by an input.jbc block it cannot read keeps in
