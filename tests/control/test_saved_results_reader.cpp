@@ -40,7 +40,12 @@ const std::string row_b2 = "         2  (-0.40000E+01, 0.00000E+00)   0.10602E+0
 
 // `text` without the line that starts with `start`.
 std::string without_line(const std::string& text, const std::string& start) {
-  const auto at = text.find("\n" + start) + 1;
+  const auto found = text.find("\n" + start);
+  if (found == std::string::npos) {
+    ADD_FAILURE() << "no line starts with \"" << start << "\"";
+    return text;
+  }
+  const auto at = found + 1;
   return text.substr(0, at) + text.substr(text.find('\n', at) + 1);
 }
 
