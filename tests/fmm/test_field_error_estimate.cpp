@@ -405,7 +405,7 @@ RawFmm raw_fmm(const WeakFieldCase& c, const FmmParameters& fmm) {
 // the rigid sphere (320 elements) at ka 1 and a tolerance of 1e-2, 1 cm below a rigid
 // plane, where the image's translations miss as much as the real ones; and the sphere of
 // 1,280 elements at ka 0.1, its points 3 m away, where the derivative's errors come
-// nearest their estimate. The estimate lay 3 and 7 times above the largest error against
+// nearest their estimate. The estimate lies 3 and 7 times above the largest error against
 // it or more.
 TEST(EstimateAgainstTheErrors, TheEstimateLiesAboveTheFmmsErrorsAtEveryPoint) {
   struct Case {
