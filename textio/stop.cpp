@@ -20,29 +20,39 @@ void fail_input(std::string file, long line, std::string cause) {
   throw InputFailure{std::move(file), line, std::move(cause)};
 }
 
+StopReport report_of(const std::exception_ptr& stop) {
+  try {
+    std::rethrow_exception(stop);
+  } catch (const RunStop& run_stop) {
+    return {1, run_stop.text};
+  } catch (const InputFailure& failure) {
+    std::string line = failure.file;
+    if (failure.line > 0) line += ":" + std::to_string(failure.line);
+    return {2, line + ": " + failure.cause};
+  } catch (const std::bad_alloc&) {
+    return {2, "out of memory"};
+  } catch (const std::exception& e) {
+    return {2, e.what()};
+  } catch (...) {
+    return {2, "unknown failure"};
+  }
+}
+
 int run_program(const std::function<void()>& body) {
   try {
     body();
     std::cout.flush();
     return 0;
-  } catch (const RunStop& stop) {
-    if (!stop.text.empty()) std::cout << stop.text << '\n';
+  } catch (...) {
+    const StopReport report = report_of(std::current_exception());
     std::cout.flush();
-    return 1;
-  } catch (const InputFailure& failure) {
-    std::cout.flush();
-    std::cerr << failure.file;
-    if (failure.line > 0) std::cerr << ":" << failure.line;
-    std::cerr << ": " << failure.cause << '\n';
-    return 2;
-  } catch (const std::bad_alloc&) {
-    std::cout.flush();
-    std::cerr << "out of memory\n";
-    return 2;
-  } catch (const std::exception& e) {
-    std::cout.flush();
-    std::cerr << e.what() << '\n';
-    return 2;
+    if (report.status == 1) {
+      if (!report.line.empty()) std::cout << report.line << '\n';
+      std::cout.flush();
+    } else {
+      std::cerr << report.line << '\n';
+    }
+    return report.status;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // How a program run ends early. A stop unwinds to main (closing and flushing every
 // open file on the way) where run_program turns it into the exit status.
+#include <exception>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,17 @@ struct InputFailure {
 // and output.log, then the stop "  Program stopped.".
 [[noreturn]] void stop_solve_failure(std::string_view text);
 [[noreturn]] void fail_input(std::string file, long line, std::string cause);
+
+// How a run that did not end normally ended: the exit status (1 stop, 2 failure) and the
+// line that says why (empty for a stop without a text). A stop's line goes to the console,
+// a failure's to standard error.
+struct StopReport {
+  int status = 2;
+  std::string line;
+};
+// The report of the exception `stop` that ended the run: a RunStop, an InputFailure, an
+// allocation failure or any other exception.
+StopReport report_of(const std::exception_ptr& stop);
 
 // Runs `body` and maps its ending to an exit status: 0 normal end, 1 stop, 2 failure.
 // Nothing escapes: an allocation failure or any other exception becomes status 2.
