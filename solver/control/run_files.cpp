@@ -1,5 +1,9 @@
 #include "solver/control/run_files.h"
 
+#include <system_error>
+#include <utility>
+#include <vector>
+
 #include "textio/format.h"
 #include "textio/messages.h"
 #include "textio/project_folder.h"
@@ -50,7 +54,51 @@ void hold_log_lines(RunFiles& files) { textio::set_log_stream(&files.held_log); 
 
 bool result_files_created(const RunFiles& files) { return files.output_result.is_open(); }
 
-void create_result_files(RunFiles& files) {
+namespace {
+
+struct ResultFile {
+  std::string_view name;
+  std::ofstream* stream;
+};
+
+// The result files of the run, output.log last.
+std::vector<ResultFile> result_files(RunFiles& files) {
+  std::vector<ResultFile> list{{"output_result.dat", &files.output_result},
+                               {"output_tecplot.plt", &files.output_tecplot},
+                               {"output_freq_responses.plt", &files.output_freq_responses}};
+  if (files.panels_file_due) list.push_back({"output_freq_responses_panels.plt", &files.output_panels});
+  list.push_back({"output.log", &files.output_log});
+  return list;
+}
+
+// Opens each file for appending, which creates a missing one and empties none; a file that
+// cannot be opened so removes those this call created and ends the run.
+void check_files_can_be_written(std::span<const std::filesystem::path> paths) {
+  std::vector<std::filesystem::path> created;
+  for (const auto& path : paths) {
+    std::error_code error;
+    const bool existed = std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+    if (std::ofstream(path, std::ios::out | std::ios::app)) {
+      if (!existed) created.push_back(path);
+      continue;
+    }
+    for (const auto& made : created) std::filesystem::remove(made, error);
+    textio::fail_input(path.string(), 0, "the file cannot be created");
+  }
+}
+
+void fail_unwritten(const RunFiles& files, std::string_view name, std::string_view when) {
+  textio::fail_input(project_file_name(files, name), 0, "the file cannot be written " + std::string(when));
+}
+
+}  // namespace
+
+void create_result_files(RunFiles& files, std::span<const std::filesystem::path> written_with_them) {
+  std::vector<std::filesystem::path> paths;
+  for (const ResultFile& file : result_files(files)) paths.push_back(textio::project_file(files.folder, file.name));
+  paths.insert(paths.end(), written_with_them.begin(), written_with_them.end());
+  check_files_can_be_written(paths);
+
   create_output_file(files, "output.log", files.output_log);
   create_output_file(files, "output_result.dat", files.output_result);
   create_output_file(files, "output_tecplot.plt", files.output_tecplot);
@@ -61,6 +109,24 @@ void create_result_files(RunFiles& files) {
   files.output_log << files.held_log.str();
   files.held_log.str({});
   textio::set_log_stream(&files.output_log);
+}
+
+// Output is buffered: a write that fails shows only when the stream is flushed.
+void check_result_files_written(RunFiles& files, std::string_view when) {
+  for (const ResultFile& file : result_files(files)) {
+    if (!file.stream->is_open()) continue;
+    file.stream->flush();
+    if (!*file.stream) fail_unwritten(files, file.name, when);
+  }
+}
+
+void close_result_files(RunFiles& files, std::string_view when) {
+  for (const ResultFile& file : result_files(files)) {
+    if (!file.stream->is_open()) continue;
+    if (file.stream == &files.output_log) textio::set_log_stream(nullptr);
+    file.stream->close();
+    if (!*file.stream) fail_unwritten(files, file.name, when);
+  }
 }
 
 void write_result(RunFiles& files, std::string_view line) {

@@ -7,8 +7,10 @@
 // folder as it was (the results of an earlier run included); until then the lines meant
 // for output.log and output_result.dat are held in memory.
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -57,8 +59,17 @@ bool result_files_created(const RunFiles& files);
 // Creates (or rewrites) output.log, output_result.dat, output_tecplot.plt,
 // output_freq_responses.plt and, when panels_file_due, output_freq_responses_panels.plt.
 // output.log and output_result.dat receive the held lines, and output.log becomes the
-// log channel.
-void create_result_files(RunFiles& files);
+// log channel. All or none: every one of them, and each of `written_with_them` (a file
+// that another part of the run creates right after them), is first opened without being
+// emptied, so that one that cannot be created ends the run before any of them has lost
+// what an earlier run left, and none is left behind that was not there before.
+void create_result_files(RunFiles& files, std::span<const std::filesystem::path> written_with_them = {});
+// Flushes every open result file; the first whose writes have failed (a full disk) ends
+// the run, naming the file and `when` (for instance "at frequency no. 2").
+void check_result_files_written(RunFiles& files, std::string_view when);
+// Closes every result file, output.log last, and checks each as check_result_files_written
+// does; output.log stops being the log channel.
+void close_result_files(RunFiles& files, std::string_view when);
 
 // The path of a fixed file name of the folder, as text for reports.
 std::string project_file_name(const RunFiles& files, std::string_view name);

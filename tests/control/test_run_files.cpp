@@ -1,7 +1,9 @@
 // The files of a run: nothing of the folder is written before the result files are
 // created, and the lines meant for output.log and output_result.dat until then reach them
-// in their order.
+// in their order; a write that failed is found when the files are checked or closed.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "project_fixture.h"
 #include "textio/messages.h"
@@ -54,6 +56,41 @@ TEST(RunFiles, OneContributionPanelMakesNoPanelFile) {
   create_result_files(files);
   EXPECT_TRUE(project.exists("output_freq_responses.plt"));
   EXPECT_FALSE(project.exists("output_freq_responses_panels.plt"));
+}
+
+// Buffered writes that fail show only at a flush; the check names the file and when, and
+// the close leaves output.log for last, so that the reason can still be logged.
+TEST(RunFiles, AFailedWriteIsFoundAtTheCheckAndAtTheClose) {
+  TempProject project;
+  RunFiles files;
+  files.folder = project.dir().string();
+  create_result_files(files);
+  check_result_files_written(files, "at frequency no. 1");
+
+  files.output_tecplot.setstate(std::ios::badbit);
+  const auto failure_of = [](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const textio::InputFailure& failure) {
+      return failure;
+    }
+    return textio::InputFailure{};
+  };
+  textio::InputFailure failure = failure_of([&] { check_result_files_written(files, "at frequency no. 3"); });
+  EXPECT_EQ(failure.file, project_file_name(files, "output_tecplot.plt"));
+  EXPECT_EQ(failure.cause, "the file cannot be written at frequency no. 3");
+
+  failure = failure_of([&] { close_result_files(files, "at the end of the run"); });
+  EXPECT_EQ(failure.file, project_file_name(files, "output_tecplot.plt"));
+  EXPECT_EQ(failure.cause, "the file cannot be written at the end of the run");
+  EXPECT_FALSE(files.output_result.is_open());
+  EXPECT_TRUE(files.output_log.is_open());
+  EXPECT_EQ(textio::log_stream(), &files.output_log);
+
+  files.output_tecplot.clear();
+  close_result_files(files, "at the end of the run");
+  EXPECT_FALSE(files.output_log.is_open());
+  EXPECT_EQ(textio::log_stream(), nullptr);
 }
 
 }  // namespace
