@@ -1,6 +1,7 @@
 #include "solver/control/run_acoustic_bem.h"
 
 #include <ctime>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -115,6 +116,7 @@ void start_run(RunContext& context) {
   check_dense_memory(context.run, context.model);
   if (context.run.job_type == job_field_only) check_saved_results(context);
   warn_without_excitation(context.run, context.model, context.sources);
+  warn_incident_sound_left_out(context.run, context.sources);
 }
 
 void write_end_of_run(RunContext& context) {
@@ -125,9 +127,23 @@ void write_end_of_run(RunContext& context) {
                             " (sec),", wall_seconds_since_start(), " (sec)"}));
   write_all(files, free_form_line());
   const auto [date, time] = date_and_time_now();
-  write_all(files, free_form_line({"Program ended normally on ", std::string_view(date), " at ",
-                                   std::string_view(time), "."}));
-  textio::write_both(textio::format_record("/,A", {std::string(79, '=')}));
+  const std::string ended =
+      free_form_line({"Program ended normally on ", std::string_view(date), " at ", std::string_view(time), "."});
+  const std::string rule = textio::format_record("/,A", {std::string(79, '=')});
+  // The console learns of the normal end only once every file holds all of the run.
+  textio::write_log(ended);
+  write_result(files, ended);
+  textio::write_log(rule);
+  close_result_files(files, "at the end of the run");
+  textio::write_console(ended);
+  textio::write_console(rule);
+}
+
+// Where output.log has been created, a batch run's log shows why the run ended.
+void log_reason_of_stop(const RunFiles& files, const std::exception_ptr& stop) {
+  if (!files.output_log.is_open()) return;
+  const textio::StopReport report = textio::report_of(stop);
+  if (!report.line.empty()) textio::write_log(report.line);
 }
 
 }  // namespace
@@ -135,11 +151,16 @@ void write_end_of_run(RunContext& context) {
 void run_acoustic_bem() {
   RunContext context;
   context.cpu_start = process_cpu_seconds();
-  start_run(context);
-  FrequencyState state;
-  state.band_high = context.frequencies.first_band_edge;
-  for (std::int64_t ifreq = 1; ifreq <= context.frequencies.nfreq; ++ifreq) run_frequency(context, ifreq, state);
-  write_end_of_run(context);
+  try {
+    start_run(context);
+    FrequencyState state;
+    state.band_high = context.frequencies.first_band_edge;
+    for (std::int64_t ifreq = 1; ifreq <= context.frequencies.nfreq; ++ifreq) run_frequency(context, ifreq, state);
+    write_end_of_run(context);
+  } catch (...) {
+    log_reason_of_stop(context.files, std::current_exception());
+    throw;
+  }
 }
 
 }  // namespace orvanta

@@ -8,6 +8,7 @@
 // frequency keeps exactly the results of the frequencies it finished.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -282,7 +283,7 @@ TEST(KeptResults, FieldOnlyJobAtOtherFrequenciesIsRefused) {
 // A run stopped at its second frequency by an input.jbc block it cannot read keeps in
 // output_result.dat exactly what the first frequency alone writes before the end of the
 // run, whatever the job; the console and output.log show the second frequency's header
-// before the stop.
+// and then the reason of the stop.
 TEST(KeptResults, RunStoppedAtALaterFrequencyKeepsExactlyTheFinishedOnes) {
   const FieldRing ring{2.0, 6};
   const std::string unreadable = "BC block\n150\nelement, type, value\n1 2 velocity\n";
@@ -300,10 +301,9 @@ TEST(KeptResults, RunStoppedAtALaterFrequencyKeepsExactlyTheFinishedOnes) {
     const Outcome outcome = run.run();
     EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
     const std::string second_header = "  Freq. No. =   2,  f = 0.1500D+03 (Hz),  k = (0.2748D+01, 0.0000D+00):\n\n";
-    EXPECT_TRUE(outcome.out.ends_with(second_header +
-                                      " Error in boundary condition data; Check file input.jbc. Program stopped!\n"))
-        << outcome.out;
-    EXPECT_TRUE(run.read("output.log").ends_with(second_header)) << run.read("output.log");
+    const std::string stop = " Error in boundary condition data; Check file input.jbc. Program stopped!\n";
+    EXPECT_TRUE(outcome.out.ends_with(second_header + stop)) << outcome.out;
+    EXPECT_TRUE(run.read("output.log").ends_with(second_header + stop)) << run.read("output.log");
     const std::string kept = run.read("output_result.dat");
     ASSERT_TRUE(first_frequency_alone.starts_with(kept));
     // What the run alone adds at its end: the tilde line and the line of its end.
@@ -312,6 +312,29 @@ TEST(KeptResults, RunStoppedAtALaterFrequencyKeepsExactlyTheFinishedOnes) {
     EXPECT_NE(end_of_run.find("Program ended normally on"), std::string::npos) << end_of_run;
     EXPECT_EQ(end_of_run.find("Freq. No."), std::string::npos) << end_of_run;
   }
+}
+
+// An input.inc that ends inside the second frequency's group: the reader's report goes to
+// standard error and, as the first results are written, to output.log as well.
+TEST(KeptResults, AReadFailureAtALaterFrequencyStandsInOutputLog) {
+  const FieldRing ring{2.0, 6};
+  std::string field_groups = "Field group\n";
+  for (int i = 1; i <= 2 * ring.points; ++i) field_groups += std::to_string(i) + " (1.0, 0.0) (0.0, 0.0)\n";
+  field_groups += "Field group\n1 (1.0, 0.0) (0.0, 0.0)\n";
+  std::string input = sphere_input("Complete 4 1", "50 150 2 0 0", "(1.0, 0.0)", 1, 1, ring);
+  const std::string no_user_field = "\n0 0\n0 0\n343.0";
+  input.replace(input.find(no_user_field), no_user_field.size(), "\n0 1\n0 0\n343.0");
+  SolverRun run;
+  run.write("input.fmm", fmm_file);
+  run.write("input.dat", input);
+  run.write("input.inc", field_groups);
+  const Outcome outcome = run.run();
+  EXPECT_EQ(outcome.status, 2) << outcome.out << outcome.err;
+  ASSERT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  EXPECT_TRUE(outcome.err.starts_with((run.project() / "input.inc").string() + ":")) << outcome.err;
+  const std::string log = run.read("output.log");
+  EXPECT_NE(log.find("  Freq. No. =   2"), std::string::npos);
+  EXPECT_TRUE(log.ends_with(outcome.err)) << log;
 }
 
 // The results of a frequency that input.jbc replaces are headed by the frequency and wave
