@@ -48,4 +48,12 @@ void warn_without_excitation(const RunParameters& run, const BoundaryModel& mode
       "incident wave or source); all results will be zero.");
 }
 
+void warn_incident_sound_left_out(const RunParameters& run, const IncidentSources& sources) {
+  if (run.solver_type != solver_hfbem || run.job_type == job_field_only) return;
+  if (!incident_field_drives(sources)) return;
+  textio::message(
+      " Warning: The high-frequency approximation leaves incident sound out of the boundary values (a rigid or "
+      "soft body then scatters nothing); the incident field is added at the field points only.");
+}
+
 }  // namespace orvanta

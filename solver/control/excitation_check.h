@@ -21,4 +21,9 @@ bool run_has_excitation(const RunParameters& run, const BoundaryModel& model, co
 // and nothing excites the field.
 void warn_without_excitation(const RunParameters& run, const BoundaryModel& model, const IncidentSources& sources);
 
+// The high-frequency approximation gives each element the pressure of its own value only,
+// so incident sound never reaches the boundary: a rigid or soft body scatters nothing. A
+// run that solves so with incident sound is told once, before the first frequency.
+void warn_incident_sound_left_out(const RunParameters& run, const IncidentSources& sources);
+
 }  // namespace orvanta

@@ -170,5 +170,56 @@ TEST(SolverRun, WarnsOnceWhenNothingExcitesTheField) {
   }
 }
 
+// The high-frequency approximation leaves incident sound out of the boundary values: a run
+// that solves so with incident sound is told once, before the first frequency; a radiation
+// run and the other solvers are not.
+TEST(SolverRun, HighFrequencySolveWarnsOnceThatItLeavesIncidentSoundOut) {
+  const std::string warning =
+      "  Warning: The high-frequency approximation leaves incident sound out of the boundary values (a rigid or "
+      "soft body then scatters nothing); the incident field is added at the field points only.\n";
+  const FieldRing ring{2.0, 4};
+  std::string field_groups;
+  for (int f = 0; f < 2; ++f) {
+    field_groups += "Field group\n";
+    for (int i = 1; i <= 2 * ring.points; ++i) field_groups += std::to_string(i) + " (1.0, 0.0) (0.0, 0.0)\n";
+  }
+  struct Case {
+    const char* name;
+    const char* job_line;
+    const char* sources;  // the lines between the counts and the medium
+    bool warned;
+  };
+  const Case cases[] = {
+      {"plane wave", "Complete 4 1", "1 0\n(1.0, 0.0) 1 0 0\n0 0", true},
+      {"monopole", "Complete 4 1", "0 0\n1 0\n(1.0, 0.0) 5 0 0", true},
+      {"input.inc", "Complete 4 1", "0 1\n0 0", true},
+      {"plane wave, transfer-matrix job", "ATM 4 1", "1 0\n(1.0, 0.0) 1 0 0\n0 0", true},
+      {"plane wave of no amplitude", "Complete 4 1", "1 0\n(0.0, 0.0) 1 0 0\n0 0", false},
+      {"radiation", "Complete 4 1", "0 0\n0 0", false},
+      {"plane wave, conventional solve", "Complete 3 1", "1 0\n(1.0, 0.0) 1 0 0\n0 0", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SolverRun run;
+    std::string input = sphere_input(c.job_line, "100 200 2 0 0", "(0.0, 0.0)", 1, 1, ring);
+    const std::string no_sources = "\n0 0\n0 0\n343.0";
+    std::string sources = "\n";
+    sources.append(c.sources).append("\n343.0");
+    input.replace(input.find(no_sources), no_sources.size(), sources);
+    run.write("input.dat", input);
+    run.write("input.fmm", fmm_file);
+    run.write("input.inc", field_groups);
+    const Outcome outcome = run.run();
+    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    for (const std::string& text : {outcome.out, run.read("output.log")}) {
+      const auto at = text.find(warning);
+      EXPECT_EQ(at != std::string::npos, c.warned) << text;
+      if (at == std::string::npos) continue;
+      EXPECT_LT(at, text.find("Freq. No."));
+      EXPECT_EQ(text.find(warning, at + 1), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::e2e
