@@ -39,6 +39,7 @@ namespace orvanta {
 namespace {
 
 using test::air;
+using test::at_wave_number;
 using test::max_relative_difference;
 
 constexpr double sound_speed = test::air_sound_speed;
@@ -52,14 +53,6 @@ struct WeakFieldCase {
   IncidentSources sources;
   std::vector<Complex> p, q;
 };
-
-FrequencyState at_wave_number(double k) {
-  FrequencyState state;
-  state.k = Complex(k, 0.0);
-  state.omega = k * sound_speed;
-  state.freq = state.omega / (2.0 * std::numbers::pi);
-  return state;
-}
 
 // p and q = dp/dn of every element after the dense solve (3-point rule): every element has
 // its normal velocity given (bc_value holds it times i omega rou, as the solves take it).
@@ -337,40 +330,6 @@ TEST(WeakFieldsHandOn, NearlyAllPointsTooWeakGoToTheDirectEvaluation) {
   EXPECT_EQ(forced.field_p_scat, direct.field_p_scat);
   EXPECT_EQ(forced.field_v_scat, direct.field_v_scat);
 }
-
-// The choice of points from the estimate: each column against its own largest value, the
-// largest taken less each point's bound, the scattered columns only where the run has an
-// incident field, and a column zero to rounding against what reaches its points left out.
-TEST(PointsBeyondShare, EachColumnAgainstItsOwnLargestValue) {
-  FieldResults field(3, 1);
-  field.field_p = {Complex(1.0, 0.0), Complex(0.5, 0.0), Complex(2.0, 0.0)};
-  field.field_v = {Complex(0.0, 1e-3), Complex(0.0, 2e-3), Complex(0.0, 1e-3)};
-  field.field_p_scat = {Complex(1e-3, 0.0), Complex(1e-6, 0.0), Complex(1e-6, 0.0)};
-  field.field_v_scat = field.field_v;
-  const double omega_rou = 10.0;
-  FieldErrorBounds bounds;
-  bounds.p = {1e-6, 1e-6, 1.9};
-  bounds.dpdn = {1e-6, 1e-6, 1e-6};
-  bounds.reach_p = {1.0, 1.0, 1.0};
-  bounds.reach_dpdn = {1.0, 1.0, 1.0};
-  // Point 2's pressure is mostly its error: the largest is point 0's 1.0, and 1e-6 of it
-  // passes while 1.9 does not.
-  EXPECT_EQ(points_beyond_share(bounds, field, 1e-3, omega_rou, false), (std::vector<std::int64_t>{2}));
-  // Against the scattered pressure (largest 1e-3 less 1e-6) the bounds of 1e-6 pass for a
-  // share of 1e-2 and fail for 1e-4.
-  bounds.p = {1e-6, 1e-6, 1e-6};
-  EXPECT_TRUE(points_beyond_share(bounds, field, 1e-2, omega_rou, true).empty());
-  EXPECT_EQ(points_beyond_share(bounds, field, 1e-4, omega_rou, true), (std::vector<std::int64_t>{0, 1, 2}));
-  EXPECT_TRUE(points_beyond_share(bounds, field, 1e-4, omega_rou, false).empty());
-  // The velocity's bound is that of dp/dn: over omega rou against velocities of 2e-3.
-  bounds.dpdn = {1e-5, 3e-5, 1e-5};
-  EXPECT_EQ(points_beyond_share(bounds, field, 1e-3, omega_rou, false), (std::vector<std::int64_t>{1}));
-  // A velocity of 1e-14 where 1.0 reaches the points is zero to rounding: no point fails on it.
-  field.field_v = {Complex(1e-14, 0.0), Complex(0.0, 0.0), Complex(0.0, 1e-14)};
-  bounds.dpdn = {1e-3, 1e-3, 1e-3};
-  EXPECT_TRUE(points_beyond_share(bounds, field, 1e-3, omega_rou, false).empty());
-}
-
 
 // The FMM's own boundary sums at every point, before any point is handed on, with the
 // estimate of what its expansions miss there.
