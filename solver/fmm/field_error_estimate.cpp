@@ -103,7 +103,10 @@ struct TranslationMiss {
 
 // The re-expansions below a cell lose more of the sources the nearer they come to it; the
 // translations into one cell are taken in classes of that distance, each class at its
-// nearest (classes 20 % apart, the last one open).
+// nearest, so that the loss is worked out once per class rather than once per
+// translation. Taking a source up to 20 % nearer than it lies can only raise its loss: the
+// estimate stays a bound. 16 classes reach 1.2^15, some 15 times the nearest; the last one
+// is open, every farther source taken at its lower edge.
 constexpr double class_ratio = 1.2;
 constexpr int distance_classes = 16;
 
