@@ -1,7 +1,7 @@
 // The field FMM's estimate of its work against its measured time: one model and its field
 // points, evaluated directly and by the FMM (forced, as fmm_evaluate_field_points runs it),
 // each REPEAT times in turn, with the parts of the estimate the run weighs.
-//   bench_field_fmm_estimate CASE_FILE FREQUENCY ORDER TOLERANCE LEAF MAX_LEVEL RULE REPEAT [SPACE]
+//   bench_field_fmm_estimate CASE_FILE FREQUENCY ORDER TOLERANCE LEAF MAX_LEVEL RULE REPEAT [SPACE] [centre]
 // CASE_FILE (written by bench/field_fmm_estimate_bench.py) holds the mesh and the points:
 //   NNODES NELEM, the nodes (x y z), the elements (three 0-based node indices),
 //   NFIELD NCELL, the points (x y z), the cells (four 0-based point indices).
@@ -9,8 +9,9 @@
 // closed bodies of the benchmark): p = G and q = dG/dn on each element, so the field
 // outside is G itself. FREQUENCY in Hz (c = 343 m/s); ORDER field_expansion_order;
 // TOLERANCE that of input.fmm; RULE the field rule (1, 3, 8, ...); SPACE "full" (default)
-// or "half:AXIS:RHCOEF" (AXIS 1..3, the plane through the origin). The thread count is
-// OpenMP's.
+// or "half:AXIS:RHCOEF" (AXIS 1..3, the plane through the origin); "centre" puts the
+// monopole at the middle of the box, so that a body symmetric about it pulsates. The
+// thread count is OpenMP's.
 //
 // Prints key = value lines: the medians of the direct and FMM wall times, of their process
 // CPU times and of the FMM's stages, every wall time measured, the parts of the estimate (FieldFmmWork), the run's
@@ -79,8 +80,9 @@ bool read_case(const std::string& file, BoundaryModel& model) {
   return static_cast<bool>(in);
 }
 
-// A little off the middle of the nodes' box, so that the field has no symmetry.
-Point3 source_position(const BoundaryModel& model) {
+// A little off the middle of the nodes' box, so that the field has no symmetry, or at its
+// middle.
+Point3 source_position(const BoundaryModel& model, bool centred) {
   Point3 low = model.node_xyz.front(), high = low;
   for (const Point3& x : model.node_xyz) {
     for (int d = 0; d < 3; ++d) {
@@ -90,7 +92,9 @@ Point3 source_position(const BoundaryModel& model) {
   }
   constexpr Point3 offset{0.2, -0.1, 0.15};  // of the half extents
   Point3 at;
-  for (int d = 0; d < 3; ++d) at[d] = 0.5 * (low[d] + high[d]) + offset[d] * 0.5 * (high[d] - low[d]);
+  for (int d = 0; d < 3; ++d) {
+    at[d] = 0.5 * (low[d] + high[d]) + (centred ? 0.0 : offset[d] * 0.5 * (high[d] - low[d]));
+  }
   return at;
 }
 
@@ -145,18 +149,22 @@ int main(int argc, char** argv) {
   run.cspeed = sound_speed;
   run.rou = density;
   run.problem_space = full_space;
-  if (argc > 9 && std::string(argv[9]).rfind("half:", 0) == 0) {
-    const std::string space = argv[9];
-    run.problem_space = half_space;
-    run.SymPlane = std::atoi(space.substr(5, 1).c_str());
-    run.RHCoef = std::atof(space.substr(7).c_str());
+  bool centred = false;
+  for (int a = 9; a < argc; ++a) {
+    const std::string option = argv[a];
+    if (option == "centre") centred = true;
+    if (option.rfind("half:", 0) == 0) {
+      run.problem_space = half_space;
+      run.SymPlane = std::atoi(option.substr(5, 1).c_str());
+      run.RHCoef = std::atof(option.substr(7).c_str());
+    }
   }
   FrequencyState state;
   state.freq = frequency;
   state.omega = 2.0 * std::numbers::pi * frequency;
   state.k = state.omega / sound_speed;
 
-  const Monopole source{source_position(model), state.k.real()};
+  const Monopole source{source_position(model, centred), state.k.real()};
   std::vector<Complex> p(model.nelem), q(model.nelem);
   for (std::int64_t e = 0; e < model.nelem; ++e) {
     p[e] = source.value(model.centroid[e]);

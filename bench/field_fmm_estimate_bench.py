@@ -23,8 +23,11 @@ The cases: uniform spheres of 1,280 to 20,480 elements (bench/fmm_meshes.py) wit
 points close to them and with grids 2 to 50 body sizes away; the head-like graded mesh of
 bench/head_proxy.py (16,820 elements) with 1,600 points on a sphere of 1.2 m at 1 to 16 kHz
 and field orders 24 and 40 (the example's input.fmm otherwise) and with grids farther
-away; small models about the work below which the run does not build the tree. Every
-body is closed, and its boundary values are those of a monopole inside it.
+away; small models about the work below which the run does not build the tree; a
+pulsating sphere with a field plane through its centre, the grid scripts/make_sphere_project.py
+writes, on which the normal velocity vanishes but for the mesh's asymmetry (the plane is
+tilted against the mesh's own planes of symmetry). Every body is closed, and its boundary
+values are those of a monopole inside it (at its centre for the pulsating sphere).
 
   bench/field_fmm_estimate_bench.py --bench-exe build-bench/bench_field_fmm_estimate --json est.json
   bench/field_fmm_estimate_bench.py --bench-exe ... --cases 'head-*' sphere5120-far10-few-ka1 --repeat 5
@@ -45,6 +48,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import fmm_meshes  # noqa: E402
 import head_proxy  # noqa: E402
+import make_sphere_project  # noqa: E402
 
 # A coarser estimate to weigh the build's against: its constants for moments, translations,
 # an expansion coefficient at a point with its derivative, and its rule: the FMM when the
@@ -80,6 +84,26 @@ MESHES = {
 def shells(radii, nlat, nlon):
     """Points on spheres about the origin: nlat x nlon each, joined into cells (normals)."""
     return (tuple(radii), nlat, nlon)
+
+
+def plane(inner, outer, rings, sectors, normal):
+    """A polar grid of rings x sectors points from `inner` to `outer` about the origin, on
+    the plane through it with `normal`, joined into cells."""
+    return ("plane", inner, outer, rings, sectors, tuple(normal))
+
+
+def plane_points(inner, outer, rings, sectors, normal):
+    """The points and cells of plane(): make_sphere_project.py's grid on z = 0, turned so
+    that z takes the direction `normal`."""
+    length = math.sqrt(sum(x * x for x in normal))
+    n = [x / length for x in normal]
+    u = [n[1], -n[0], 0.0] if abs(n[2]) < 0.9 else [0.0, n[2], -n[1]]
+    length = math.sqrt(sum(x * x for x in u))
+    u = [x / length for x in u]
+    w = [n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]]
+    grid, cells = make_sphere_project.polar_grid(inner, outer, rings, sectors)
+    points = [tuple(x * u[i] + y * w[i] for i in range(3)) for x, y, _ in grid]
+    return points, cells
 
 
 def near_shells(count, nlat, nlon, inner=1.2, outer=3.0):
@@ -140,7 +164,16 @@ def edge_cases():
     return cases
 
 
-CASES = {**sphere_cases(), **head_cases(), **edge_cases()}
+def symmetry_cases():
+    """A field plane through a pulsating sphere: 10,000 points from 1.5 to 5 radii, order 16."""
+    cases = {}
+    for freq, tag in ((55.0, "ka1"), (546.0, "ka10")):
+        cases[f"sphere5120-plane-{tag}"] = case("sphere5120", plane(1.5, 5.0, 100, 100, (0.3, 0.2, 0.93)), freq, 16,
+                                                source="centre")
+    return cases
+
+
+CASES = {**sphere_cases(), **head_cases(), **edge_cases(), **symmetry_cases()}
 
 
 # ---------------------------------------------------------------------------------------
@@ -149,12 +182,20 @@ CASES = {**sphere_cases(), **head_cases(), **edge_cases()}
 
 def case_file(work, setting):
     """The mesh and points of a case, written once into --work."""
-    radii, nlat, nlon = setting["points"]
-    path = os.path.join(work, f"{setting['mesh']}-r{'_'.join(f'{r:g}' for r in radii)}-{nlat}x{nlon}.txt")
+    if setting["points"][0] == "plane":
+        inner, outer, rings, sectors, normal = setting["points"][1:]
+        tag = f"plane{inner:g}_{outer:g}-{rings}x{sectors}-n{'_'.join(f'{x:g}' for x in normal)}"
+    else:
+        radii, nlat, nlon = setting["points"]
+        tag = f"r{'_'.join(f'{r:g}' for r in radii)}-{nlat}x{nlon}"
+    path = os.path.join(work, f"{setting['mesh']}-{tag}.txt")
     if os.path.exists(path):
         return path
     mesh = MESHES[setting["mesh"]]()
-    points, cells = fmm_meshes.latitude_shells(list(radii), nlat, nlon)
+    if setting["points"][0] == "plane":
+        points, cells = plane_points(*setting["points"][1:])
+    else:
+        points, cells = fmm_meshes.latitude_shells(list(radii), nlat, nlon)
     tmp = path + ".tmp"
     with open(tmp, "w") as f:
         f.write(f"{len(mesh.nodes)} {len(mesh.triangles)}\n")
@@ -191,7 +232,7 @@ def wait_for_quiet(args):
 def run_case(name, setting, args):
     command = ["flock", args.lock, args.bench_exe, case_file(args.work, setting), repr(setting["frequency"]),
                str(setting["order"]), repr(setting["tolerance"]), str(setting["leaf"]), str(setting["max_level"]),
-               str(setting["rule"]), str(args.repeat)]
+               str(setting["rule"]), str(args.repeat)] + (["centre"] if setting.get("source") == "centre" else [])
     env = dict(os.environ, OMP_NUM_THREADS=str(args.threads), OMP_WAIT_POLICY="PASSIVE")
     busy = wait_for_quiet(args)
     out = subprocess.run(command, env=env, check=True, capture_output=True, text=True).stdout

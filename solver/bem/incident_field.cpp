@@ -13,11 +13,6 @@ constexpr const char* monopole_message = " A monopole source is located at a bou
 constexpr const char* source_message = " A source is located at a boundary node (r=0). Program stopped!";
 constexpr const char* dipole_message = " A dipole source is located at a boundary node (r=0). Program stopped!";
 
-double distance(const Point3& a, const Point3& b) {
-  const Point3 d = difference(a, b);
-  return std::sqrt(dot(d, d));
-}
-
 // Weighted term cbie*p + beta*dp/dn, each part skipped when its weight is exactly zero.
 Complex weighted(const IncidentValue& v, const BurtonMillerEquation& eq) {
   Complex term;

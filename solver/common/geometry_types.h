@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cmath>
 #include <complex>
 #include <cstdint>
 
@@ -21,5 +22,10 @@ inline Point3 cross(const Point3& a, const Point3& b) {
 }
 
 inline Point3 difference(const Point3& a, const Point3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+inline double distance(const Point3& a, const Point3& b) {
+  const Point3 d = difference(a, b);
+  return std::sqrt(dot(d, d));
+}
 
 }  // namespace orvanta

@@ -13,8 +13,6 @@ namespace {
 constexpr double two_pi = 6.283185307179586;
 }  // namespace
 
-std::string written_frequency(double freq) { return textio::format_e(freq, 11, 4, 'D'); }
-
 FrequencyList build_frequency_list(RunParameters& run) {
   if (run.Freq1 > run.Freq2) textio::stop_run(" Freq1 > Freq2; Check input.dat file!");
   // An infinite bound (typed as Inf) would make every step or band edge NaN or infinite.

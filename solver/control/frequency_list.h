@@ -7,6 +7,7 @@
 
 #include "solver/common/frequency_state.h"
 #include "solver/common/run_parameters.h"
+#include "solver/common/written_frequency.h"
 
 namespace orvanta {
 
@@ -23,10 +24,6 @@ struct FrequencyList {
 // the run's.
 inline constexpr double same_frequency_tolerance = 1e-6;
 
-// A frequency as the run writes it (D11.4, "0.5000D+02"): in the header of each frequency,
-// in the input.jbc message, in the stops that name a frequency, and so in the saved
-// result tables, whose frequencies the field-only job compares with its own.
-std::string written_frequency(double freq);
 
 // Checks the frequency data of the header and builds the list; in octave mode it sets
 // run.nfreq to the number of bands. Bad frequency data stops the run.

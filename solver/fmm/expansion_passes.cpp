@@ -90,7 +90,7 @@ void gather_local_expansions(const Octree& tree, const TargetRuns& targets, cons
                              Expansions& expansions) {
   std::fill(expansions.local.begin(), expansions.local.end(), Complex{});
   std::fill(expansions.image_local.begin(), expansions.image_local.end(), Complex{});
-  for (std::int64_t level = std::max<std::int64_t>(2, layout.first_target_level); level <= tree.nlevels; ++level) {
+  for (std::int64_t level = std::max(first_translated_level, layout.first_target_level); level <= tree.nlevels; ++level) {
     const std::int64_t first = tree.level_start[level];
     const std::int64_t end = tree.level_start[level + 1];
 #pragma omp parallel

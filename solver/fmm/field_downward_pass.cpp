@@ -122,12 +122,12 @@ void fmm_run_downward_pass_field(const BoundaryModel& model, const BoundarySolut
                                  const BurtonMillerEquation& eq, std::span<const Point3> normals,
                                  const FieldExpansionSystem& system, Expansions& expansions, FieldPointSums sums) {
   const FieldTree& tree = system.tree;
-  if (tree.nlevels < 2) return;
+  if (tree.nlevels < first_translated_level) return;
   gather_local_expansions(tree, tree.targets(model.field_xyz), system.layout, system.translations, system.plan,
                           expansions);
   PointSums pass{model, boundary, eq, normals, system, expansions, sums, source_triangles(model)};
   std::vector<PointChunk> chunks;
-  for (std::int64_t l = 2; l <= tree.nlevels; ++l) {
+  for (std::int64_t l = first_translated_level; l <= tree.nlevels; ++l) {
     chunks.clear();
     for (std::int64_t target = tree.level_start[l]; target < tree.level_start[l + 1]; ++target) {
       for (std::int64_t start = 0; start < tree.cell_point_count[target]; start += points_per_chunk) {

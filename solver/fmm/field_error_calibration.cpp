@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "solver/common/normal_velocity.h"
 
@@ -11,19 +12,21 @@ namespace orvanta {
 
 namespace {
 
-// The full sample: the points whose estimate is largest against their columns (and the
-// point of each column's largest value), and points spread evenly over the tree. On the
-// weak fields measured (a rigid sphere alone and beside a plane at ka 0.001 to 1, its
+// The full sample: the points whose estimate is largest against their field's scale (and
+// the point of each column's largest value), and points spread evenly over the tree. On
+// the weak fields measured (a rigid sphere alone and beside a plane at ka 0.001 to 1, its
 // points 3 and 7 m away) the estimate lies tightest on clusters of a few dozen points that
 // its own ranking puts in the middle: spread points 24 apart in tree order found them, 32
 // apart not always.
 constexpr std::size_t largest_estimates_sampled = 8;
 constexpr std::size_t spread_sampled = 32;
-// The first sample takes at most this share of the FMM's own work, a quarter of it from
-// the largest estimates. The full sample follows where the first finds an error beyond the
-// harmless share below, or both an error above the accuracy over `alert` and an estimate
-// that, as tight as at the tightest sampled point and times the safety, would reach
-// `at_risk` times the accuracy somewhere. On the benchmarks (uniform spheres and a
+// The first sample takes at most this share of the FMM's own work. A quarter of it comes
+// from the largest estimates and the rest is spread, for the reason above; it holds at
+// least four points, so that the largest estimate is always among them, with three spread
+// over the thirds of the tree. The full sample follows where the first finds an error
+// beyond the harmless share below, or both an error above the accuracy over `alert` and an
+// estimate that, as tight as at the tightest sampled point and times the safety, would
+// reach `at_risk` times the accuracy somewhere. On the benchmarks (uniform spheres and a
 // head-like mesh, points near and far) the first sample found errors up to 1/7 of the
 // accuracy and estimates reaching up to 1.98 times it; on the weak fields measured where
 // the FMM's errors reached the accuracy (a rigid sphere alone at ka 0.01 to 0.3 and below a
@@ -31,11 +34,15 @@ constexpr std::size_t spread_sampled = 32;
 // reaching 2.9 times or more. A false alert costs the full sample's time, a few percent of
 // the FMM's on the largest benchmarks.
 constexpr double first_sample_share = 0.01;
+constexpr std::size_t least_first_sample = 4;
+constexpr std::size_t first_sample_from_largest = 4;  // a quarter: first / this
 constexpr double alert = 32.0;
 constexpr double at_risk = 2.0;
-// Each further round: the unflagged points nearest their limit, and spread points between
-// those taken before.
-constexpr std::size_t nearest_sampled = 16;
+// Each further round: the unflagged points nearest their limit, half as many as the spread
+// points it adds between those taken before. The rounds stop when the scale stops
+// growing, and after `further_rounds` at the most, so that the check never sums more than
+// the full sample and four rounds of 48: some 240 points.
+constexpr std::size_t nearest_sampled = spread_sampled / 2;
 constexpr int further_rounds = 4;
 constexpr std::array<double, further_rounds + 2> spread_offsets{0.5, 0.25, 0.75, 0.125, 0.625, 0.375};
 // A sampled error below this share of the accuracy scales nothing: rounding, and errors
@@ -45,22 +52,89 @@ constexpr double harmless_share = 0.25;
 // accuracy. An error the scale covers stays within 3/8 of the accuracy, one its estimate
 // understates by up to the safety again within the accuracy and a quarter.
 constexpr double safety = 8.0;
+// Whatever the sample finds, the estimate is taken as lying at most this far above the
+// errors: a point whose estimate exceeds 200 times the accuracy against its field's scale
+// goes to the direct evaluation. On the benchmarks' spheres (uniform, with shells of points
+// close by and grids far away) and head-like mesh it stayed below 75 times the accuracy
+// while the errors measured stayed below a third of it; where the field is much weaker
+// than what the points gather it lies orders of magnitude above.
+constexpr double least_scale = 1.0 / (200.0 * safety);
 // A further round where an unflagged point's scaled estimate (with the safety) comes this
 // near its limit.
 constexpr double near_share = 0.5;
+// Where this share of the points or more is too weak for the FMM, the direct evaluation
+// takes them all: the rest would save at most a tenth of its time, and they are the points
+// of a field found too weak almost everywhere that fell just short of the limit.
+constexpr double weak_share_handed_on = 0.9;
+// A field whose largest value lies below this share of what reaches its points is zero to
+// the rounding of either evaluation (the direct sums round to some 1e-14 of what a point
+// gathers over thousands of elements): the accuracy against it means nothing there.
+constexpr double rounding_share = 1e-12;
+// Passes over the points that number fewer than this run on one thread: waking the others
+// costs more than the pass.
+constexpr std::int64_t points_worth_threads = 20000;
+
+// One column of the results with the estimate at its points.
+struct EstimatedColumn {
+  std::span<const Complex> values;
+  std::span<const double> bounds;  // those of the pressure, or of dp/dn for a velocity
+  std::span<const double> reach;
+  double scale = 1.0;        // the bounds over this are in the units of the values
+  double in_pressure = 1.0;  // the values times this are in the units of a pressure: rho c for a velocity
+  bool derivative = false;   // a velocity: its bounds are those of dp/dn
+  int field = 0;             // the total field (0) or the scattered field (1)
+};
+
+// The columns the accuracy holds for: the total pressure and normal velocity and, where the
+// run has an incident field, their scattered parts; the velocity's estimate is that of
+// dp/dn over omega rou.
+std::vector<EstimatedColumn> estimated_columns(const FieldErrorBounds& bounds, const FieldResults& field,
+                                               const WeakFieldSettings& settings) {
+  const double w = settings.omega_rou, rc = settings.rho_c;
+  std::vector<EstimatedColumn> columns{{field.field_p, bounds.p, bounds.reach_p, 1.0, 1.0, false, 0},
+                                       {field.field_v, bounds.dpdn, bounds.reach_dpdn, w, rc, true, 0}};
+  if (settings.scattered) {
+    columns.push_back({field.field_p_scat, bounds.p, bounds.reach_p, 1.0, 1.0, false, 1});
+    columns.push_back({field.field_v_scat, bounds.dpdn, bounds.reach_dpdn, w, rc, true, 1});
+  }
+  return columns;
+}
+
+// The largest |value| of `column` less `times` its point's estimate (in the units of the
+// values), so that an error of up to that cannot make it; with `times` 0 the largest |value|.
+double largest_value(const EstimatedColumn& column, double times) {
+  const auto n = static_cast<std::int64_t>(column.values.size());
+  double largest = 0.0;
+#pragma omp parallel for schedule(static) reduction(max : largest) if (n >= points_worth_threads)
+  for (std::int64_t i = 0; i < n; ++i) {
+    const double value = std::abs(column.values[i]);
+    largest = std::max(largest, times == 0.0 ? value : value - times * column.bounds[i] / column.scale);
+  }
+  return largest;
+}
+
+// The most that reaches one of the column's points, in the units of its values.
+double largest_reach(const EstimatedColumn& column) {
+  const auto n = static_cast<std::int64_t>(column.reach.size());
+  double reached = 0.0;
+#pragma omp parallel for schedule(static) reduction(max : reached) if (n >= points_worth_threads)
+  for (std::int64_t i = 0; i < n; ++i) reached = std::max(reached, column.reach[i] / column.scale);
+  return reached;
+}
 
 class Calibration {
  public:
   Calibration(const FieldErrorBounds& bounds, const FmmFieldValues& fmm, std::span<const std::int64_t> tree_order,
-              double accuracy, double omega_rou, bool scattered, const DirectPointSums& direct)
-      : fmm_(fmm), accuracy_(accuracy), omega_rou_(omega_rou), direct_(direct), n_(fmm.field.nfield) {
-    for (const EstimatedColumn& c : estimated_columns(bounds, fmm.field, omega_rou, scattered)) {
-      Judged j{c};
-      j.largest = largest_value(c, 0.0);
-      j.reached = largest_reach(c);
-      j.judged = above_rounding(j.largest, j.reached);
-      columns_.push_back(j);
+              const WeakFieldSettings& settings, const DirectPointSums& direct)
+      : fmm_(fmm),
+        accuracy_(settings.accuracy),
+        omega_rou_(settings.omega_rou),
+        direct_(direct),
+        n_(fmm.field.nfield) {
+    for (const EstimatedColumn& c : estimated_columns(bounds, fmm.field, settings)) {
+      columns_.push_back({c, largest_value(c, 0.0), largest_reach(c)});
     }
+    judge_fields();
     for (const std::int64_t i : tree_order) {
       if (estimated(i)) candidates_.push_back(i);
     }
@@ -70,11 +144,12 @@ class Calibration {
   }
 
   FieldErrorCalibration run(double points_affordable) {
-    if (candidates_.empty()) return std::move(out_);
-    const auto first = static_cast<std::size_t>(
-        std::clamp(first_sample_share * points_affordable, 4.0, double(largest_estimates_sampled + spread_sampled)));
-    std::vector<std::int64_t> batch = largest_estimates(first / 4);
-    add_spread(batch, first - first / 4, spread_offsets[0]);
+    if (candidates_.empty()) return finish();
+    const auto first = static_cast<std::size_t>(std::clamp(first_sample_share * points_affordable,
+                                                           double(least_first_sample),
+                                                           double(largest_estimates_sampled + spread_sampled)));
+    std::vector<std::int64_t> batch = largest_estimates(first / first_sample_from_largest);
+    add_spread(batch, first - first / first_sample_from_largest, spread_offsets[0]);
     sum_directly(batch);
     measure();
     std::vector<double> nearness = flag();
@@ -101,12 +176,31 @@ class Calibration {
  private:
   struct Judged {
     EstimatedColumn column;
-    double largest = 0.0;  // its largest value, as far as the sample and the estimate tell
+    double own = 0.0;      // its largest value, as far as the sample and the estimate tell
     double reached = 0.0;  // the most that reaches one of its points
-    // Not zero to rounding against that. Its FMM values may be all error: the sample's
-    // direct values decide.
+    double largest = 0.0;  // its field's scale, in the units of its values
+    // Its field is not zero to rounding against what reaches its points. Its FMM values
+    // may be all error: the sample's direct values decide.
     bool judged = false;
   };
+
+  // Each field's columns against one scale: the larger of its pressure's largest value and
+  // rho c times its velocity's, in the units of each column.
+  void judge_fields() {
+    for (const int field : {0, 1}) {
+      double scale = 0.0, reached = 0.0;
+      for (const Judged& j : columns_) {
+        if (j.column.field != field) continue;
+        scale = std::max(scale, j.own * j.column.in_pressure);
+        reached = std::max(reached, j.reached * j.column.in_pressure);
+      }
+      for (Judged& j : columns_) {
+        if (j.column.field != field) continue;
+        j.largest = scale / j.column.in_pressure;
+        j.judged = scale > rounding_share * reached;
+      }
+    }
+  }
 
   double bound(const Judged& j, std::int64_t i) const { return j.column.bounds[static_cast<std::size_t>(i)]; }
   double scale_of(const Judged& j) const { return j.column.derivative ? out_.scale_dpdn : out_.scale_p; }
@@ -217,6 +311,11 @@ class Calibration {
 
   FieldErrorCalibration finish() {
     std::sort(out_.sampled.begin(), out_.sampled.end());
+    out_.all_points = nearly_all_beyond();
+    if (out_.all_points) {
+      out_.beyond.resize(static_cast<std::size_t>(n_));
+      std::iota(out_.beyond.begin(), out_.beyond.end(), std::int64_t{0});
+    }
     return std::move(out_);
   }
 
@@ -239,10 +338,10 @@ class Calibration {
 
   // The columns' largest values, at least those of the sampled points' direct values and
   // of every point's FMM value less its estimate (scaled, where the scale puts it higher),
-  // so that an error cannot make them; then the scales from the sampled errors beyond the
-  // harmless share of the accuracy against the strictest column.
+  // so that an error cannot make them, and from them the fields' scales; then the
+  // estimate's scales from the sampled errors beyond the harmless share of the accuracy
+  // against the strictest field.
   void measure() {
-    double floor_p = std::numeric_limits<double>::infinity(), floor_dpdn = floor_p;
     for (Judged& j : columns_) {
       const EstimatedColumn& c = j.column;
       double largest = largest_value(c, std::max(1.0, safety * scale_of(j)));
@@ -251,11 +350,14 @@ class Calibration {
         const Complex in_values = c.derivative ? normal_velocity(error, omega_rou_) : error;
         largest = std::max(largest, std::abs(c.values[static_cast<std::size_t>(i)] + in_values));
       }
-      j.largest = largest;
-      j.judged = above_rounding(largest, j.reached);
+      j.own = largest;
+    }
+    judge_fields();
+    double floor_p = std::numeric_limits<double>::infinity(), floor_dpdn = floor_p;
+    for (const Judged& j : columns_) {
       if (!j.judged) continue;
-      double& floor = c.derivative ? floor_dpdn : floor_p;
-      floor = std::min(floor, harmless_share * accuracy_ * largest * c.scale);
+      double& floor = j.column.derivative ? floor_dpdn : floor_p;
+      floor = std::min(floor, harmless_share * accuracy_ * j.largest * j.column.scale);
     }
     for (const std::int64_t i : out_.sampled) {
       for (const Judged& j : columns_) {
@@ -269,20 +371,24 @@ class Calibration {
     }
   }
 
-  // The points whose scaled estimate exceeds the limit of a column, and for every point how
-  // near its limit it comes (its largest share of one).
+  // The points whose scaled estimate, the scale at least least_scale, exceeds the limit of
+  // a column, and for every other point how near its limit it comes by the sample's scale
+  // (its largest share of one).
   std::vector<double> flag() {
     out_.beyond.clear();
     std::vector<double> nearness(static_cast<std::size_t>(n_), 0.0);
 #pragma omp parallel for schedule(static) if (n_ >= points_worth_threads)
     for (std::int64_t i = 0; i < n_; ++i) {
-      double& near = nearness[static_cast<std::size_t>(i)];
+      double near = 0.0, beyond = 0.0;
       for (const Judged& j : columns_) {
         if (!j.judged) continue;
         const double estimate = safety * scale_of(j) * bound(j, i) / j.column.scale;
-        if (estimate == 0.0) continue;
+        const double floored = safety * std::max(scale_of(j), least_scale) * bound(j, i) / j.column.scale;
+        if (floored == 0.0) continue;
         near = std::max(near, estimate / (accuracy_ * j.largest));
+        beyond = std::max(beyond, floored / (accuracy_ * j.largest));
       }
+      nearness[static_cast<std::size_t>(i)] = beyond > 1.0 ? beyond : near;
     }
     for (std::int64_t i = 0; i < n_; ++i) {
       if (nearness[static_cast<std::size_t>(i)] > 1.0) out_.beyond.push_back(i);
@@ -321,10 +427,9 @@ class Calibration {
 }  // namespace
 
 FieldErrorCalibration calibrate_field_errors(const FieldErrorBounds& bounds, const FmmFieldValues& fmm,
-                                             std::span<const std::int64_t> tree_order, double accuracy,
-                                             double omega_rou, bool scattered, double points_affordable,
-                                             const DirectPointSums& direct) {
-  return Calibration(bounds, fmm, tree_order, accuracy, omega_rou, scattered, direct).run(points_affordable);
+                                             std::span<const std::int64_t> tree_order,
+                                             const WeakFieldSettings& settings, const DirectPointSums& direct) {
+  return Calibration(bounds, fmm, tree_order, settings, direct).run(settings.points_affordable);
 }
 
 }  // namespace orvanta

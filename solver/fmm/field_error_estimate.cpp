@@ -14,8 +14,6 @@ namespace {
 
 constexpr double unbounded = std::numeric_limits<double>::infinity();
 
-double distance(const Point3& a, const Point3& b) { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
-
 double box_gap(const Box3& a, const Box3& b) {
   double sum = 0.0;
   for (int i = 0; i < 3; ++i) {
@@ -105,7 +103,10 @@ struct TranslationMiss {
 
 // The re-expansions below a cell lose more of the sources the nearer they come to it; the
 // translations into one cell are taken in classes of that distance, each class at its
-// nearest (classes 20 % apart, the last one open).
+// nearest, so that the loss is worked out once per class rather than once per
+// translation. Taking a source up to 20 % nearer than it lies can only raise its loss: the
+// estimate stays a bound. 16 classes reach 1.2^15, some 15 times the nearest; the last one
+// is open, every farther source taken at its lower edge.
 constexpr double class_ratio = 1.2;
 constexpr int distance_classes = 16;
 
@@ -146,34 +147,27 @@ class ErrorEstimate {
     measure_translations();
     std::vector<std::int64_t> leaves;
     for (std::int64_t c = 0; c < tree_.cell_count(); ++c) {
-      if (tree_.is_leaf(c) && tree_.cell_point_count[c] > 0 && tree_.cell_level[c] >= 2) leaves.push_back(c);
+      if (tree_.is_leaf(c) && tree_.cell_point_count[c] > 0 &&
+          tree_.cell_level[c] >= first_translated_level) leaves.push_back(c);
     }
     const auto nleaves = static_cast<std::int64_t>(leaves.size());
     FieldErrorBounds out;
     for (std::vector<double>* v : {&out.p, &out.dpdn, &out.reach_p, &out.reach_dpdn}) {
       v->assign(static_cast<std::size_t>(model_.nfield), 0.0);
     }
-#pragma omp parallel
-    {
-      // A rule keeps the wave factors it has met, for its own thread only; only its
-      // estimates are used here, not its accuracy.
-      TranslationRule rule(expansion_accuracy(0.0), k_);
-      std::vector<std::int64_t> path;
-#pragma omp for schedule(dynamic, 4)
-      for (std::int64_t j = 0; j < nleaves; ++j) {
-        const std::int64_t c = leaves[j];
-        const Bound leaf = translated_into(rule, c, path);
-        for (const std::int64_t i : tree_.points_of(c)) {
-          Bound b = leaf;
-          b += missed_by_multipoles(rule, c, model_.field_xyz[i]);
-          const auto at = static_cast<std::size_t>(i);
-          out.p[at] = b.p;
-          out.dpdn[at] = b.dpdn;
-          out.reach_p[at] = b.reach.value;
-          out.reach_dpdn[at] = b.reach.derivative;
-        }
+    on_threads(nleaves, 4, [&](ThreadScratch& scratch, std::int64_t j) {
+      const std::int64_t c = leaves[static_cast<std::size_t>(j)];
+      const Bound leaf = translated_into(scratch.rule, c, scratch.path);
+      for (const std::int64_t i : tree_.points_of(c)) {
+        Bound b = leaf;
+        b += missed_by_multipoles(scratch.rule, c, model_.field_xyz[i]);
+        const auto at = static_cast<std::size_t>(i);
+        out.p[at] = b.p;
+        out.dpdn[at] = b.dpdn;
+        out.reach_p[at] = b.reach.value;
+        out.reach_dpdn[at] = b.reach.derivative;
       }
-    }
+    });
     return out;
   }
 
@@ -183,24 +177,34 @@ class ErrorEstimate {
     const std::size_t n = plan_.translations.cells.size();
     real_.assign(n, {});
     image_miss_.assign(image_ ? n : 0, {});
-    const std::int64_t ncells = tree_.cell_count();
-#pragma omp parallel
-    {
-      // A rule keeps the wave factors it has met, for its own thread only; only its
-      // estimates are used here, not its accuracy.
-      TranslationRule rule(expansion_accuracy(0.0), k_);
-#pragma omp for schedule(dynamic, 16)
-      for (std::int64_t t = 0; t < ncells; ++t) {
-        const Point3 centre = tree_.centre(t);
-        for (std::int64_t j = plan_.translations.start[t]; j < plan_.translations.start[t + 1]; ++j) {
-          const std::int64_t s = plan_.translations.cells[j];
-          real_[static_cast<std::size_t>(j)] = translation_miss(rule, s, t, centre, extents_[t].targets);
-          if (image_) {
-            image_miss_[static_cast<std::size_t>(j)] = translation_miss(
-                rule, s, t, mirrored(centre, image_->axis), mirrored(extents_[t].targets, image_->axis));
-          }
+    on_threads(tree_.cell_count(), 16, [&](ThreadScratch& scratch, std::int64_t t) {
+      const Point3 centre = tree_.centre(t);
+      for (std::int64_t j = plan_.translations.start[t]; j < plan_.translations.start[t + 1]; ++j) {
+        const std::int64_t s = plan_.translations.cells[j];
+        real_[static_cast<std::size_t>(j)] = translation_miss(scratch.rule, s, t, centre, extents_[t].targets);
+        if (image_) {
+          image_miss_[static_cast<std::size_t>(j)] = translation_miss(
+              scratch.rule, s, t, mirrored(centre, image_->axis), mirrored(extents_[t].targets, image_->axis));
         }
       }
+    });
+  }
+
+  // What each thread keeps: a rule, which holds the wave factors it has met (only its
+  // estimates are used here, not its accuracy), and the path of a leaf.
+  struct ThreadScratch {
+    TranslationRule rule;
+    std::vector<std::int64_t> path;
+  };
+
+  // body(scratch, i) for i = 0 .. count - 1, `chunk` at a time on each thread.
+  template <typename Body>
+  void on_threads(std::int64_t count, int chunk, const Body& body) const {
+#pragma omp parallel
+    {
+      ThreadScratch scratch{TranslationRule(expansion_accuracy(0.0), k_), {}};
+#pragma omp for schedule(dynamic, chunk)
+      for (std::int64_t i = 0; i < count; ++i) body(scratch, i);
     }
   }
 
@@ -245,7 +249,7 @@ class ErrorEstimate {
     const Box3 image_targets = image_ ? mirrored(targets, image_->axis) : Box3{};
     const double image_weight = image_ ? std::abs(image_->coefficient) : 0.0;
     path.clear();  // c and its ancestors, up to the target
-    for (std::int64_t a = c; tree_.cell_level[a] >= 2; a = tree_.cell_parent[a]) {
+    for (std::int64_t a = c; tree_.cell_level[a] >= first_translated_level; a = tree_.cell_parent[a]) {
       path.push_back(a);
       const std::int64_t first = plan_.translations.start[a];
       const std::int64_t end = plan_.translations.start[a + 1];
@@ -367,65 +371,6 @@ FieldErrorBounds estimate_field_fmm_errors(const BoundaryModel& model, const Bou
     if (!has_normal(normals[i])) bounds.dpdn[i] = bounds.reach_dpdn[i] = 0.0;
   }
   return bounds;
-}
-
-namespace {
-
-// The bound each point of `column` may reach: `share` of its largest value less its point's
-// bound (so that an error cannot make it); infinite where the column is zero to rounding.
-double allowed(const EstimatedColumn& column, double share) {
-  const double largest = largest_value(column, 1.0);
-  if (!above_rounding(largest, largest_reach(column))) return std::numeric_limits<double>::infinity();
-  return share * largest * column.scale;
-}
-
-}  // namespace
-
-double largest_value(const EstimatedColumn& column, double times) {
-  const auto n = static_cast<std::int64_t>(column.values.size());
-  double largest = 0.0;
-#pragma omp parallel for schedule(static) reduction(max : largest) if (n >= points_worth_threads)
-  for (std::int64_t i = 0; i < n; ++i) {
-    const double value = std::abs(column.values[i]);
-    largest = std::max(largest, times == 0.0 ? value : value - times * column.bounds[i] / column.scale);
-  }
-  return largest;
-}
-
-double largest_reach(const EstimatedColumn& column) {
-  const auto n = static_cast<std::int64_t>(column.reach.size());
-  double reached = 0.0;
-#pragma omp parallel for schedule(static) reduction(max : reached) if (n >= points_worth_threads)
-  for (std::int64_t i = 0; i < n; ++i) reached = std::max(reached, column.reach[i] / column.scale);
-  return reached;
-}
-
-std::vector<EstimatedColumn> estimated_columns(const FieldErrorBounds& bounds, const FieldResults& field,
-                                               double omega_rou, bool scattered) {
-  std::vector<EstimatedColumn> columns{{field.field_p, bounds.p, bounds.reach_p, 1.0, false},
-                                       {field.field_v, bounds.dpdn, bounds.reach_dpdn, omega_rou, true}};
-  if (scattered) {
-    columns.push_back({field.field_p_scat, bounds.p, bounds.reach_p, 1.0, false});
-    columns.push_back({field.field_v_scat, bounds.dpdn, bounds.reach_dpdn, omega_rou, true});
-  }
-  return columns;
-}
-
-std::vector<std::int64_t> points_beyond_share(const FieldErrorBounds& bounds, const FieldResults& field, double share,
-                                              double omega_rou, bool scattered) {
-  const std::vector<EstimatedColumn> columns = estimated_columns(bounds, field, omega_rou, scattered);
-  std::vector<double> limits;
-  for (const EstimatedColumn& c : columns) limits.push_back(allowed(c, share));
-  std::vector<std::int64_t> points;
-  for (std::int64_t i = 0; i < field.nfield; ++i) {
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      if (!(columns[c].bounds[static_cast<std::size_t>(i)] <= limits[c])) {
-        points.push_back(i);
-        break;
-      }
-    }
-  }
-  return points;
 }
 
 }  // namespace orvanta

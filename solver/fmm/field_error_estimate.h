@@ -49,49 +49,4 @@ FieldErrorBounds estimate_field_fmm_errors(const BoundaryModel& model, const Bou
                                            const InteractionPlan& plan, const ExpansionLayout& layout,
                                            const BurtonMillerEquation& eq, std::span<const Point3> normals);
 
-// A column whose largest value lies below this share of what reaches its points is zero to
-// the rounding of either evaluation (the direct sums round to some 1e-14 of what a point
-// gathers over thousands of elements), as the normal velocity on a plane through a
-// pulsating sphere: the accuracy against its largest value means nothing there.
-inline constexpr double rounding_share = 1e-12;
-
-// One column of the results with the estimate at its points.
-struct EstimatedColumn {
-  std::span<const Complex> values;
-  std::span<const double> bounds;  // those of the pressure, or of dp/dn for a velocity
-  std::span<const double> reach;
-  double scale = 1.0;              // the bounds over this are in the units of the values
-  bool derivative = false;         // a velocity: its bounds are those of dp/dn
-};
-
-// Passes over the points that number fewer than this run on one thread: waking the others
-// costs more than the pass.
-inline constexpr std::int64_t points_worth_threads = 20000;
-
-// The largest |value| of `column` less `times` its point's estimate (in the units of the
-// values), so that an error of up to that cannot make it; with `times` 0 the largest |value|.
-double largest_value(const EstimatedColumn& column, double times);
-
-// The most that reaches one of the column's points, in the units of its values.
-double largest_reach(const EstimatedColumn& column);
-
-// Whether a column whose largest value is `largest`, with `reached` the most that reaches
-// its points, holds more than rounding: the accuracy is judged against it only then.
-inline bool above_rounding(double largest, double reached) { return largest > rounding_share * reached; }
-
-// The columns the accuracy holds for: the total pressure and normal velocity and, where the
-// run has an incident field (`scattered`), their scattered parts; the velocity's estimate
-// is that of dp/dn over omega rou.
-std::vector<EstimatedColumn> estimated_columns(const FieldErrorBounds& bounds, const FieldResults& field,
-                                               double omega_rou, bool scattered);
-
-// The points whose estimate exceeds `share` of the largest value of a column: the total
-// pressure and normal velocity and, where the run has an incident field, their scattered
-// parts (`scattered`). The largest values are taken from the FMM's own, each less its
-// point's estimate, so that an error cannot make them; the velocity's estimate is that of
-// dp/dn over omega rou. A column zero to rounding against what reaches its points is left out. In
-// point order.
-std::vector<std::int64_t> points_beyond_share(const FieldErrorBounds& bounds, const FieldResults& field, double share,
-                                              double omega_rou, bool scattered);
-
 }  // namespace orvanta

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +55,7 @@ FieldFmmWork estimate_work(const BoundaryModel& model, const FieldTree& tree, co
   work.direct = images * static_cast<double>(model.nelem) * static_cast<double>(model.nfield) * points;
   work.direct_sums = images * static_cast<double>(plan.report.direct_entries) * points;
   for (std::int64_t c = 0; c < tree.cell_count(); ++c) {
-    if (tree.cell_level[c] < 2) continue;
+    if (tree.cell_level[c] < first_translated_level) continue;
     const std::int64_t p = layout.order(tree, c);
     if (tree.is_leaf(c) && tree.cell_level[c] >= layout.first_source_level) {
       work.moments += points * static_cast<double>(tree.count(c)) * size(c);
@@ -100,15 +98,6 @@ std::string hand_on_warning() {
 
 bool fmm_hands_on(const FieldFmmWork& work) { return work.fmm() >= fmm_share_handed_on * work.direct; }
 
-// A point goes to the direct evaluation where the estimate of what the expansions miss there
-// (field_error_estimate.h) exceeds this many times the run's accuracy against the largest
-// value of a column, whatever the sample of field_error_calibration.h finds. The estimate
-// adds worst cases: on the benchmarks' spheres (uniform, with shells of points close by and
-// grids far away) and head-like mesh it stayed below 75 times the accuracy while the errors
-// measured stayed below a third of it; where the field is much weaker than what the points
-// gather it lies orders of magnitude above.
-constexpr double estimate_share_of_accuracy = 200.0;
-
 constexpr std::string_view weak_field_warning =
     " Warning: the field is much weaker than what the points gather for the field FMM to reach the accuracy;"
     " the field points are computed directly.";
@@ -139,7 +128,97 @@ FieldFmmPlan plan_field_fmm(const BoundaryModel& model, const FmmParameters& fmm
   return planned;
 }
 
+FmmBoundarySums fmm_boundary_sums(const BoundaryModel& model, const BurtonMillerEquation& eq,
+                                  const BoundarySolution& boundary, const FieldFmmPlan& planned,
+                                  std::span<const Point3> normals, FieldFmmReport* stages) {
+  Stopwatch watch;
+  const FieldTree& tree = planned.tree;
+  const PlanTranslations translations =
+      build_plan_translations(tree, tree.targets(model.field_xyz), planned.plan, planned.layout, eq);
+  const double operators = watch.lap();
+  Expansions expansions(planned.layout, eq.half_space);
+  fmm_run_upward_pass_field(model, boundary, tree, planned.layout, translations, eq.k, expansions);
+  const double upward = watch.lap();
+  FmmBoundarySums sums{std::vector<Complex>(static_cast<std::size_t>(model.nfield)),
+                       std::vector<Complex>(static_cast<std::size_t>(model.nfield))};
+  fmm_run_downward_pass_field(model, boundary, eq, normals, {tree, planned.plan, planned.layout, translations},
+                              expansions, {sums.p, sums.dpdn});
+  if (stages != nullptr) {
+    stages->operators = operators;
+    stages->upward = upward;
+    stages->downward = watch.lap();
+    stages->operator_bytes = static_cast<std::int64_t>(translations.set.memory_bytes());
+  }
+  return sums;
+}
+
 namespace {
+
+// Whether the run takes the FMM at all: not where it is not faster than the direct
+// evaluation, nor where its expansions and operators would not fit in the memory left (the
+// direct sums need none); counted before anything is allocated. Says why where it does not.
+bool fmm_pays(const BoundaryModel& model, const FieldFmmPlan& planned, const BurtonMillerEquation& eq,
+              bool hands_on) {
+  if (hands_on) {
+    textio::message(hand_on_warning());
+    return false;
+  }
+  const FieldTree& tree = planned.tree;
+  const std::uint64_t bytes =
+      Expansions::bytes(planned.layout, eq.half_space) +
+      plan_translations_bytes(tree, tree.targets(model.field_xyz), planned.plan, planned.layout, eq);
+  if (bytes > available_memory_bytes()) {
+    textio::message(" Warning: the field FMM needs more memory than the machine has left;"
+                    " the field points are computed directly.");
+    return false;
+  }
+  return true;
+}
+
+// The points too weak for the FMM's accuracy (field_error_calibration.h), from its boundary
+// sums and the completed results.
+FieldErrorCalibration weak_field_points(const BoundaryModel& model, const RunParameters& run,
+                                        const IncidentSources& sources, const FrequencyState& state,
+                                        const BurtonMillerEquation& eq, const BoundarySolution& boundary,
+                                        const FmmParameters& fmm, const FieldFmmPlan& planned,
+                                        const FieldFmmWork& work, std::span<const Point3> normals,
+                                        const FmmBoundarySums& sums, const FieldResults& result) {
+  const FieldErrorBounds bounds = estimate_field_fmm_errors(model, boundary, planned.tree, planned.extents,
+                                                            planned.plan, planned.layout, eq, normals);
+  WeakFieldSettings settings;
+  settings.accuracy = expansion_accuracy(fmm.tolerance);
+  settings.omega_rou = state.omega * run.rou;
+  settings.rho_c = run.rou * run.cspeed;
+  settings.scattered = has_incident_field(sources, sources.user_incident_flag != 0);
+  settings.points_affordable =
+      work.direct > 0.0 ? static_cast<double>(model.nfield) * work.fmm() / work.direct : 0.0;
+  return calibrate_field_errors(
+      bounds, {sums.p, sums.dpdn, result}, planned.tree.point_perm, settings,
+      [&](std::span<const std::int64_t> points, std::span<Complex> p, std::span<Complex> dpdn) {
+        integrate_field_points_at(model, eq, boundary, normals, points, p, dpdn);
+      });
+}
+
+// The results again, with the direct evaluation's sums at the weak points: the sampled
+// ones have theirs already.
+void hand_on(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
+             const FrequencyState& state, const BurtonMillerEquation& eq, const BoundarySolution& boundary,
+             std::span<const Point3> normals, std::span<const IncidentValue> user_field,
+             const FieldErrorCalibration& weak, FmmBoundarySums& sums, FieldResults& result) {
+  std::vector<std::int64_t> unsampled;
+  for (const std::int64_t i : weak.beyond) {
+    if (std::ranges::binary_search(weak.sampled, i)) {
+      sums.p[i] = weak.direct_p[i];
+      sums.dpdn[i] = weak.direct_dpdn[i];
+    } else {
+      unsampled.push_back(i);
+    }
+  }
+  integrate_field_points_at(model, eq, boundary, normals, unsampled, sums.p, sums.dpdn);
+  result.reset(model.nfield, model.npanels);
+  result.field_p = sums.p;
+  complete_field_points(model, run, sources, state, eq, normals, user_field, sums.dpdn, result);
+}
 
 bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
                            const IncidentSources& sources, const FrequencyState& state, const BurtonMillerEquation& eq,
@@ -160,107 +239,46 @@ bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
     return false;
   }
   const FieldFmmPlan planned = plan_field_fmm(model, fmm, eq);
-  const FieldTree& tree = planned.tree;
   const InteractionPlan& plan = planned.plan;
-  const ExpansionLayout& layout = planned.layout;
-  const TargetRuns targets = tree.targets(model.field_xyz);
-
   stages.tree = watch.lap();
-
-  const FieldFmmWork work =
-      estimate_work(model, tree, targets, plan, layout, eq.k, rule_points, points_take_velocities(model));
-  const bool hands_on = direct_work < direct_work_worth_an_fmm || fmm_hands_on(work);
-  if (only_if_faster && hands_on) {
-    textio::message(hand_on_warning());
-    return false;
-  }
-  // Counted before anything is allocated: where the expansions and operators would not fit
-  // in the memory left, the points are summed directly, which needs none.
-  if (only_if_faster) {
-    const std::uint64_t bytes =
-        Expansions::bytes(layout, eq.half_space) + plan_translations_bytes(tree, targets, plan, layout, eq);
-    if (bytes > available_memory_bytes()) {
-      textio::message(" Warning: the field FMM needs more memory than the machine has left;"
-                      " the field points are computed directly.");
-      return false;
-    }
-  }
+  stages.work = estimate_work(model, planned.tree, planned.tree.targets(model.field_xyz), plan, planned.layout,
+                              eq.k, rule_points, points_take_velocities(model));
+  stages.hands_on = direct_work < direct_work_worth_an_fmm || fmm_hands_on(stages.work);
+  if (only_if_faster && !fmm_pays(model, planned, eq, stages.hands_on)) return false;
   const double pairs = static_cast<double>(model.nelem) * static_cast<double>(model.nfield);
   const OrderSetting setting{"field_expansion_order", fmm.field_expansion_order, field_expansion_order_limit};
   report_order_cap(plan.report, setting, static_cast<double>(plan.report.direct_entries_for_order) / pairs,
                    "the element-point pairs");
 
+  const std::vector<Point3> normals = field_point_normal(model);
+  const double preparing = watch.lap();
+  FmmBoundarySums sums = fmm_boundary_sums(model, eq, boundary, planned, normals, &stages);
+  stages.operators += preparing;
+  watch.lap();
   // Filled apart from `field`, which a hand-on below must leave as it was.
   FieldResults result(model.nfield, model.npanels);
-  const std::vector<Point3> normals = field_point_normal(model);
-  const PlanTranslations translations = build_plan_translations(tree, targets, plan, layout, eq);
-  stages.operators = watch.lap();
-  Expansions expansions(layout, eq.half_space);
-  fmm_run_upward_pass_field(model, boundary, tree, layout, translations, eq.k, expansions);
-  stages.upward = watch.lap();
-  std::vector<Complex> dpdn(static_cast<std::size_t>(result.nfield));
-  fmm_run_downward_pass_field(model, boundary, eq, normals, {tree, plan, layout, translations}, expansions,
-                              {result.field_p, dpdn});
-  stages.downward = watch.lap();
-  // The boundary sums, kept for the points that the direct evaluation takes over.
-  std::vector<Complex> sums_p = result.field_p;
-  std::vector<Complex> sums_dpdn = dpdn;
+  result.field_p = sums.p;
+  std::vector<Complex> dpdn = sums.dpdn;
   complete_field_points(model, run, sources, state, eq, normals, user_field, dpdn, result);
   stages.completion = watch.lap();
-  const FieldErrorBounds bounds =
-      estimate_field_fmm_errors(model, boundary, tree, planned.extents, plan, layout, eq, normals);
-  const double accuracy = expansion_accuracy(fmm.tolerance);
-  const double omega_rou = state.omega * run.rou;
-  const bool scattered = has_incident_field(sources, sources.user_incident_flag != 0);
-  // The points whose direct sums take as long as the FMM.
-  const double points_affordable =
-      work.direct > 0.0 ? static_cast<double>(model.nfield) * work.fmm() / work.direct : 0.0;
-  const FieldErrorCalibration calibration =
-      calibrate_field_errors(bounds, {sums_p, sums_dpdn, result}, tree.point_perm, accuracy, omega_rou, scattered,
-                             points_affordable, [&](std::span<const std::int64_t> points, std::span<Complex> p,
-                                                    std::span<Complex> q) {
-                               integrate_field_points_at(model, eq, boundary, normals, points, p, q);
-                             });
-  std::vector<std::int64_t> weak;
-  std::ranges::set_union(
-      points_beyond_share(bounds, result, estimate_share_of_accuracy * accuracy, omega_rou, scattered),
-      calibration.beyond, std::back_inserter(weak));
-  if (static_cast<double>(weak.size()) >= weak_share_handed_on * static_cast<double>(model.nfield)) {
+  const FieldErrorCalibration weak =
+      weak_field_points(model, run, sources, state, eq, boundary, fmm, planned, stages.work, normals, sums, result);
+  if (weak.all_points) {
     textio::message(weak_field_warning);
     if (only_if_faster) return false;
-    weak.resize(static_cast<std::size_t>(model.nfield));
-    std::iota(weak.begin(), weak.end(), std::int64_t{0});
   }
-  if (!weak.empty()) {
-    // The sampled points among them have their direct sums already.
-    std::vector<std::int64_t> unsampled;
-    for (const std::int64_t i : weak) {
-      if (std::ranges::binary_search(calibration.sampled, i)) {
-        sums_p[i] = calibration.direct_p[i];
-        sums_dpdn[i] = calibration.direct_dpdn[i];
-      } else {
-        unsampled.push_back(i);
-      }
-    }
-    integrate_field_points_at(model, eq, boundary, normals, unsampled, sums_p, sums_dpdn);
-    result.reset(model.nfield, model.npanels);
-    result.field_p = sums_p;
-    complete_field_points(model, run, sources, state, eq, normals, user_field, sums_dpdn, result);
-  }
-  stages.weak_points = static_cast<std::int64_t>(weak.size());
-  stages.sampled_points = static_cast<std::int64_t>(calibration.sampled.size());
+  if (!weak.beyond.empty()) hand_on(model, run, sources, state, eq, boundary, normals, user_field, weak, sums, result);
+  stages.weak_points = static_cast<std::int64_t>(weak.beyond.size());
+  stages.sampled_points = static_cast<std::int64_t>(weak.sampled.size());
   field = std::move(result);
   stages.weak_field = watch.lap();
   if (report != nullptr) {
-    stages.cells = tree.cell_count();
-    stages.levels = tree.nlevels;
+    stages.cells = planned.tree.cell_count();
+    stages.levels = planned.tree.nlevels;
     stages.translations = plan.report.translations;
     stages.point_evaluations = plan.report.point_evaluations;
     stages.direct_entries = plan.report.direct_entries;
-    stages.operator_bytes = static_cast<std::int64_t>(translations.set.memory_bytes());
-    stages.level_orders = layout.level_order;
-    stages.work = work;
-    stages.hands_on = hands_on;
+    stages.level_orders = planned.layout.level_order;
     *report = stages;
   }
   return true;

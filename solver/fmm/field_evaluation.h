@@ -11,8 +11,8 @@
 //
 // Where the field at a point is much weaker than what reaches it through the expansions
 // (their errors are held against what the point gathers), the point takes the direct
-// evaluation's sums instead (field_error_estimate.h, checked against a sample of direct
-// sums by field_error_calibration.h), and all the points do where nearly all are that weak.
+// evaluation's sums instead, and all the points do where nearly all are that weak
+// (field_error_calibration.h decides which, from the estimate of field_error_estimate.h).
 //
 // The run takes the FMM only where it is faster: where the plan's estimated time is at
 // least fmm_share_handed_on of the direct evaluation's (a few points far from a large
@@ -87,6 +87,19 @@ struct FieldFmmPlan {
 };
 
 FieldFmmPlan plan_field_fmm(const BoundaryModel& model, const FmmParameters& fmm, const BurtonMillerEquation& eq);
+
+// The FMM's boundary sums at every point: the pressure and its derivative along the
+// point's normal (zero where the point has none), as the expansions give them, before any
+// point is handed to the direct evaluation.
+struct FmmBoundarySums {
+  std::vector<Complex> p;
+  std::vector<Complex> dpdn;
+};
+
+// With `stages`, the operators, upward and downward passes timed into it.
+FmmBoundarySums fmm_boundary_sums(const BoundaryModel& model, const BurtonMillerEquation& eq,
+                                  const BoundarySolution& boundary, const FieldFmmPlan& planned,
+                                  std::span<const Point3> normals, FieldFmmReport* stages = nullptr);
 
 // In the full space or the half space of run.problem_space; with `report`, the stages timed.
 void fmm_evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,

@@ -11,7 +11,7 @@ void fmm_run_upward_pass_field(const BoundaryModel& model, const BoundarySolutio
                                const ExpansionLayout& layout, const PlanTranslations& translations, Complex k,
                                Expansions& expansions) {
   std::fill(expansions.multipole.begin(), expansions.multipole.end(), Complex{});
-  const std::int64_t first = tree.level_start[std::max<std::int64_t>(2, layout.first_source_level)];
+  const std::int64_t first = tree.level_start[std::max(first_translated_level, layout.first_source_level)];
   const std::int64_t end = tree.cell_count();
 #pragma omp parallel for schedule(dynamic, 1)
   for (std::int64_t u = first; u < end; ++u) {

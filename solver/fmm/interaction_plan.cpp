@@ -41,7 +41,7 @@ class PlanBuilder {
   InteractionPlan build(const PlanCandidates& candidates) {
     std::vector<PlanCandidate> listed;
     for (std::int64_t t = 0; t < tree_.cell_count(); ++t) {
-      if (tree_.cell_level[t] >= 2 && targets_.count[t] > 0) {
+      if (tree_.cell_level[t] >= first_translated_level && targets_.count[t] > 0) {
         listed.clear();
         candidates(t, listed);
         for (const PlanCandidate& c : listed) {

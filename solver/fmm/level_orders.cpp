@@ -20,8 +20,6 @@ std::int64_t order_for_cell_size(const Octree& tree, Complex k, std::int64_t l, 
   return std::max<std::int64_t>(4, std::min({g, p, p - 2 * s}));
 }
 
-double distance(const Point3& a, const Point3& b) { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
-
 // Per level, the shortest distance over which its expansions are used: between the
 // centres of a translation, and from a source's centre to the points it is evaluated at.
 std::vector<double> shortest_distances(const Octree& tree, std::span<const CellExtent> extents,

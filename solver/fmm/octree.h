@@ -20,6 +20,10 @@
 
 namespace orvanta {
 
+// The cells of level 1 all touch each other: translations, and with them the expansions
+// that carry a field between cells, begin at level 2.
+inline constexpr std::int64_t first_translated_level = 2;
+
 struct Octree {
   OctreeCube cube;
   std::int64_t nlevels = 0;  // deepest level that holds cells

@@ -37,7 +37,7 @@ PlanTranslationKeys plan_translation_keys(const Octree& tree, const TargetRuns& 
   k.image_partner.resize(partners);
   for (std::int64_t c = 0; c < tree.cell_count(); ++c) {
     const std::int64_t level = tree.cell_level[c];
-    if (level < 2) continue;
+    if (level < first_translated_level) continue;
     const std::int64_t parent = tree.cell_parent[c];
     const Point3 centre = tree.centre(c);
     const Point3 parent_centre = tree.centre(parent);
@@ -45,7 +45,7 @@ PlanTranslationKeys plan_translation_keys(const Octree& tree, const TargetRuns& 
       k.shifted_up[c] = true;
       k.to_parent[c] = key(TranslationKind::multipole_to_multipole, parent, c, parent_centre, centre);
     }
-    if (targets.count[c] > 0 && level >= 3 && level > layout.first_target_level) {
+    if (targets.count[c] > 0 && level > first_translated_level && level > layout.first_target_level) {
       k.shifted_down[c] = true;
       k.from_parent[c] = key(TranslationKind::local_to_local, c, parent, centre, parent_centre);
       if (eq.half_space) {

@@ -9,8 +9,8 @@
 #include "aca/solve_fixtures.h"
 #include "solver/bem/incident_field.h"
 #include "solver/bem/quadrature.h"
-#include "solver/common/available_memory.h"
 #include "solver/gmres/gmres.h"
+#include "support/memory_reading.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -142,20 +142,16 @@ TEST(AcaSolve, NoConvergenceLeavesTheLastIterateAndTheWarning) {
 // kernel to kill it; enough lets it go through.
 TEST(AcaSolve, TooLittleMemoryStopsTheRunBeforeTheStoresAreAllocated) {
   set_triangle_rule(3);
-  struct MemoryReading {
-    explicit MemoryReading(std::uint64_t bytes) { set_available_memory_reading([bytes] { return bytes; }); }
-    ~MemoryReading() { set_available_memory_reading({}); }
-  };
   SolveSetup s = test::pulsating_sphere_case(2, 1.0, false);
   {
-    const MemoryReading reading(100'000);
+    const test::MemoryReading reading(100'000);
     std::vector<Complex> solution(s.model.nelem);
     testing::internal::CaptureStdout();
     EXPECT_THROW(aca_solve(s.model, s.run, s.sources, s.state, s.fmm, solution), textio::RunStop);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "  Error encountered in memory allocation for temp workspace; insufficient RAM space.\n");
   }
-  const MemoryReading reading(100'000'000);
+  const test::MemoryReading reading(100'000'000);
   EXPECT_EQ(test::run_aca(s).info.status, 0);
 }
 

@@ -14,30 +14,18 @@
 #include "solver/bem/conventional_solve.h"
 #include "solver/bem/field_points.h"
 #include "solver/bem/quadrature.h"
+#include "support/air.h"
 #include "textio/stop.h"
 
 namespace orvanta {
 namespace {
 
 constexpr Complex i_unit(0.0, 1.0);
-constexpr double sound_speed = 343.0;
-constexpr double density = 1.21;
+using test::air;
+using test::at_wave_number;
 
-RunParameters air() {
-  RunParameters run;
-  run.cspeed = sound_speed;
-  run.rou = density;
-  run.problem_space = full_space;
-  return run;
-}
-
-FrequencyState at_wave_number(double k) {
-  FrequencyState state;
-  state.omega = k * sound_speed;
-  state.freq = state.omega / 6.283185307179586;
-  state.k = Complex(k, 0.0);
-  return state;
-}
+constexpr double sound_speed = test::air_sound_speed;
+constexpr double density = test::air_density;
 
 Point3 unit(const Point3& v) {
   const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);

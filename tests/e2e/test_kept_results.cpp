@@ -16,7 +16,7 @@
 
 #include "solver/bem/conventional_solve.h"
 #include "solver/bem/transfer_matrix/transfer_matrix_form.h"
-#include "solver/common/available_memory.h"
+#include "support/memory_reading.h"
 #include "solver/control/run_acoustic_bem.h"
 #include "solver_run_fixture.h"
 #include "textio/stop.h"
@@ -394,12 +394,6 @@ Outcome run_in_this_process(const SolverRun& run) {
   return outcome;
 }
 
-struct MemoryReading {
-  explicit MemoryReading(std::uint64_t bytes) { set_available_memory_reading([bytes] { return bytes; }); }
-  ~MemoryReading() { set_available_memory_reading({}); }
-  MemoryReading(const MemoryReading&) = delete;
-  MemoryReading& operator=(const MemoryReading&) = delete;
-};
 
 // A byte short of the matrices: 320^2 complex values and the pivots are 1,640,960 bytes,
 // the transfer matrix job's three boundary matrices 4,917,760.
@@ -423,7 +417,7 @@ TEST(KeptResults, DenseMatricesBeyondTheMemoryAreRefusedAtTheStart) {
     const auto before = run.files();
     Outcome outcome;
     {
-      const MemoryReading reading(c.needed - 1);
+      const test::MemoryReading reading(c.needed - 1);
       outcome = run_in_this_process(run);
     }
     EXPECT_EQ(outcome.status, 1) << outcome.out;
@@ -431,7 +425,7 @@ TEST(KeptResults, DenseMatricesBeyondTheMemoryAreRefusedAtTheStart) {
     EXPECT_EQ(outcome.out.find("Freq. No."), std::string::npos);
     EXPECT_TRUE(run.files() == before);
     // With exactly the room the matrices take, the run goes through.
-    const MemoryReading reading(c.needed);
+    const test::MemoryReading reading(c.needed);
     EXPECT_EQ(run_in_this_process(run).status, 0);
   }
 }

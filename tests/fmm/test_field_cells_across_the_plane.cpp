@@ -4,14 +4,16 @@
 // reach above it, so that a cell holding elements or points just below the plane has its
 // centre above it. Its mirrored centre, or its points' mirror images, then lie nearer the
 // sources than the real ones, and every expansion used over an image has to hold there.
-// Held to the direct sums at the accuracy the README states: within the run's accuracy of
-// what each point gathers, and within an eighth of it of the largest value of each column.
+// The FMM's own sums, before any point is handed to the direct evaluation, held to the
+// direct sums: within the run's accuracy of what each point gathers, and within an eighth
+// of it of the largest value of the pressure and of its normal derivative.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <numeric>
 #include <vector>
 
 #include "mesh_fixtures/field_point_cube.h"
@@ -19,6 +21,7 @@
 #include "field_tree_fixtures.h"
 #include "gathered_magnitudes.h"
 #include "mesh_fixtures/icosphere.h"
+#include "solver/bem/field_point_normal.h"
 #include "solver/bem/field_points.h"
 #include "solver/bem/quadrature.h"
 #include "solver/fmm/field_evaluation.h"
@@ -105,26 +108,30 @@ struct HalfSpaceRun {
     return plan_field_fmm(model, fmm, make_burton_miller_equation(run, state));
   }
 
+  // The FMM's own sums, before any point is handed to the direct evaluation: where the
+  // hand-on took the points an expansion misses, it would hide the miss.
   Misses compare_with_direct(const BoundaryModel& model) const {
     const std::vector<Complex> p(model.nelem, Complex(1.0, 0.5));
     const std::vector<Complex> q(model.nelem, Complex(0.3, -1.0));
-    set_triangle_rule(3);
-    FieldResults direct, by_fmm;
-    FieldFmmReport report;
-    evaluate_field_points_direct(model, run, {}, state, {p, q}, {}, direct);
-    fmm_evaluate_field_points(model, run, fmm, {}, state, {p, q}, {}, by_fmm, &report);
-    const test::GatheredMagnitudes gathered =
-        test::gathered_magnitudes(model, make_burton_miller_equation(run, state), p, q);
-    const double to_velocity = state.omega * run.rou;
-    Misses m{0.0, 0.0, report.level_orders};
-    m.largest = std::max(max_relative_difference(by_fmm.field_p, direct.field_p),
-                         max_relative_difference(by_fmm.field_v, direct.field_v));
+    const BurtonMillerEquation eq = make_burton_miller_equation(run, state);
+    const FieldFmmPlan planned = plan(model);
+    const std::vector<Point3> normals = field_point_normal(model);
+    const FmmBoundarySums by_fmm = fmm_boundary_sums(model, eq, {p, q}, planned, normals);
+    const auto n = static_cast<std::size_t>(model.nfield);
+    std::vector<std::int64_t> all(n);
+    std::iota(all.begin(), all.end(), std::int64_t{0});
+    std::vector<Complex> direct_p(n), direct_dpdn(n);
+    integrate_field_points_at(model, eq, {p, q}, normals, all, direct_p, direct_dpdn);
+    const test::GatheredMagnitudes gathered = test::gathered_magnitudes(model, eq, p, q);
+    Misses m{0.0, 0.0, planned.layout.level_order};
+    m.largest = std::max(max_relative_difference(by_fmm.p, direct_p),
+                         max_relative_difference(by_fmm.dpdn, direct_dpdn));
     if (!std::isfinite(m.largest)) return m;  // a short or not-a-number column fails on m.largest
-    for (std::int64_t i = 0; i < model.nfield; ++i) {
-      const double error_p = std::abs(by_fmm.field_p[i] - direct.field_p[i]);
-      const double error_v = std::abs(by_fmm.field_v[i] - direct.field_v[i]);
-      m.gathered = std::max(m.gathered, error_p / gathered.p[i]);
-      if (gathered.dpdn[i] > 0.0) m.gathered = std::max(m.gathered, to_velocity * error_v / gathered.dpdn[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+      m.gathered = std::max(m.gathered, std::abs(by_fmm.p[i] - direct_p[i]) / gathered.p[i]);
+      if (gathered.dpdn[i] > 0.0) {
+        m.gathered = std::max(m.gathered, std::abs(by_fmm.dpdn[i] - direct_dpdn[i]) / gathered.dpdn[i]);
+      }
     }
     return m;
   }

@@ -1,8 +1,10 @@
-// The check of the field FMM's estimate against a sample of direct sums, on made-up
-// estimates and errors: errors far below the accuracy hand nothing on and cost a few
-// points; errors the estimate understates are found where they are not among the largest
-// estimates; a column that is zero to rounding is not judged by its FMM values, which are
-// all error there. (The physical cases are in test_field_error_estimate.cpp.)
+// Which points the field FMM hands to the direct evaluation, on made-up estimates and
+// errors: errors far below the accuracy hand nothing on and cost a few points; errors the
+// estimate understates are found where they are not among the largest estimates; the
+// pressure and the velocity of a field are judged together against its scale, so that a
+// column vanishing beside a strong partner hands nothing on while a weak field, total or
+// scattered, still does; an estimate far above the accuracy hands its point on whatever
+// the sample finds. (The physical cases are in test_field_error_estimate.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,24 +20,28 @@ namespace {
 
 constexpr double accuracy = 1e-4;
 constexpr double omega_rou = 10.0;
+constexpr double rho_c = 400.0;
+constexpr double k = omega_rou / rho_c;
 
 // n points, pressure 1 everywhere by the FMM and no velocity, each point's estimate
-// `bound` (of the pressure and of dp/dn), what reaches each point 100 times its field; the
-// direct sums differ from the FMM's by error_p and error_dpdn per point.
+// `bound` (of the pressure, and of dp/dn in the units of a pressure: times k), what
+// reaches each point 100 times its field; the direct sums differ from the FMM's by
+// error_p and error_dpdn per point. No incident field unless `scattered`.
 struct MadeUpField {
   std::int64_t n;
   FieldErrorBounds bounds;
   FieldResults field;
   std::vector<Complex> sums_p, sums_dpdn;
   std::vector<Complex> error_p, error_dpdn;
+  bool scattered = false;
   std::int64_t direct_points = 0;  // how many points the check summed directly
 
   MadeUpField(std::int64_t points, double bound) : n(points), field(points, 1) {
     const auto size = static_cast<std::size_t>(points);
     bounds.p.assign(size, bound);
-    bounds.dpdn.assign(size, bound);
+    bounds.dpdn.assign(size, k * bound);
     bounds.reach_p.assign(size, 100.0);
-    bounds.reach_dpdn.assign(size, 100.0 * omega_rou);
+    bounds.reach_dpdn.assign(size, k * 100.0);
     field.field_p.assign(size, Complex(1.0, 0.0));
     field.field_v.assign(size, Complex(0.0, 0.0));
     sums_p = field.field_p;
@@ -44,12 +50,18 @@ struct MadeUpField {
     error_dpdn.assign(size, Complex{});
   }
 
+  // The FMM's velocity at point i, and its dp/dn.
+  void set_velocity(std::int64_t i, Complex v) {
+    field.field_v[i] = v;
+    sums_dpdn[i] = v * Complex(0.0, omega_rou);
+  }
+
   FieldErrorCalibration calibrate(double points_affordable) {
     std::vector<std::int64_t> tree_order(static_cast<std::size_t>(n));
     std::iota(tree_order.begin(), tree_order.end(), std::int64_t{0});
     direct_points = 0;
     return calibrate_field_errors(
-        bounds, {sums_p, sums_dpdn, field}, tree_order, accuracy, omega_rou, false, points_affordable,
+        bounds, {sums_p, sums_dpdn, field}, tree_order, {accuracy, omega_rou, rho_c, scattered, points_affordable},
         [&](std::span<const std::int64_t> points, std::span<Complex> p, std::span<Complex> dpdn) {
           for (const std::int64_t i : points) {
             p[i] = sums_p[i] + error_p[i];
@@ -96,19 +108,66 @@ TEST(FieldErrorCalibration, ErrorsTheEstimateRanksLowAreFoundBySpreadPoints) {
   }
 }
 
-// The normal velocity along normals for which the field has none (the velocity on a plane
-// through a pulsating source): the FMM's values are its errors, 1e-9 against the 100 that
-// reach the points, and the direct ones zero to rounding. Nothing is handed on for it.
-TEST(FieldErrorCalibration, AColumnZeroToRoundingIsNotJudged) {
-  MadeUpField f(2000, 20 * accuracy);
-  for (std::int64_t i = 0; i < f.n; ++i) {
-    f.sums_dpdn[i] = Complex(0.0, 1e-9 * omega_rou * std::sin(0.3 * i));
-    f.field.field_v[i] = f.sums_dpdn[i] / Complex(0.0, omega_rou);
-    f.error_dpdn[i] = -f.sums_dpdn[i] + Complex(1e-17, 0.0);
+// A field's pressure and velocity against its scale, the larger of the largest |p| and
+// rho c times the largest |v|, the total and the scattered field each against its own.
+// Per case the FMM's values, its errors against the direct sums, and whether the 2,000
+// points, all alike, go to the direct evaluation.
+TEST(FieldErrorCalibration, PressureAndVelocityAreJudgedTogetherAgainstTheFieldsScale) {
+  struct Case {
+    const char* name;
+    Complex p, v, p_scat;  // the FMM's values; the scattered velocity is |p_scat| v
+    Complex error_p, error_dpdn;
+    bool handed_on;
+  };
+  const Complex a_velocity(0.0, 1.0 / rho_c);  // rho c |v| = 1
+  const Complex dpdn_of_a_velocity = a_velocity * Complex(0.0, omega_rou);
+  const Case cases[] = {
+      // The normal velocity on a plane through a pulsating body: what the boundary solution's
+      // asymmetry leaves (1e-6 of the scale), the FMM's errors as large, against p = 1.
+      {"velocity vanishing beside the pressure", 1.0, 1e-6 * a_velocity, 0.0, 0.0, 1e-6 * dpdn_of_a_velocity,
+       false},
+      // The pressure on a plane through an oscillating body, against rho c |v| = 1.
+      {"pressure vanishing beside the velocity", 1e-6, a_velocity, 0.0, 1e-6, 0.0, false},
+      // The velocity off by three times the accuracy against the scale.
+      {"velocity off against the scale", 1.0, a_velocity, 0.0, 0.0, 3 * accuracy * dpdn_of_a_velocity, true},
+      // A whole field weak: both columns of 1e-3 and off by 3e-7 = 3 times the accuracy of it.
+      {"weak field", 1e-3, 1e-3 * a_velocity, 0.0, 3 * accuracy * 1e-3, 0.0, true},
+      // A strong total field whose scattered part is weak against what reaches its points:
+      // the errors are the scattered field's, 3 times the accuracy of its 1e-3.
+      {"weak scattered field", 1.0, a_velocity, 1e-3, 3 * accuracy * 1e-3, 0.0, true},
+  };
+  for (const Case& c : cases) {
+    MadeUpField f(2000, 20 * accuracy * std::abs(c.p_scat == 0.0 ? std::max(std::abs(c.p), 1e-3) : c.p_scat));
+    f.scattered = c.p_scat != 0.0;
+    for (std::int64_t i = 0; i < f.n; ++i) {
+      const double wave = std::sin(0.3 * static_cast<double>(i));
+      f.sums_p[i] = f.field.field_p[i] = c.p * wave;
+      f.set_velocity(i, c.v * wave);
+      if (f.scattered) {  // the scattered field as weak in both columns
+        f.field.field_p_scat[i] = f.sums_p[i] = c.p_scat * wave;
+        f.field.field_v_scat[i] = std::abs(c.p_scat) * f.field.field_v[i];
+        f.sums_dpdn[i] *= std::abs(c.p_scat);
+      }
+      f.error_p[i] = c.error_p;
+      f.error_dpdn[i] = c.error_dpdn;
+    }
+    const FieldErrorCalibration calibration = f.calibrate(1000.0);
+    EXPECT_EQ(calibration.beyond.size(), c.handed_on ? static_cast<std::size_t>(f.n) : 0u) << c.name;
+    EXPECT_EQ(calibration.all_points, c.handed_on) << c.name;
   }
+}
+
+// An estimate 300 times the accuracy against the field's scale hands its point on though
+// no sampled error scales the estimate; one of 100 times does not.
+TEST(FieldErrorCalibration, AnEstimateFarAboveTheAccuracyHandsItsPointOnWhateverTheSampleFinds) {
+  MadeUpField f(1000, 1e-2 * accuracy);
+  f.bounds.p[40] = 300 * accuracy;
+  f.bounds.p[700] = 100 * accuracy;
   const FieldErrorCalibration c = f.calibrate(1000.0);
-  EXPECT_TRUE(c.beyond.empty());
-  EXPECT_EQ(c.scale_dpdn, 0.0);
+  EXPECT_EQ(c.scale_p, 0.0);
+  EXPECT_TRUE(std::ranges::binary_search(c.sampled, std::int64_t{40}));
+  EXPECT_EQ(c.beyond, std::vector<std::int64_t>{40});
+  EXPECT_FALSE(c.all_points);
 }
 
 // Where the FMM's time affords only a few direct sums the first sample still takes four
@@ -121,7 +180,8 @@ TEST(FieldErrorCalibration, TheFirstSampleTakesTheLargestEstimateEvenWhenFewPoin
   const FieldErrorCalibration c = f.calibrate(10.0);
   EXPECT_GT(c.scale_p, 0.0);
   EXPECT_EQ(c.beyond, std::vector<std::int64_t>{17});
-  EXPECT_LE(f.direct_points, 4 + 8 + 32 + 1);
+  EXPECT_TRUE(std::ranges::binary_search(c.sampled, std::int64_t{17}));
+  EXPECT_LT(f.direct_points, f.n / 2);
 }
 
 // A first cluster of points, the largest estimates, errs by half the accuracy: its scale
@@ -171,6 +231,7 @@ TEST(FieldErrorCalibration, TheSampledDirectValuesSetTheLargestValue) {
   const FieldErrorCalibration c = f.calibrate(1000.0);
   EXPECT_GT(c.scale_p, 0.0);
   EXPECT_EQ(static_cast<std::int64_t>(c.beyond.size()), f.n);
+  EXPECT_TRUE(c.all_points);
   EXPECT_LE(f.direct_points, 11);
 }
 

@@ -1,10 +1,12 @@
 // Fields much weaker than what their points gather: a rigid sphere at a very low frequency,
 // whose scattered field is a small remainder of its surface layers, alone and just above a
-// rigid plane, and a plate vibrating just above a pressure-release plane, whose image all
-// but cancels it. The boundary is solved densely, and the field FMM must meet the
-// accuracy the README states (an eighth of the run's accuracy against the largest value of
-// each column) where the direct evaluation is the reference: it hands the weak points to
-// the direct evaluation, or all of them with a warning. Then the choice of points itself.
+// rigid or a pressure-release plane, and a plate vibrating just above a pressure-release
+// plane, whose image all but cancels it. The boundary is solved densely, and the field FMM
+// must meet the run's accuracy against the field's scale where the direct evaluation is the
+// reference; these cases meet it against the largest value of each column, most of them
+// within an eighth of it: the FMM hands the weak points to the direct evaluation, or all
+// of them with a warning. Then the estimate against the FMM's own errors, and strong
+// fields, where no point leaves the FMM.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,9 +41,9 @@ namespace orvanta {
 namespace {
 
 using test::air;
+using test::at_wave_number;
 using test::max_relative_difference;
 
-constexpr double sound_speed = test::air_sound_speed;
 constexpr double density = test::air_density;
 
 // One model with its solved boundary, its incident field and the run around it.
@@ -52,14 +54,6 @@ struct WeakFieldCase {
   IncidentSources sources;
   std::vector<Complex> p, q;
 };
-
-FrequencyState at_wave_number(double k) {
-  FrequencyState state;
-  state.k = Complex(k, 0.0);
-  state.omega = k * sound_speed;
-  state.freq = state.omega / (2.0 * std::numbers::pi);
-  return state;
-}
 
 // p and q = dp/dn of every element after the dense solve (3-point rule): every element has
 // its normal velocity given (bc_value holds it times i omega rou, as the solves take it).
@@ -175,59 +169,46 @@ BothEvaluations evaluate_both(const WeakFieldCase& c) {
 struct WeakFieldMaker {
   const char* name;
   WeakFieldCase (*make)();
+  double share = 1.0;  // of the accuracy, that every column must keep against its largest value
 };
 
 void PrintTo(const WeakFieldMaker& m, std::ostream* os) { *os << m.name; }
 
-class WeakFields : public ::testing::TestWithParam<WeakFieldMaker> {};
-
-TEST_P(WeakFields, MeetTheAccuracyAgainstTheLargestValueOfEveryColumn) {
-  const WeakFieldCase c = GetParam().make();
-  const auto [direct, by_fmm, report] = evaluate_both(c);
-  ASSERT_EQ(by_fmm.field_p.size(), direct.field_p.size());
-  // The FMM ran, and the estimate found points too weak for it.
-  EXPECT_GT(report.translations, 0) << GetParam().name;
-  EXPECT_GT(report.weak_points, 0) << GetParam().name;
-  const double accuracy = expansion_accuracy(weak_field_settings().tolerance);
-  EXPECT_LT(max_relative_difference(by_fmm.field_p, direct.field_p), accuracy / 8) << GetParam().name;
-  EXPECT_LT(max_relative_difference(by_fmm.field_v, direct.field_v), accuracy / 8) << GetParam().name;
-  if (c.sources.nplane > 0) {
-    EXPECT_LT(max_relative_difference(by_fmm.field_p_scat, direct.field_p_scat), accuracy / 8) << GetParam().name;
-    EXPECT_LT(max_relative_difference(by_fmm.field_v_scat, direct.field_v_scat), accuracy / 8) << GetParam().name;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, WeakFields,
-                         ::testing::Values(WeakFieldMaker{"rigid_sphere", [] { return rigid_sphere(false); }},
-                                           WeakFieldMaker{"rigid_sphere_below_a_rigid_plane",
-                                                          [] { return rigid_sphere(true); }},
-                                           WeakFieldMaker{"plate_over_a_soft_plane", &plate_over_soft_plane}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// The same sphere below a pressure-release plane (RHCoef -1), the points 7 m away: its
-// elements sit in the far corners of the coarse cells that translate them, into cells of
-// points of lower order. The estimate must see what those local expansions miss, or the
-// scattered velocity misses 2e-3 of its largest value with no point handed on.
-TEST(ElementsOffTheirCellCentre, PointsTheLowerOrdersMissGoToTheDirectEvaluation) {
-  const WeakFieldCase c = rigid_sphere(true, 24, -1.0);
-  const auto [direct, by_fmm, report] = evaluate_both(c);
-  ASSERT_EQ(by_fmm.field_p.size(), direct.field_p.size());
-  EXPECT_GT(report.translations, 0);
-  EXPECT_GT(report.weak_points, 0);
-  const double allowed = expansion_accuracy(weak_field_settings().tolerance);
-  EXPECT_LT(max_relative_difference(by_fmm.field_p, direct.field_p), allowed);
-  EXPECT_LT(max_relative_difference(by_fmm.field_v, direct.field_v), allowed);
-  EXPECT_LT(max_relative_difference(by_fmm.field_p_scat, direct.field_p_scat), allowed);
-  EXPECT_LT(max_relative_difference(by_fmm.field_v_scat, direct.field_v_scat), allowed);
-}
-
-// Every column of the FMM's results within `allowed` of its largest direct value.
+// Every column of the FMM's results within `allowed` of its largest direct value (the
+// scattered columns zero where the run has no incident field).
 void expect_every_column_within(const BothEvaluations& r, double allowed, const std::string& name) {
   EXPECT_LT(max_relative_difference(r.by_fmm.field_p, r.direct.field_p), allowed) << name;
   EXPECT_LT(max_relative_difference(r.by_fmm.field_v, r.direct.field_v), allowed) << name;
-  EXPECT_LT(max_relative_difference(r.by_fmm.field_p_scat, r.direct.field_p_scat), allowed) << name;
-  EXPECT_LT(max_relative_difference(r.by_fmm.field_v_scat, r.direct.field_v_scat), allowed) << name;
+  if (std::ranges::any_of(r.direct.field_p_scat, [](Complex v) { return v != 0.0; })) {
+    EXPECT_LT(max_relative_difference(r.by_fmm.field_p_scat, r.direct.field_p_scat), allowed) << name;
+    EXPECT_LT(max_relative_difference(r.by_fmm.field_v_scat, r.direct.field_v_scat), allowed) << name;
+  }
 }
+
+class WeakFields : public ::testing::TestWithParam<WeakFieldMaker> {};
+
+TEST_P(WeakFields, MeetTheAccuracyAgainstTheLargestValueOfEveryColumn) {
+  const BothEvaluations r = evaluate_both(GetParam().make());
+  ASSERT_EQ(r.by_fmm.field_p.size(), r.direct.field_p.size());
+  // The FMM ran, and the estimate found points too weak for it.
+  EXPECT_GT(r.report.translations, 0) << GetParam().name;
+  EXPECT_GT(r.report.weak_points, 0) << GetParam().name;
+  expect_every_column_within(r, GetParam().share * expansion_accuracy(weak_field_settings().tolerance),
+                             GetParam().name);
+}
+
+// The sphere below a pressure-release plane (RHCoef -1), the points 7 m away: its elements
+// sit in the far corners of the coarse cells that translate them, into cells of points of
+// lower order. The estimate must see what those local expansions miss, or the scattered
+// velocity misses 2e-3 of its largest value with no point handed on.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WeakFields,
+    ::testing::Values(WeakFieldMaker{"rigid_sphere", [] { return rigid_sphere(false); }, 1.0 / 8},
+                      WeakFieldMaker{"rigid_sphere_below_a_rigid_plane", [] { return rigid_sphere(true); }, 1.0 / 8},
+                      WeakFieldMaker{"plate_over_a_soft_plane", &plate_over_soft_plane, 1.0 / 8},
+                      WeakFieldMaker{"elements_off_their_cell_centre_below_a_soft_plane",
+                                     [] { return rigid_sphere(true, 24, -1.0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The sphere where its field is 10 to 3,000 times weaker than what the points gather and
 // the estimate lies within 10 to 20 times of the errors: in the full space at ka 0.01 to
@@ -338,40 +319,6 @@ TEST(WeakFieldsHandOn, NearlyAllPointsTooWeakGoToTheDirectEvaluation) {
   EXPECT_EQ(forced.field_v_scat, direct.field_v_scat);
 }
 
-// The choice of points from the estimate: each column against its own largest value, the
-// largest taken less each point's bound, the scattered columns only where the run has an
-// incident field, and a column zero to rounding against what reaches its points left out.
-TEST(PointsBeyondShare, EachColumnAgainstItsOwnLargestValue) {
-  FieldResults field(3, 1);
-  field.field_p = {Complex(1.0, 0.0), Complex(0.5, 0.0), Complex(2.0, 0.0)};
-  field.field_v = {Complex(0.0, 1e-3), Complex(0.0, 2e-3), Complex(0.0, 1e-3)};
-  field.field_p_scat = {Complex(1e-3, 0.0), Complex(1e-6, 0.0), Complex(1e-6, 0.0)};
-  field.field_v_scat = field.field_v;
-  const double omega_rou = 10.0;
-  FieldErrorBounds bounds;
-  bounds.p = {1e-6, 1e-6, 1.9};
-  bounds.dpdn = {1e-6, 1e-6, 1e-6};
-  bounds.reach_p = {1.0, 1.0, 1.0};
-  bounds.reach_dpdn = {1.0, 1.0, 1.0};
-  // Point 2's pressure is mostly its error: the largest is point 0's 1.0, and 1e-6 of it
-  // passes while 1.9 does not.
-  EXPECT_EQ(points_beyond_share(bounds, field, 1e-3, omega_rou, false), (std::vector<std::int64_t>{2}));
-  // Against the scattered pressure (largest 1e-3 less 1e-6) the bounds of 1e-6 pass for a
-  // share of 1e-2 and fail for 1e-4.
-  bounds.p = {1e-6, 1e-6, 1e-6};
-  EXPECT_TRUE(points_beyond_share(bounds, field, 1e-2, omega_rou, true).empty());
-  EXPECT_EQ(points_beyond_share(bounds, field, 1e-4, omega_rou, true), (std::vector<std::int64_t>{0, 1, 2}));
-  EXPECT_TRUE(points_beyond_share(bounds, field, 1e-4, omega_rou, false).empty());
-  // The velocity's bound is that of dp/dn: over omega rou against velocities of 2e-3.
-  bounds.dpdn = {1e-5, 3e-5, 1e-5};
-  EXPECT_EQ(points_beyond_share(bounds, field, 1e-3, omega_rou, false), (std::vector<std::int64_t>{1}));
-  // A velocity of 1e-14 where 1.0 reaches the points is zero to rounding: no point fails on it.
-  field.field_v = {Complex(1e-14, 0.0), Complex(0.0, 0.0), Complex(0.0, 1e-14)};
-  bounds.dpdn = {1e-3, 1e-3, 1e-3};
-  EXPECT_TRUE(points_beyond_share(bounds, field, 1e-3, omega_rou, false).empty());
-}
-
-
 // The FMM's own boundary sums at every point, before any point is handed on, with the
 // estimate of what its expansions miss there.
 struct RawFmm {
@@ -460,11 +407,61 @@ TEST(StrongFields, NoPointLeavesTheFmm) {
     ASSERT_EQ(by_fmm.field_p.size(), direct.field_p.size()) << k.name;
     EXPECT_GT(report.translations, 0) << k.name;
     EXPECT_EQ(report.weak_points, 0) << k.name;
+    expect_every_column_within({direct, by_fmm, report}, expansion_accuracy(weak_field_settings().tolerance),
+                               k.name);
     EXPECT_GT(report.sampled_points, 0) << k.name;
     if (k.first_sample_only) {
       EXPECT_LE(report.sampled_points, 10) << k.name;
     }
   }
+}
+
+// A pulsating sphere (1,280 elements, the field of a monopole at its centre on its
+// elements) and 1,600 points on a plane through its centre, tilted against the mesh's own
+// planes of symmetry: the normal velocity there is what the mesh's asymmetry leaves, some
+// 1e-3 of rho c times it of the pressure. Judged against the field's scale it is held to the
+// accuracy of the pressure: no point leaves the FMM and the run says nothing of a weak
+// field. Judged against its own largest value, every point went to the direct evaluation.
+TEST(SymmetricField, AVelocityVanishingOnAPlaneThroughAPulsatingSphereHandsNoPointOn) {
+  WeakFieldCase c;
+  c.model = test::make_boundary_model(test::make_icosphere(1.0, 3));
+  const Point3 u{0.9, -0.3, 0.0}, w{0.1, 0.3, -0.9};  // two directions across the plane
+  test::add_field_grid(c.model, 40, [&](int a, int b) {
+    const double r = 1.5 + 3.5 * a / 39.0, phi = 2.0 * std::numbers::pi * b / 40.0;
+    const double x = r * std::cos(phi), y = r * std::sin(phi);
+    return Point3{x * u[0] + y * w[0], x * u[1] + y * w[1], x * u[2] + y * w[2]};
+  });
+  test::set_field_point_cube(c.model);
+  c.run = air(full_space, 0, 0.0);
+  c.state = at_wave_number(1.0);
+  const Complex ik(0.0, 1.0);
+  for (std::int64_t e = 0; e < c.model.nelem; ++e) {
+    const Point3& x = c.model.centroid[e];
+    const double r = std::sqrt(dot(x, x));
+    const Complex g = std::exp(ik * r) / (4.0 * std::numbers::pi * r);
+    c.p.push_back(g);
+    c.q.push_back(g * (ik - 1.0 / r) * dot(x, c.model.normal[e]) / r);
+  }
+  const auto [direct, by_fmm, report] = evaluate_both(c);
+  EXPECT_GT(report.translations, 0);
+  EXPECT_EQ(report.weak_points, 0);
+  const double rho_c = c.run.rou * c.run.cspeed;
+  double p_largest = 0.0, v_largest = 0.0, p_error = 0.0, v_error = 0.0;
+  for (std::size_t i = 0; i < direct.field_p.size(); ++i) {
+    p_largest = std::max(p_largest, std::abs(direct.field_p[i]));
+    v_largest = std::max(v_largest, rho_c * std::abs(direct.field_v[i]));
+    p_error = std::max(p_error, std::abs(by_fmm.field_p[i] - direct.field_p[i]));
+    v_error = std::max(v_error, rho_c * std::abs(by_fmm.field_v[i] - direct.field_v[i]));
+  }
+  ASSERT_LT(v_largest, 1e-2 * p_largest) << "the velocity does not vanish on the plane";
+  const double accuracy = expansion_accuracy(weak_field_settings().tolerance);
+  EXPECT_LT(std::max(p_error, v_error), accuracy * p_largest);
+
+  FieldResults field;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(fmm_evaluate_field_points_if_faster(c.model, c.run, weak_field_settings(), c.sources, c.state,
+                                                  {c.p, c.q}, {}, field));
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("Warning"), std::string::npos);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "solver/bem/quadrature.h"
 #include "solver/bem/dense_matrix.h"
 #include "solver/bem/field_point_normal.h"
-#include "solver/common/available_memory.h"
+#include "support/memory_reading.h"
 #include "solver/fmm/cell_extents.h"
 #include "solver/fmm/expansion_passes.h"
 #include "solver/fmm/field_evaluation.h"
@@ -507,10 +507,6 @@ FieldFmmArrays field_fmm_arrays(const BoundaryModel& model, const RunParameters&
   return arrays;
 }
 
-struct MemoryReading {
-  explicit MemoryReading(std::uint64_t bytes) { set_available_memory_reading([bytes] { return bytes; }); }
-  ~MemoryReading() { set_available_memory_reading({}); }
-};
 
 // 3,600 points on two shells around a sphere of 1,280 elements, where the FMM saves most of
 // the work, in the full space and above a reflecting plane, where the images take a third
@@ -555,7 +551,7 @@ TEST(FieldFmmHandOn, ArraysBeyondTheMemoryLeftGoToTheDirectEvaluation) {
         {"half the operators short", arrays.all() - arrays.operators / 2, false},
     };
     for (const auto& c : cases) {
-      const MemoryReading reading(c.memory);
+      const test::MemoryReading reading(c.memory);
       FieldResults field = untouched_field();
       testing::internal::CaptureStdout();
       const bool by_fmm = fmm_evaluate_field_points_if_faster(s.model, run, fmm, {}, s.state, {s.p, s.q}, {}, field);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/common/written_frequency.h"
 #include "textio/format.h"
 #include "textio/messages.h"
 #include "textio/stop.h"
@@ -39,7 +40,7 @@ void atm_retrieve_and_apply(const AtmJob& job, TransferMatrixFile& file) {
     textio::fail_input(file.path.string(), 0, "no memory for the stored transfer matrix");
   }
   const StoredFrequency stored = atm_file_read_block(file, t, model.nfield, model.nelem);
-  textio::write_both(textio::format_record("'  ATM is for frequency f =',D11.4,' (Hz)'", {stored.freq}));
+  textio::write_both("  ATM is for frequency f =" + written_frequency(stored.freq) + " (Hz)");
   atm_check_stored_frequency(stored, job.state.ifreq, job.state.freq);
 
   const AtmCase atm_case = atm_classify(job);
