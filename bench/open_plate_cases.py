@@ -19,7 +19,8 @@ moving with 1 m/s towards -z. The figures are those of the README, Open surfaces
 
 Field points lie on a sphere of radius --radius about the plate's centre (12 x 24 points
 of a latitude-longitude grid, symmetric about z = 0; the upper half only for the baffled
-model), and 0.02 m above and below five points of the plate. Per model and frequency it
+model), and 0.02 m above and below five points of the plate, four round each in a field
+cell of 2 cm, whose normal is +z. Per model and frequency it
 prints:
 
   power     the sound power of the result file (W);
@@ -29,6 +30,9 @@ prints:
             integral of the plate in a rigid wall, p_R = -2 i omega rho int u_z G dS
             (time factor exp(-i omega t), G = exp(ikR)/(4 pi R));
   back      max |p| 0.02 m below the plate over max |p| 0.02 m above it;
+  jump      the least and the largest |v(above) - v(below)| (m/s) between those points, v
+            the velocity along z: 1 m/s across a sheet that carries the velocity jump, 0
+            where the velocity is continuous;
   forms     max |p(HBIE 0) - p(HBIE 1)| over max |p| on the sphere.
 
 The power of the Rayleigh integral (the plate's surface pressure from it) is printed once
@@ -57,6 +61,7 @@ NX, NY, SIDE = 20, 10, 0.1
 CENTRE = (1.0, 0.5, 0.0)
 NEAR_XY = [(0.35, 0.25), (1.05, 0.55), (1.75, 0.75), (0.55, 0.85), (1.45, 0.15)]
 NEAR_Z = 0.02
+NEAR_CELL = 0.02
 
 
 def grid_nodes(z):
@@ -143,46 +148,57 @@ def sphere_points(radius, upper_only):
     return points
 
 
-def near_points(upper_only):
+def near_points(upper_only, first):
+    """Four points round each of NEAR_XY, NEAR_Z above the plate (and below it), each four
+    joined into a field cell whose normal is +z; the cells count the points from `first`."""
     zs = (NEAR_Z,) if upper_only else (NEAR_Z, -NEAR_Z)
-    return [(x, y, z) for z in zs for x, y in NEAR_XY]
+    d = NEAR_CELL / 2
+    points, cells = [], []
+    for z in zs:
+        for x, y in NEAR_XY:
+            cells.append(tuple(first + len(points) + i for i in range(4)))
+            points += [(x - d, y - d, z), (x + d, y - d, z), (x + d, y + d, z), (x - d, y + d, z)]
+    return points, cells
 
 
-def write_project(folder, title, nodes, faces, velocities, points, frequencies, hbie, half_space):
+def write_project(folder, title, nodes, faces, velocities, points, cells, frequencies, hbie, half_space):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "input.dat"), "w") as f:
         f.write(title + "\n")
         f.write("Complete 3 0\n")
         f.write("Half 3 1.0\n" if half_space else "Full 0 0.d0\n")
-        f.write(f"{len(faces)} {len(nodes)} {len(points)} 0 1   ! elements, nodes, field points, cells, panels\n")
+        f.write(f"{len(faces)} {len(nodes)} {len(points)} {len(cells)} 1   ! elements, nodes, field points, cells, "
+                "panels\n")
         f.write("0 0\n0 0\n")
         f.write(f"{SOUND_SPEED} {DENSITY} 2.d-5 1.d-12 0.0\n")
         f.write(f"{frequencies[0]:g} {frequencies[-1]:g} {len(frequencies)} 0 0\n")
         f.write(f"{hbie} 3 3 0 One\n")
-        make_sphere_project.write_model_blocks(f, nodes, faces, velocities, points, [])
+        make_sphere_project.write_model_blocks(f, nodes, faces, velocities, points, cells)
     shutil.copy(os.path.join(HERE, "..", "examples", "pulsating_sphere", "input.fmm"), folder)
 
 
 def results(folder):
-    """(field pressures, sound power) per frequency of output_result.dat."""
+    """(field pressures, field velocities, sound power) per frequency of output_result.dat."""
     number = r"([-+]?\d\.\d+E[-+]\d+)"
-    row = re.compile(r"^\s+\d+\s+\(\s*" + number + r",\s*" + number + r"\)")
+    pair = r"\(\s*" + number + r",\s*" + number + r"\)"
+    row = re.compile(r"^\s+\d+\s+" + pair + r"\s+\S+\s+" + pair)
     out, table = [], None
     with open(os.path.join(folder, "output_result.dat")) as f:
         for line in f:
             if line.startswith("  Freq. No. ="):
-                out.append([[], 0.0])
+                out.append([[], [], 0.0])
             elif line.startswith(" Element #"):
                 table = "element"
             elif line.startswith("   Point #"):
                 table = "point"
             elif "Sound power (W)" in line:
-                out[-1][1] = float(line.split("=")[1].split()[0].replace("D", "E"))
+                out[-1][2] = float(line.split("=")[1].split()[0].replace("D", "E"))
                 table = None
             elif table == "point":
                 m = row.match(line)
                 if m:
                     out[-1][0].append(complex(float(m.group(1)), float(m.group(2))))
+                    out[-1][1].append(complex(float(m.group(3)), float(m.group(4))))
     return out
 
 
@@ -248,11 +264,13 @@ def main():
     models += [(f"baffled {h:g}", baffled_plate(h), True) for h in args.height]
     solved = {}
     for name, (nodes, faces, velocities), half_space in models:
-        points = sphere_points(args.radius, half_space) + near_points(half_space)
+        points = sphere_points(args.radius, half_space)
+        near, cells = near_points(half_space, len(points))
+        points += near
         for hbie in (0, 1):
             folder = os.path.join(work, f"{name.replace(' ', '_')}_hbie{hbie}")
-            write_project(folder, f"Plate 2 x 1 m, {name}, HBIE {hbie}", nodes, faces, velocities, points, args.freq,
-                          hbie, half_space)
+            write_project(folder, f"Plate 2 x 1 m, {name}, HBIE {hbie}", nodes, faces, velocities, points, cells,
+                          args.freq, hbie, half_space)
             with open(os.path.join(folder, "console.txt"), "w") as console:
                 run = subprocess.run([os.path.abspath(args.solver)], input=".\n", text=True, cwd=folder,
                                      stdout=console, stderr=subprocess.STDOUT)
@@ -261,7 +279,7 @@ def main():
             solved[name, hbie] = results(folder)
 
     print(f"{'model':<14} {'f (Hz)':>6} {'HBIE':>4} {'power (W)':>10} {'odd':>8} {'rayleigh':>8} {'back':>8} "
-          f"{'forms':>8}")
+          f"{'jump':>9} {'forms':>8}")
     for index, frequency in enumerate(args.freq):
         k = 2 * math.pi * frequency / SOUND_SPEED
         upper = sphere_points(args.radius, True)
@@ -269,7 +287,7 @@ def main():
         for name, _, half_space in models:
             sphere = len(sphere_points(args.radius, half_space))
             for hbie in (0, 1):
-                field, power = solved[name, hbie][index]
+                field, velocity, power = solved[name, hbie][index]
                 on_sphere = field[:sphere]
                 columns = [f"{name:<14}", f"{frequency:>6g}", f"{hbie:>4}", f"{power:>10.1f}"]
                 if half_space:
@@ -280,12 +298,15 @@ def main():
                               for i in range(rings) for j in range(sectors))
                     columns.append(f"{odd / max(abs(p) for p in on_sphere):>8.2e}")
                 columns.append(f"{largest_over(on_sphere[:len(upper)], reference):>8.2e}")
-                near = field[sphere:]
+                near, near_v = field[sphere:], velocity[sphere:]
                 if half_space:
-                    columns.append(f"{'':>8}")
+                    columns.append(f"{'':>8} {'':>9}")
                 else:
-                    above, below = near[:len(NEAR_XY)], near[len(NEAR_XY):]
-                    columns.append(f"{max(abs(p) for p in below) / max(abs(p) for p in above):>8.2e}")
+                    half = len(near) // 2
+                    above, below = near[:half], near[half:]
+                    jumps = [abs(a - b) for a, b in zip(near_v[:half], near_v[half:])]
+                    columns.append(f"{max(abs(p) for p in below) / max(abs(p) for p in above):>8.2e} "
+                                   f"{min(jumps):>4.2f}-{max(jumps):<4.2f}")
                 other = solved[name, 1 - hbie][index][0][:sphere]
                 columns.append(f"{largest_over(on_sphere, other):>8.2e}")
                 print(" ".join(columns))
