@@ -3,8 +3,9 @@
 
 The plate is 2 x 1 m in the plane z = 0 (x 0 to 2, y 0 to 1), in 20 x 10 squares of two
 triangles (400 triangles, as a Nastran model of such a plate in 200 CQUAD4 translates),
-moving with 1 m/s towards -z. The figures are those of the README, Open surfaces. Models, all solved densely (solver_type 3) with HBIE 0 and 1, in air
-(343 m/s, 1.21 kg/m^3), the 6-point rules:
+moving with 1 m/s towards -z; the figures are those of the README, Open surfaces. The
+models, each solved densely (solver_type 3) with HBIE 0 and 1, in air (343 m/s,
+1.21 kg/m^3), with the 6-point rules:
 
   open      the plate alone, one layer of triangles whose normal points to -z (fluid taken
             on the +z side), each given the normal velocity 1 m/s: what the translators make
@@ -20,8 +21,7 @@ moving with 1 m/s towards -z. The figures are those of the README, Open surfaces
 Field points lie on a sphere of radius --radius about the plate's centre (12 x 24 points
 of a latitude-longitude grid, symmetric about z = 0; the upper half only for the baffled
 model), and 0.02 m above and below five points of the plate, four round each in a field
-cell of 2 cm, whose normal is +z. Per model and frequency it
-prints:
+cell of 2 cm, whose normal is +z. Per model and frequency it prints:
 
   power     the sound power of the result file (W);
   odd       max |p(x, y, z) + p(x, y, -z)| over max |p| on the sphere: 0 for a plate in
