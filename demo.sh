@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the three programs (Release) and runs the solver on the
-# bundled example project.
+# bundled example project. The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs when that is
+# set, one per core otherwise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install_deps.sh"

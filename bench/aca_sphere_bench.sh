@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Reproduces the ACA figures of the README: pulsating spheres of 5,120, 20,480 and 81,920
-# elements at ka 1.8 and 7.3 on 8 threads, each run under the machine-wide benchmark lock.
-# Every stage is timed inside the process by bench_aca_sphere (configure with
-# -DORVANTA_BUILD_BENCH=ON); the dense solve of the same model runs where it fits.
+# Reproduces the figures of docs/performance.md, ACA solve: pulsating spheres of 5,120,
+# 20,480 and 81,920 elements at ka 1.8 and 7.3 on 8 threads, each run under the
+# machine-wide benchmark lock. Every stage is timed inside the process by bench_aca_sphere
+# (configure with -DORVANTA_BUILD_BENCH=ON; default build-bench/bench_aca_sphere); the
+# dense solve of the same model runs where it fits.
 #   bench/aca_sphere_bench.sh [BENCH_EXE] [REPEATS]
 # Quote the median of the repeats: figures taken while others use the cores are noisy.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-exe=${1:-$root/build/bench_aca_sphere}
+exe=${1:-$root/build-bench/bench_aca_sphere}
 repeats=${2:-3}
 run() {
   flock /tmp/orvanta-bench.lock env OMP_NUM_THREADS=8 OMP_WAIT_POLICY=PASSIVE "$exe" "$@" | grep '^bench:'

@@ -6,8 +6,10 @@ to go wrong, with their errors against a reference.
             sphere of 20 elements and radius 1 cm 100 m away, which scatters nothing
             measurable. Mean |p| and the relative L2 error of the sphere's element pressures
             against the closed form rho c v ika/(1 - ika), per frequency.
-  cylinder  A project folder (--case) holding a closed body, solved as it is and on its
-            mesh refined by midpoint subdivision (new nodes on a side edge moved back onto
+  cylinder  A project folder (--case; by default the rigid cylinder 20 m long of radius
+            0.25 m, 4,896 elements, under a plane wave at 100 and 250 Hz, that
+            bench/large_cells_bench.py writes) holding a closed body, solved as it is and
+            on its mesh refined by midpoint subdivision (new nodes on a side edge moved back onto
             the cylinder x^2 + y^2 = R^2 when both ends lie on it). The middle piece of
             a split triangle has the triangle's centroid, so the refined solution gives a
             reference at every coarse collocation point. The reference is the conventional
@@ -19,8 +21,8 @@ to go wrong, with their errors against a reference.
             normal into the fluid.
 
   bench/burton_miller_cases.py speck --solver-exe build/solver --levels 2 3
-  bench/burton_miller_cases.py cylinder --solver-exe build/solver \\
-      --case /path/to/long-cylinder --radius 0.25
+  bench/burton_miller_cases.py cylinder --solver-exe build/solver
+  bench/burton_miller_cases.py cylinder --solver-exe build/solver --case /path/to/project --radius R
   bench/burton_miller_cases.py thin-box --solver-exe build/solver --fine 32 --thickness 0.001
 """
 import argparse
@@ -36,6 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
 import cbem_sphere_bench  # noqa: E402  (the result reader, the closed form, the L2 error)
+import large_cells_bench  # noqa: E402  (the long cylinder)
 import make_sphere_project  # noqa: E402  (the icosphere)
 
 SOUND_SPEED = 343.0
@@ -167,7 +170,12 @@ def refine(nodes, elements, radius):
 
 
 def cylinder(args):
-    header, nodes, elements = read_project(args.case)
+    if args.case is None:
+        with tempfile.TemporaryDirectory(prefix="long_cylinder_") as scratch:
+            large_cells_bench.long_cylinder(scratch, args)
+            header, nodes, elements = read_project(scratch)
+    else:
+        header, nodes, elements = read_project(args.case)
     fine_nodes, fine_elements = refine(nodes, elements, args.radius)
     for _ in range(args.refinements - 1):
         fine_nodes, fine_elements = refine(fine_nodes, fine_elements, args.radius)
@@ -244,7 +252,7 @@ def main():
     parser.add_argument("--distance", type=float, default=100.0, help="speck: distance of the speck (m)")
     parser.add_argument("--freq", type=float, nargs="+", default=None,
                         help="speck: frequencies (default 50 150 250); thin-box: one (default 163.8)")
-    parser.add_argument("--case", help="cylinder: the project folder")
+    parser.add_argument("--case", help="cylinder: the project folder (default: the long cylinder)")
     parser.add_argument("--radius", type=float, default=0.25, help="cylinder: radius of the side")
     parser.add_argument("--refinements", type=int, default=1, help="cylinder: midpoint subdivisions")
     parser.add_argument("--compare-exe", help="cylinder: another solver for the HBIE 1 solve of the case's mesh")

@@ -19,7 +19,8 @@ For every mesh size it writes a sphere project with scripts/make_sphere_project.
 
 With --repeat R each size runs R times and the median of every time is shown.
 
-Example (the figures of the README: 100 Hz, ka = 1.83, HBIE on, the 6-point rule):
+Example (the figures of docs/performance.md, Conventional BEM: 100 Hz, ka = 1.83, HBIE on,
+the 6-point rule):
     bench/cbem_sphere_bench.py --solver-exe build/solver --levels 3 4 5 --threads 8 --hbie
 Under load, run timings under the machine-wide lock:
     flock /tmp/orvanta-bench.lock bench/cbem_sphere_bench.py ...

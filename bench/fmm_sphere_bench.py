@@ -9,7 +9,9 @@ whole FMM solve), the whole process, the GMRES iterations, the thread count, the
 resident memory, and the largest and rms error of the element pressures against the
 closed form. With --dense N the conventional solve runs on the meshes of up to N elements
 too, and the FMM's difference from it is reported. With --stages the bench_fmm_solve
-program (configure with -DORVANTA_BUILD_BENCH=ON) times each stage of the same solve.
+program (configure with -DORVANTA_BUILD_BENCH=ON into build-bench, or give --stages-exe)
+times each stage of the same solve. The figures are those of docs/performance.md, Fast
+multipole BEM.
 
 Run it under the machine-wide lock and repeat it, the figures are noisy on a shared
 machine:
@@ -86,7 +88,7 @@ def errors(pressures, reference):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--solver-exe", default=os.path.join(HERE, "..", "build", "solver"))
-    parser.add_argument("--stages-exe", default=os.path.join(HERE, "..", "build", "bench_fmm_solve"))
+    parser.add_argument("--stages-exe", default=os.path.join(HERE, "..", "build-bench", "bench_fmm_solve"))
     parser.add_argument("--levels", type=int, nargs="+", default=[4, 5, 6], help="20 * 4^level elements")
     parser.add_argument("--ka", type=float, nargs="+", default=[1.8, 7.3])
     parser.add_argument("--threads", type=int, default=8)

@@ -1,13 +1,22 @@
 #!/usr/bin/env python3
-"""Writes a project folder (input.dat, input.fmm) of a pulsating sphere.
+r"""Writes a project folder (input.dat, input.fmm) of a pulsating sphere, or of a sphere in a
+plane wave.
 
-The sphere is an icosphere of 20 * 4^level flat triangles whose vertex order makes the
-normal (x2 - x1) x (x3 - x1) point into the body, with the fluid outside; every element
-is given the normal velocity along that normal. Optional field points lie on a polar grid
-in the plane z = 0 outside the sphere, joined into quadrilateral field cells.
+The sphere is an icosphere of 20 * 4^level flat triangles centred at the origin, whose
+vertex order makes the normal (x2 - x1) x (x3 - x1) point into the body, with the fluid
+outside; every element is given the normal velocity along that normal. With --plane-wave
+the header adds one plane wave of 1 Pa, p = exp(i k d.x) with d the unit direction, its
+phase zero at the centre of the sphere, and the velocity is 0 unless --velocity is given:
+a rigid sphere scattering the wave. Optional field points lie on rings in the plane z = 0
+around the sphere: several from --field-inner to --field-outer joined into quadrilateral
+field cells, or one ring at --field-inner without cells (its points then have no normal:
+no velocity in the results, no field zone in the Tecplot file).
 
 The bundled example: scripts/make_sphere_project.py examples/pulsating_sphere --level 2 --solver 3 \
     --field-rings 4 --hbie 1
+A rigid sphere of radius 0.1 m (1,280 elements) in a plane wave along z, 1 to 4 kHz:
+    scripts/make_sphere_project.py /tmp/rigid_sphere --radius 0.1 --level 3 --freq 1000 4000 4 \
+        --plane-wave 0 0 1
 """
 import argparse
 import math
@@ -77,6 +86,8 @@ def write_model_blocks(f, nodes, faces, velocity, points, cells):
 
 
 def polar_grid(inner, outer, rings, sectors):
+    """`rings` rings of `sectors` points in the plane z = 0, from radius `inner` to `outer`,
+    and the quadrilateral cells (0-based) between neighbouring rings: none for one ring."""
     points = []
     for i in range(rings):
         r = inner + (outer - inner) * i / max(rings - 1, 1)
@@ -92,41 +103,77 @@ def polar_grid(inner, outer, rings, sectors):
     return points, cells
 
 
+def check_arguments(parser, args):
+    """Refuses, with a message, what would write no model, no field point where one is
+    asked for, or field cells of zero area."""
+    if args.radius <= 0.0:
+        parser.error("--radius must be above 0")
+    if args.plane_wave and not any(args.plane_wave):
+        parser.error("--plane-wave needs a direction other than (0, 0, 0)")
+    if args.field_rings < 0:
+        parser.error("--field-rings must be 0 or more")
+    if args.field_rings >= 1 and args.field_sectors < 1:
+        parser.error("--field-sectors must be 1 or more")
+    if args.field_rings >= 2:
+        if args.field_sectors < 3:
+            parser.error(f"{args.field_rings} rings need --field-sectors 3 or more: with fewer, the field cells "
+                         "have zero area")
+        if args.field_inner == args.field_outer:
+            parser.error(f"{args.field_rings} rings need --field-inner and --field-outer to differ: rings of one "
+                         "radius make field cells of zero area (--field-rings 1 writes one ring)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("folder")
     parser.add_argument("--radius", type=float, default=1.0)
     parser.add_argument("--level", type=int, default=2, help="subdivisions: 20 * 4^level triangles")
-    parser.add_argument("--velocity", type=float, default=1.0, help="normal velocity (m/s) along the normal")
+    parser.add_argument("--velocity", type=float,
+                        help="normal velocity (m/s) along the normal (default 1, or 0 with --plane-wave)")
     parser.add_argument("--solver", type=int, default=3, help="1 FMM, 2 ACA, 3 CBEM, 4 HFBEM")
     parser.add_argument("--threads", type=int, default=0)
     parser.add_argument("--hbie", type=int, default=0, choices=(0, 1), help="1: the Burton-Miller (dual) form")
     parser.add_argument("--freq", type=float, nargs=3, default=[50.0, 250.0, 5], metavar=("FREQ1", "FREQ2", "NFREQ"))
-    parser.add_argument("--field-rings", type=int, default=0, help="rings of field points (0: none)")
-    parser.add_argument("--field-sectors", type=int, default=24)
+    parser.add_argument("--plane-wave", type=float, nargs=3, metavar=("DX", "DY", "DZ"),
+                        help="add a plane wave of 1 Pa travelling along (DX, DY, DZ), phase 0 at the origin")
+    parser.add_argument("--field-rings", type=int, default=0,
+                        help="rings of field points (0: none; 1: one ring at --field-inner, without cells)")
+    parser.add_argument("--field-sectors", type=int, default=24, help="points per ring")
     parser.add_argument("--field-inner", type=float, default=1.5, help="radius of the inner ring, in sphere radii")
     parser.add_argument("--field-outer", type=float, default=5.0, help="radius of the outer ring, in sphere radii")
     args = parser.parse_args()
+    check_arguments(parser, args)
+    velocity = args.velocity if args.velocity is not None else (0.0 if args.plane_wave else 1.0)
 
     nodes, faces = icosphere(args.radius, args.level)
     points, cells = ([], [])
-    if args.field_rings >= 2:
+    if args.field_rings >= 1:
         points, cells = polar_grid(args.field_inner * args.radius, args.field_outer * args.radius, args.field_rings,
                                    args.field_sectors)
 
     os.makedirs(args.folder, exist_ok=True)
     freq1, freq2, nfreq = args.freq
     with open(os.path.join(args.folder, "input.dat"), "w") as f:
-        f.write(f"Pulsating sphere: radius {args.radius:g} m, {len(faces)} elements, v = {args.velocity:g} m/s\n")
+        if args.plane_wave:
+            d = args.plane_wave
+            f.write(f"Sphere in a plane wave along ({d[0]:g}, {d[1]:g}, {d[2]:g}): radius {args.radius:g} m, "
+                    f"{len(faces)} elements, v = {velocity:g} m/s\n")
+        else:
+            f.write(f"Pulsating sphere: radius {args.radius:g} m, {len(faces)} elements, v = {velocity:g} m/s\n")
         f.write(f"Complete  {args.solver}  {args.threads}      ! job, solver (1 FMM, 2 ACA, 3 CBEM, 4 HFBEM), threads\n")
         f.write("Full  0  0.d0        ! space, symmetry plane, its coefficient\n")
         f.write(f"{len(faces)} {len(nodes)} {len(points)} {len(cells)} 1   ! elements, nodes, field points, cells, panels\n")
-        f.write("0 0                  ! plane waves, user incident field (1 = input.inc)\n")
+        if args.plane_wave:
+            f.write("1 0                  ! plane waves, user incident field (1 = input.inc)\n")
+            f.write(f"(1.0, 0.0) {args.plane_wave[0]:.15g} {args.plane_wave[1]:.15g} {args.plane_wave[2]:.15g}"
+                    "   ! amplitude (Pa), direction\n")
+        else:
+            f.write("0 0                  ! plane waves, user incident field (1 = input.inc)\n")
         f.write("0 0                  ! monopoles, dipoles\n")
         f.write("343.0 1.21 2.d-5 1.d-12 0.0   ! cspeed, rou, phi_ref, I_ref, k_ratio\n")
         f.write(f"{freq1:g} {freq2:g} {int(nfreq)} 0 0   ! Freq1, Freq2, nfreq, NOctave, update BCs\n")
         f.write(f"{args.hbie} 3 3 0 One          ! HBIE, nruleb, nrulef, animation, Tecplot data\n")
-        write_model_blocks(f, nodes, faces, args.velocity, points, cells)
+        write_model_blocks(f, nodes, faces, velocity, points, cells)
     with open(os.path.join(args.folder, "input.fmm"), "w") as f:
         f.write("Leaf size, max level, expansion order, tolerance, nstk, max iterations / ncellmx, nleafmx, restart, field FMM, field order\n")
         f.write("300 10 16 1.d-4 150000000 300\n")

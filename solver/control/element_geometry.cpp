@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -219,9 +220,19 @@ Extent element_vertex_extent(const BoundaryModel& model) {
   return extent;
 }
 
+// A vertex of an element, by the element's place and the node's, both from 0.
+struct ElementVertex {
+  std::size_t element = 0;
+  std::int64_t node = -1;
+};
+
 void check_half_space_model(const BoundaryModel& model, int axis) {
   bool below = false;
   bool above = false;
+  // The first vertex off the plane, in element order, and the first after it on the
+  // other side: the two that the refusal of a model on both sides names.
+  ElementVertex first_off;
+  ElementVertex first_across;
   for (std::size_t e = 0; e < model.element_nodes.size(); ++e) {
     bool in_plane = true;
     for (auto node : model.element_nodes[e]) {
@@ -229,10 +240,22 @@ void check_half_space_model(const BoundaryModel& model, int axis) {
       below = below || x < 0.0;
       above = above || x > 0.0;
       in_plane = in_plane && x == 0.0;
+      if (x == 0.0) continue;
+      if (first_off.node < 0) {
+        first_off = {e, node};
+      } else if (first_across.node < 0 && (x < 0.0) != (model.node_xyz[first_off.node][axis] < 0.0)) {
+        first_across = {e, node};
+      }
     }
     if (in_plane) stop_geometry_error("Element " + std::to_string(e + 1) + " lies in the symmetry plane");
   }
-  if (below && above) stop_geometry_error("The model lies on both sides of the symmetry plane");
+  if (below && above) {
+    const auto named = [](const ElementVertex& v) {
+      return "node " + std::to_string(v.node + 1) + " of element " + std::to_string(v.element + 1);
+    };
+    stop_geometry_error("The model lies on both sides of the symmetry plane: " + named(first_across) +
+                        " is across it from " + named(first_off));
+  }
   // Beyond the plane there is no fluid: the direct evaluation would give such a point the
   // value at its mirror image, and the field-point FMM a wrong one.
   for (std::size_t i = 0; i < model.field_xyz.size(); ++i) {

@@ -15,8 +15,8 @@ double triangle_width(const Point3& x1, const Point3& x2, const Point3& x3);
 // field_box_size.
 // The normal follows the vertex order: (x2 - x1) x (x3 - x1), unit length. A degenerate
 // element stops the run, and so does an element on the three vertices of another; so
-// does, in the half space, a model on both sides of the symmetry plane, an element lying
-// in it or a field point beyond it.
+// does, in the half space, a model on both sides of the symmetry plane (naming a node on
+// each side), an element lying in it or a field point beyond it.
 void compute_element_geometry(BoundaryModel& model, const RunParameters& run);
 
 }  // namespace orvanta

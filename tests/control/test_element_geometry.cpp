@@ -93,14 +93,46 @@ TEST(ElementGeometry, RejectedModels) {
   degenerate.element_nodes = {{0, 1, 2}};
   EXPECT_EQ(stop_text(degenerate, space(full_space, 0)),
             " Element 1 has zero area; Check input.dat file. Program stopped!");
-  EXPECT_EQ(stop_text(box_model(-0.5, 0.5), space(half_space, 3)),
-            " The model lies on both sides of the symmetry plane; Check input.dat file. Program stopped!");
   BoundaryModel in_plane;
   in_plane.node_xyz = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   in_plane.element_nodes = {{0, 1, 2}};
   EXPECT_EQ(stop_text(in_plane, space(half_space, 3)),
             " Element 1 lies in the symmetry plane; Check input.dat file. Program stopped!");
   EXPECT_EQ(stop_text(in_plane, space(half_space, 1)), "no stop");
+}
+
+// A model on both sides of the symmetry plane is refused naming the first vertex off the
+// plane (in element order) and the first after it on the other side; vertices in the plane
+// and nodes that no element uses take no side.
+TEST(ElementGeometry, ModelOnBothSidesOfThePlaneNamesANodeOnEach) {
+  struct Case {
+    const char* name;
+    std::vector<std::array<std::int64_t, 3>> elements;
+    std::string stop;
+  };
+  const auto across = [](const char* far, const char* near) {
+    return std::string(" The model lies on both sides of the symmetry plane: ") + far + " is across it from " + near +
+           "; Check input.dat file. Program stopped!";
+  };
+  // Nodes 1 and 2 lie in the plane z = 0, 3 and 4 above it, 5 and 6 below, 7 (used by no
+  // element in the first cases) far below.
+  const Case cases[] = {
+      {"one side, an unused node below", {{0, 1, 2}, {1, 3, 2}}, "no stop"},
+      {"within one element", {{0, 2, 4}}, across("node 5 of element 1", "node 3 of element 1")},
+      {"a later element dips below", {{0, 1, 2}, {1, 3, 2}, {0, 1, 5}},
+       across("node 6 of element 3", "node 3 of element 1")},
+      {"the first element below, a later one above", {{0, 4, 1}, {1, 4, 5}, {0, 2, 1}},
+       across("node 3 of element 3", "node 5 of element 1")},
+      {"the far node used by a later element", {{0, 2, 1}, {1, 2, 3}, {0, 1, 6}},
+       across("node 7 of element 3", "node 3 of element 1")},
+  };
+  for (const Case& c : cases) {
+    BoundaryModel model;
+    model.node_xyz = {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}, {1, 1, 1}, {0, 1, -1}, {1, 1, -1}, {5, 5, -9}};
+    model.element_nodes = c.elements;
+    model.nelem = static_cast<std::int64_t>(c.elements.size());
+    EXPECT_EQ(stop_text(model, space(half_space, 3)), c.stop) << c.name;
+  }
 }
 
 // An element whose three vertices are those of another, in any order and on the same
