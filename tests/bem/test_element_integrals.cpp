@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "bem/close_targets.h"
 #include "solver/bem/element_integrals.h"
 #include "solver/bem/quadrature.h"
 #include "solver/bem/self_element_integrals.h"
@@ -155,112 +156,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NearCase>& info) { return std::string(info.param.name); });
 
 // Targets from a tenth to a ten-thousandth of the element's size above its interior, the
-// middle of an edge and a vertex, against an adaptive reference: the 64-point rule on a
-// triangle is accepted when its four midpoint pieces agree with it to a tolerance far
-// below the one tested, and each piece is refined in turn otherwise. The reference splits
-// where the error is, the integrals under test where the target is near.
-std::array<Complex, 4> four(const ElementKernelIntegrals& in) {
-  return {in.single_layer, in.double_layer, in.adjoint, in.hypersingular};
-}
-
-// The four integrals and the integrals of their integrands' moduli.
-struct Estimate {
-  std::array<Complex, 4> value{};
-  std::array<double, 4> magnitude{};
-
-  void add(const Estimate& other) {
-    for (int i = 0; i < 4; ++i) {
-      value[i] += other.value[i];
-      magnitude[i] += other.magnitude[i];
-    }
-  }
-};
-
-class AdaptiveReference {
- public:
-  AdaptiveReference(const KernelTarget& target, const Point3& n_y)
-      : target_(target), n_y_(n_y), rule_(make_triangle_rule(16)) {}
-
-  Estimate integrate(const std::array<Point3, 3>& v) {
-    // The tolerance follows the size of each integral: first taken from the rule on the
-    // whole element, then from a first adaptive pass.
-    const Estimate whole = on(v[0], v[1], v[2]);
-    Estimate estimate = whole;
-    for (int pass = 0; pass < 2; ++pass) {
-      for (int i = 0; i < 4; ++i) tolerance_[i] = 1e-12 * std::abs(estimate.value[i]);
-      estimate = refine(v[0], v[1], v[2], whole, 0);
-    }
-    return estimate;
-  }
-
- private:
-  Estimate on(const Point3& a, const Point3& b, const Point3& c) const {
-    const double area = triangle_area(a, b, c);
-    Estimate sums;
-    for (std::int64_t q = 0; q < rule_.npoints; ++q) {
-      ElementKernelIntegrals point;
-      accumulate_kernel_point(rule_point(rule_, q, a, b, c), n_y_, target_, area * rule_.weight[q], k, k * k, true,
-                              point);
-      for (int i = 0; i < 4; ++i) {
-        sums.value[i] += four(point)[i];
-        sums.magnitude[i] += std::abs(four(point)[i]);
-      }
-    }
-    return sums;
-  }
-
-  Estimate refine(const Point3& a, const Point3& b, const Point3& c, const Estimate& whole, int depth) {
-    const Point3 ab{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
-    const Point3 bc{(b[0] + c[0]) / 2, (b[1] + c[1]) / 2, (b[2] + c[2]) / 2};
-    const Point3 ca{(c[0] + a[0]) / 2, (c[1] + a[1]) / 2, (c[2] + a[2]) / 2};
-    const std::array<std::array<Point3, 3>, 4> pieces{{{a, ab, ca}, {ab, b, bc}, {ca, bc, c}, {bc, ca, ab}}};
-    std::array<Estimate, 4> parts;
-    Estimate sum;
-    for (int p = 0; p < 4; ++p) {
-      parts[p] = on(pieces[p][0], pieces[p][1], pieces[p][2]);
-      sum.add(parts[p]);
-    }
-    bool converged = true;
-    for (int i = 0; i < 4; ++i) converged = converged && std::abs(sum.value[i] - whole.value[i]) <= tolerance_[i];
-    if (converged || depth == 40) return sum;
-    Estimate refined;
-    for (int p = 0; p < 4; ++p) refined.add(refine(pieces[p][0], pieces[p][1], pieces[p][2], parts[p], depth + 1));
-    return refined;
-  }
-
-  KernelTarget target_;
-  Point3 n_y_;
-  TriangleRule rule_;
-  std::array<double, 4> tolerance_{};
-};
-
+// middle of an edge and a vertex, against an adaptive reference (bem/close_targets.h).
 TEST(ElementIntegrals, CloseTargetsFollowTheirDistance) {
-  const std::array<Point3, 3> v = {Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{0.3, 0.8, 0}};
-  const SourceTriangle e{v[0], v[1], v[2], {0, 0, 1}, triangle_area(v[0], v[1], v[2])};
-  const double size = std::sqrt(0.7 * 0.7 + 0.8 * 0.8);  // the longest edge, v2 - v1
-  const Point3 tilted{0.3 / 1.1, -0.2 / 1.1, std::sqrt(1.0 - 0.13 / 1.21)};
-  struct Foot {
-    const char* name;
-    double x, y;
-  };
-  const Foot feet[] = {{"interior", 0.43, 0.27}, {"edge", 0.5, 0.0}, {"vertex", 0.0, 0.0}};
-  const char* kernel_names[] = {"single layer", "double layer", "adjoint", "hypersingular"};
-  for (const Foot& foot : feet) {
-    for (double height : {1e-1, 1e-2, 1e-3, 1e-4}) {
-      const KernelTarget target{{foot.x, foot.y, height * size}, tilted};
-      const Estimate reference = AdaptiveReference(target, e.normal).integrate(v);
+  const SourceTriangle e = test::close_target_element();
+  const Complex k = test::close_target_wave_number;
+  for (const test::TargetFoot& foot : test::close_target_feet) {
+    for (double height : test::close_target_heights) {
+      const KernelTarget target = test::close_target(foot, height);
+      const test::IntegralEstimate reference =
+          test::AdaptiveReference(target, e.normal, k).integrate(test::close_target_triangle);
       // The 64-point rule: every integral within 1e-5 of its value. The 6-point rule of the
       // examples: within 1e-5 of the integral of the integrand's modulus, the size of the
       // contributions. Above the interior the hypersingular one is the small difference of
       // contributions of the order of 1/height, and its error grows with them.
       for (std::int64_t rule_id : {16, 8}) {
         set_triangle_rule(rule_id);
-        const std::array<Complex, 4> got = four(integrate_element_kernels_full_space(target, e, k));
+        const std::array<Complex, 4> got = test::four_integrals(integrate_element_kernels_full_space(target, e, k));
         for (int i = 0; i < 4; ++i) {
           const double size_of_value = rule_id == 16 ? std::abs(reference.value[i]) : reference.magnitude[i];
           EXPECT_LT(std::abs(got[i] - reference.value[i]), 1e-5 * size_of_value)
-              << kernel_names[i] << " above the " << foot.name << " at " << height << ", rule " << rule_id << ": "
-              << got[i] << " vs " << reference.value[i];
+              << test::four_integral_names[i] << " above the " << foot.name << " at " << height << ", rule "
+              << rule_id << ": " << got[i] << " vs " << reference.value[i];
         }
       }
     }
