@@ -99,11 +99,7 @@ void create_result_files(RunFiles& files, std::span<const std::filesystem::path>
   paths.insert(paths.end(), written_with_them.begin(), written_with_them.end());
   check_files_can_be_written(paths);
 
-  create_output_file(files, "output.log", files.output_log);
-  create_output_file(files, "output_result.dat", files.output_result);
-  create_output_file(files, "output_tecplot.plt", files.output_tecplot);
-  create_output_file(files, "output_freq_responses.plt", files.output_freq_responses);
-  if (files.panels_file_due) create_output_file(files, "output_freq_responses_panels.plt", files.output_panels);
+  for (const ResultFile& file : result_files(files)) create_output_file(files, file.name, *file.stream);
   files.output_result << files.held_result.str();
   files.held_result.str({});
   files.output_log << files.held_log.str();
