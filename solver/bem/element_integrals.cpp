@@ -1,6 +1,8 @@
 #include "solver/bem/element_integrals.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "solver/bem/quadrature.h"
 
@@ -46,35 +48,6 @@ struct NearSplitting {
   double coincident_squared = 0.0;
 };
 
-// The rule in force on the triangle a, b, c (weights `scale` times the rule's), or on its
-// four midpoint pieces when the target is near it and the depth allows. Only the pieces
-// near the target split, a few dozen of them at each depth for an element that is no
-// needle, so the cost grows with the depth the target's distance asks for. A rule point
-// that meets the target adds nothing.
-void integrate_near_triangle(const KernelTarget& target, const Point3& a, const Point3& b, const Point3& c,
-                             double scale, int depth, const NearSplitting& splitting, const Point3& n_y, Complex k,
-                             Complex k_squared, bool with_hbie, ElementKernelIntegrals& sums) {
-  if (depth < splitting.max_depth && is_near(target.x, triangle_centroid(a, b, c), near_radius_squared(a, b, c))) {
-    const Point3 ab = midpoint(a, b);
-    const Point3 bc = midpoint(b, c);
-    const Point3 ca = midpoint(c, a);
-    const double quarter = 0.25 * scale;
-    const int next = depth + 1;
-    integrate_near_triangle(target, a, ab, ca, quarter, next, splitting, n_y, k, k_squared, with_hbie, sums);
-    integrate_near_triangle(target, ab, b, bc, quarter, next, splitting, n_y, k, k_squared, with_hbie, sums);
-    integrate_near_triangle(target, ca, bc, c, quarter, next, splitting, n_y, k, k_squared, with_hbie, sums);
-    integrate_near_triangle(target, bc, ca, ab, quarter, next, splitting, n_y, k, k_squared, with_hbie, sums);
-    return;
-  }
-  const TriangleRule& rule = current_triangle_rule();
-  for (std::int64_t q = 0; q < rule.npoints; ++q) {
-    const Point3 y = rule_point(rule, q, a, b, c);
-    const Point3 r = difference(y, target.x);
-    if (dot(r, r) <= splitting.coincident_squared) continue;
-    accumulate_kernel_point(y, n_y, target, scale * rule.weight[q], k, k_squared, with_hbie, sums);
-  }
-}
-
 // True for a triangle whose longest edge exceeds `near_needle_aspect` times the height on
 // it (longest^2 > aspect * twice the area); its midpoint pieces have the same shape.
 bool is_needle(const Point3& a, const Point3& b, const Point3& c) {
@@ -86,19 +59,57 @@ bool is_needle(const Point3& a, const Point3& b, const Point3& c) {
   return longest_squared > near_needle_aspect * std::sqrt(dot(twice_area, twice_area));
 }
 
-// The element's four integrals at a target near it, over its pieces.
-void integrate_near_element(const KernelTarget& target, const ElementRulePoints& points, double scale,
-                            const Point3& n_y, Complex k, Complex k_squared, bool with_hbie,
-                            ElementKernelIntegrals& sums) {
-  const std::array<Point3, 3>& v = points.vertices;
+NearSplitting near_splitting(const std::array<Point3, 3>& v, double near_radius_squared) {
   NearSplitting splitting;
   if (is_needle(v[0], v[1], v[2])) splitting.max_depth = near_needle_max_depth;
   // A target on the element itself (a field point on the boundary) can meet a rule point of
   // a piece up to rounding instead of exactly; such a point adds nothing, as one at R = 0
   // does, instead of a weight divided by a rounding error. The bound follows the element,
   // not the piece, whose size at the deepest level comes near the rounding of coordinates.
-  splitting.coincident_squared = 1e-24 * points.near_radius_squared;
-  integrate_near_triangle(target, v[0], v[1], v[2], scale, 0, splitting, n_y, k, k_squared, with_hbie, sums);
+  splitting.coincident_squared = 1e-24 * near_radius_squared;
+  return splitting;
+}
+
+// Calls visit(a, b, c, scale) for the triangle a, b, c (weights `scale` times the rule's),
+// or for its four midpoint pieces in turn when the target is near it and the depth allows.
+// Only the pieces near the target split, a few dozen of them at each depth for an element
+// that is no needle, so the cost grows with the depth the target's distance asks for.
+template <typename Visit>
+void for_each_near_piece(const Point3& x, const Point3& a, const Point3& b, const Point3& c, double scale, int depth,
+                         int max_depth, Visit&& visit) {
+  if (depth < max_depth && is_near(x, triangle_centroid(a, b, c), near_radius_squared(a, b, c))) {
+    const Point3 ab = midpoint(a, b);
+    const Point3 bc = midpoint(b, c);
+    const Point3 ca = midpoint(c, a);
+    const double quarter = 0.25 * scale;
+    const int next = depth + 1;
+    for_each_near_piece(x, a, ab, ca, quarter, next, max_depth, visit);
+    for_each_near_piece(x, ab, b, bc, quarter, next, max_depth, visit);
+    for_each_near_piece(x, ca, bc, c, quarter, next, max_depth, visit);
+    for_each_near_piece(x, bc, ca, ab, quarter, next, max_depth, visit);
+    return;
+  }
+  visit(a, b, c, scale);
+}
+
+// The element's four integrals at a target near it: the rule in force on each of its
+// pieces. A rule point that meets the target adds nothing.
+void integrate_near_element(const KernelTarget& target, const ElementRulePoints& points, double scale,
+                            const Point3& n_y, Complex k, Complex k_squared, bool with_hbie,
+                            ElementKernelIntegrals& sums) {
+  const std::array<Point3, 3>& v = points.vertices;
+  const NearSplitting splitting = near_splitting(v, points.near_radius_squared);
+  const TriangleRule& rule = current_triangle_rule();
+  for_each_near_piece(target.x, v[0], v[1], v[2], scale, 0, splitting.max_depth,
+                      [&](const Point3& a, const Point3& b, const Point3& c, double piece_scale) {
+                        for (std::int64_t q = 0; q < rule.npoints; ++q) {
+                          const Point3 y = rule_point(rule, q, a, b, c);
+                          const Point3 r = difference(y, target.x);
+                          if (dot(r, r) <= splitting.coincident_squared) continue;
+                          accumulate_kernel_point(y, n_y, target, piece_scale * rule.weight[q], k, k_squared,
+                                                  with_hbie, sums);
+                        }
+                      });
 }
 
 }  // namespace
@@ -163,6 +174,16 @@ ElementKernelIntegrals integrate_element_kernels_image(const KernelTarget& targe
   weighted.area = plane.coefficient * element.area;
   const KernelTarget image{mirrored(target.x, plane.axis), mirrored(target.normal, plane.axis)};
   return integrate_rule_points(image, element_rule_points(weighted), element.normal, k, nullptr, with_hbie);
+}
+
+std::int64_t count_near_pieces(const KernelTarget& target, const SourceTriangle& element) {
+  const std::array<Point3, 3> v{element.p1, element.p2, element.p3};
+  if (!is_near(target.x, triangle_centroid(v[0], v[1], v[2]), near_radius_squared(v[0], v[1], v[2]))) return 1;
+  std::int64_t pieces = 0;
+  for_each_near_piece(target.x, v[0], v[1], v[2], element.area, 0,
+                      near_splitting(v, near_radius_squared(v[0], v[1], v[2])).max_depth,
+                      [&](const Point3&, const Point3&, const Point3&, double) { ++pieces; });
+  return pieces;
 }
 
 }  // namespace orvanta

@@ -128,6 +128,10 @@ ElementKernelIntegrals integrate_element_kernels_half_space(const KernelTarget& 
                                                             Complex k, const SymmetryPlane& plane,
                                                             bool with_hbie = true);
 
+// The pieces the rule in force is applied on for `target` in the full space: 1 where the
+// target is not near the element, more where the near-singular integration splits it.
+std::int64_t count_near_pieces(const KernelTarget& target, const SourceTriangle& element);
+
 // The image pass alone: RHCoef times the integrals at the mirrored target. This is what a
 // self element adds to its own diagonal in a half space.
 ElementKernelIntegrals integrate_element_kernels_image(const KernelTarget& target, const SourceTriangle& element,

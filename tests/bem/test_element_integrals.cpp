@@ -161,8 +161,15 @@ TEST(ElementIntegrals, CloseTargetsFollowTheirDistance) {
   const SourceTriangle e = test::close_target_element();
   const Complex k = test::close_target_wave_number;
   for (const test::TargetFoot& foot : test::close_target_feet) {
+    std::int64_t farther_pieces = 1;
     for (double height : test::close_target_heights) {
       const KernelTarget target = test::close_target(foot, height);
+      // Only the pieces near the target split: the count grows with the depth the height
+      // asks for (to some 1,200 at a ten-thousandth), not with its power of four.
+      const std::int64_t pieces = count_near_pieces(target, e);
+      EXPECT_GE(pieces, farther_pieces) << foot.name << " at " << height;
+      EXPECT_LT(pieces, 2000) << foot.name << " at " << height;
+      farther_pieces = pieces;
       const test::IntegralEstimate reference =
           test::AdaptiveReference(target, e.normal, k).integrate(test::close_target_triangle);
       // The 64-point rule: every integral within 1e-5 of its value. The 6-point rule of the
@@ -196,6 +203,7 @@ TEST(ElementIntegrals, FarTargetsKeepThePlainRule) {
     accumulate_kernel_point(points.y[q], e.normal, far, points.w[q], k, k * k, true, plain);
   }
   const ElementKernelIntegrals got = integrate_element_kernels_full_space(far, e, k);
+  EXPECT_EQ(count_near_pieces(far, e), 1);
   EXPECT_EQ(got.single_layer, plain.single_layer);
   EXPECT_EQ(got.double_layer, plain.double_layer);
   EXPECT_EQ(got.adjoint, plain.adjoint);
