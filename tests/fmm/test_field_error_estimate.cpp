@@ -443,6 +443,8 @@ TEST(SymmetricField, AVelocityVanishingOnAPlaneThroughAPulsatingSphereHandsNoPoi
     c.q.push_back(g * (ik - 1.0 / r) * dot(x, c.model.normal[e]) / r);
   }
   const auto [direct, by_fmm, report] = evaluate_both(c);
+  ASSERT_EQ(by_fmm.field_p.size(), direct.field_p.size());
+  ASSERT_EQ(by_fmm.field_v.size(), direct.field_v.size());
   EXPECT_GT(report.translations, 0);
   EXPECT_EQ(report.weak_points, 0);
   const double rho_c = c.run.rou * c.run.cspeed;
