@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "solver_run_fixture.h"
 
@@ -197,18 +198,27 @@ TEST(SolverRun, HighFrequencySolveWarnsOnceThatItLeavesIncidentSoundOut) {
       {"plane wave of no amplitude", "Complete 4 1", "1 0\n(0.0, 0.0) 1 0 0\n0 0", false},
       {"radiation", "Complete 4 1", "0 0\n0 0", false},
       {"plane wave, conventional solve", "Complete 3 1", "1 0\n(1.0, 0.0) 1 0 0\n0 0", false},
+      // The field-only job solves nothing: its saved solution holds what was scattered.
+      {"plane wave, field-only job", "Field 4 1", "1 0\n(1.0, 0.0) 1 0 0\n0 0", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const auto input_for = [&](const char* job_line) {
+      std::string input = sphere_input(job_line, "100 200 2 0 0", "(0.0, 0.0)", 1, 1, ring);
+      const std::string no_sources = "\n0 0\n0 0\n343.0";
+      std::string sources = "\n";
+      sources.append(c.sources).append("\n343.0");
+      return input.replace(input.find(no_sources), no_sources.size(), sources);
+    };
     SolverRun run;
-    std::string input = sphere_input(c.job_line, "100 200 2 0 0", "(0.0, 0.0)", 1, 1, ring);
-    const std::string no_sources = "\n0 0\n0 0\n343.0";
-    std::string sources = "\n";
-    sources.append(c.sources).append("\n343.0");
-    input.replace(input.find(no_sources), no_sources.size(), sources);
-    run.write("input.dat", input);
     run.write("input.fmm", fmm_file);
     run.write("input.inc", field_groups);
+    if (std::string_view(c.job_line).starts_with("Field")) {
+      run.write("input.dat", input_for("Complete 3 1"));
+      ASSERT_EQ(run.run().status, 0);
+      run.write("output_result_saved.dat", run.read("output_result.dat"));
+    }
+    run.write("input.dat", input_for(c.job_line));
     const Outcome outcome = run.run();
     ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
     for (const std::string& text : {outcome.out, run.read("output.log")}) {
