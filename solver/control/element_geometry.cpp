@@ -43,15 +43,6 @@ void compute_centroids_and_normals(BoundaryModel& model) {
   }
 }
 
-// Two nodes are one place when they lie closer together than this fraction of the width
-// (twice the area over the longest edge) of the narrowest element that uses either. Copies
-// of a node made by rounding (a mesh merged from parts, or exported with its nodes given
-// twice) lie 1e-16 to 1e-9 of an element apart, and two elements on the same places put
-// their collocation points that close: the solve then shares the element's pressure out
-// between them at random. A gap that a model means to have is far wider: a 1 mm gap
-// between two faces is 1e-3 of a 1 m element.
-constexpr double same_place_fraction = 1e-5;
-
 // Per node the distance within which another node is at its place; 0 for a node that no
 // element uses.
 std::vector<double> place_radii(const BoundaryModel& model) {
@@ -166,8 +157,10 @@ std::vector<std::int64_t> first_node_at_each_place(const BoundaryModel& model) {
 // An element given twice (its three vertices at the places of another element's, in any
 // order) puts two collocation points on one spot: the solve then splits the element's
 // pressure between them and goes wrong around it without any sign. Sorting the vertex
-// triples finds such pairs in n log n; the first element of the file that repeats an
-// earlier one is named, with the earliest element it repeats.
+// triples finds such pairs in n log n. Every element that repeats an earlier one is named,
+// in file order, with the earliest element it repeats, so that deleting the elements named
+// first on each line mends the model in one go: FE exports that merge coincident grids give
+// such elements by the hundred.
 void check_repeated_elements(const BoundaryModel& model) {
   const std::vector<std::int64_t> node = first_node_at_each_place(model);
   using Key = std::pair<std::array<std::int64_t, 3>, std::int64_t>;  // sorted vertices, element
@@ -180,20 +173,25 @@ void check_repeated_elements(const BoundaryModel& model) {
     keys.emplace_back(vertices, static_cast<std::int64_t>(e));
   }
   std::sort(keys.begin(), keys.end());
-  std::int64_t repeat = -1;
-  std::int64_t original = -1;
+  // Repeating element and the earliest element of its group, ordered by the first.
+  std::vector<std::pair<std::int64_t, std::int64_t>> repeats;
+  std::size_t group_start = 0;
   for (std::size_t i = 1; i < keys.size(); ++i) {
-    const bool starts_group = keys[i - 1].first != keys[i].first;
-    const bool second_of_group = !starts_group && (i == 1 || keys[i - 2].first != keys[i].first);
-    if (second_of_group && (repeat < 0 || keys[i].second < repeat)) {
-      repeat = keys[i].second;
-      original = keys[i - 1].second;
+    if (keys[i].first != keys[group_start].first) {
+      group_start = i;
+    } else {
+      repeats.emplace_back(keys[i].second, keys[group_start].second);
     }
   }
-  if (repeat >= 0) {
-    stop_geometry_error("Element " + std::to_string(repeat + 1) + " has the three vertices of element " +
-                        std::to_string(original + 1) + " (an element given twice)");
+  if (repeats.empty()) return;
+  std::sort(repeats.begin(), repeats.end());
+  std::string lines;
+  for (const auto& [repeat, original] : repeats) {
+    if (!lines.empty()) lines += "\n ";
+    lines += "Element " + std::to_string(repeat + 1) + " has the three vertices of element " +
+             std::to_string(original + 1) + " (an element given twice)";
   }
+  stop_geometry_error(lines);
 }
 
 struct Extent {

@@ -11,11 +11,20 @@ namespace orvanta {
 // widen what counts as near it.
 double triangle_width(const Point3& x1, const Point3& x2, const Point3& x3);
 
+// Two nodes are one place when they lie closer together than this fraction of the width
+// of the narrowest element that uses either. Copies of a node made by rounding (a mesh
+// merged from parts, or exported with its nodes given twice) lie 1e-16 to 1e-9 of an
+// element apart, and two elements on the same places put their collocation points that
+// close: the solve then shares the element's pressure out between them at random. A gap
+// that a model means to have is far wider: a 1 mm gap between two faces is 1e-3 of a 1 m
+// element.
+inline constexpr double same_place_fraction = 1e-5;
+
 // Fills centroid, normal, box_corner, box_size, surface_area, field_box_corner and
 // field_box_size.
 // The normal follows the vertex order: (x2 - x1) x (x3 - x1), unit length. A degenerate
-// element stops the run, and so does an element on the three vertices of another; so
-// does, in the half space, a model on both sides of the symmetry plane (naming a node on
+// element stops the run, and so do elements on the three vertices of earlier ones (all of
+// them named in one stop); so does, in the half space, a model on both sides of the symmetry plane (naming a node on
 // each side), an element lying in it or a field point beyond it.
 void compute_element_geometry(BoundaryModel& model, const RunParameters& run);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "solver/control/element_geometry.h"
+#include "support/element_given_twice.h"
 #include "textio/stop.h"
 
 namespace orvanta {
@@ -136,29 +137,32 @@ TEST(ElementGeometry, ModelOnBothSidesOfThePlaneNamesANodeOnEach) {
 }
 
 // An element whose three vertices are those of another, in any order and on the same
-// nodes or on nodes given twice at the same spot, is refused naming the first element of
-// the file that repeats an earlier one and the earliest one it repeats.
+// nodes or on nodes given twice at the same spot, is refused. One refusal names every
+// element that repeats an earlier one, in file order, each with the earliest element it
+// repeats, so that deleting the elements named first leaves no element given twice.
 TEST(ElementGeometry, ElementGivenTwice) {
   struct Case {
     const char* name;
     std::vector<std::array<std::int64_t, 3>> elements;
     std::string stop;
   };
-  const auto twice = [](int repeat, int original) {
-    return " Element " + std::to_string(repeat) + " has the three vertices of element " + std::to_string(original) +
-           " (an element given twice); Check input.dat file. Program stopped!";
-  };
+  const auto twice = [](const std::vector<std::pair<int, int>>& repeats) { return test::given_twice_refusal(repeats); };
   // Nodes 0 to 3 are the corners of a tetrahedron; node 4 is node 0 again.
   const Case cases[] = {
       {"a closed tetrahedron", {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}}, "no stop"},
       {"sharing two nodes", {{0, 1, 2}, {0, 1, 3}}, "no stop"},
-      {"the same order", {{0, 1, 2}, {0, 1, 3}, {0, 1, 2}}, twice(3, 1)},
-      {"turned round", {{0, 1, 2}, {1, 2, 0}}, twice(2, 1)},
-      {"reversed, the other normal", {{0, 1, 3}, {0, 1, 2}, {2, 1, 0}}, twice(3, 2)},
-      {"on a copy of a node", {{0, 1, 2}, {4, 2, 1}}, twice(2, 1)},
-      {"three times: the first repeat", {{1, 2, 3}, {0, 1, 2}, {3, 2, 1}, {2, 0, 1}, {1, 3, 2}},
-       twice(3, 1)},
-      {"two pairs: the first repeat in the file", {{0, 1, 3}, {0, 1, 2}, {2, 1, 0}, {3, 1, 0}}, twice(3, 2)},
+      {"the same order", {{0, 1, 2}, {0, 1, 3}, {0, 1, 2}}, twice({{3, 1}})},
+      {"turned round", {{0, 1, 2}, {1, 2, 0}}, twice({{2, 1}})},
+      {"reversed, the other normal", {{0, 1, 3}, {0, 1, 2}, {2, 1, 0}}, twice({{3, 2}})},
+      {"on a copy of a node", {{0, 1, 2}, {4, 2, 1}}, twice({{2, 1}})},
+      {"three times, between another pair: each repeat names the first",
+       {{1, 2, 3}, {0, 1, 2}, {3, 2, 1}, {2, 0, 1}, {1, 3, 2}},
+       twice({{3, 1}, {4, 2}, {5, 1}})},
+      {"two pairs, the later original first", {{0, 1, 3}, {0, 1, 2}, {2, 1, 0}, {3, 1, 0}},
+       twice({{3, 2}, {4, 1}})},
+      {"every face of the tetrahedron given twice",
+       {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}, {0, 3, 2}, {1, 2, 3}, {0, 1, 3}, {0, 2, 1}},
+       twice({{5, 4}, {6, 3}, {7, 2}, {8, 1}})},
   };
   for (const Case& c : cases) {
     BoundaryModel model;
