@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numeric>
 #include <string>
-#include <tuple>
 
 #include "solver/bem/element_integrals.h"
 #include "textio/format.h"
@@ -13,31 +12,6 @@
 namespace orvanta {
 
 namespace {
-
-struct Edge {
-  std::int64_t low = 0;   // the smaller node number
-  std::int64_t high = 0;  // the larger one
-  std::int64_t element = 0;
-  bool forward = false;  // the element runs from low to high
-};
-
-std::vector<Edge> element_edges(const BoundaryModel& model) {
-  std::vector<Edge> edges;
-  edges.reserve(3 * model.element_nodes.size());
-  for (std::size_t e = 0; e < model.element_nodes.size(); ++e) {
-    const auto& nodes = model.element_nodes[e];
-    for (int j = 0; j < 3; ++j) {
-      const std::int64_t from = nodes[j];
-      const std::int64_t to = nodes[(j + 1) % 3];
-      edges.push_back({std::min(from, to), std::max(from, to), static_cast<std::int64_t>(e), from < to});
-    }
-  }
-  std::sort(edges.begin(), edges.end(),
-            [](const Edge& a, const Edge& b) { return std::tie(a.low, a.high) < std::tie(b.low, b.high); });
-  return edges;
-}
-
-bool same_edge(const Edge& a, const Edge& b) { return a.low == b.low && a.high == b.high; }
 
 // Disjoint sets of elements whose representative is the lowest element of its set, so
 // that the bodies come out in the order of their lowest elements.
@@ -165,9 +139,12 @@ void write_each_body(const std::vector<BodyClosure>& bodies) {
 }  // namespace
 
 std::vector<BodyClosure> classify_bodies(const BoundaryModel& model) {
+  return classify_bodies(model, sorted_element_edges(model));
+}
+
+std::vector<BodyClosure> classify_bodies(const BoundaryModel& model, const std::vector<Edge>& edges) {
   const std::size_t nelem = model.element_nodes.size();
   if (nelem == 0) return {};
-  const std::vector<Edge> edges = element_edges(model);
   ElementSets sets(nelem);
   for (std::size_t i = 1; i < edges.size(); ++i)
     if (same_edge(edges[i - 1], edges[i])) sets.join(edges[i - 1].element, edges[i].element);
@@ -231,13 +208,15 @@ std::vector<BodyClosure> classify_bodies(const BoundaryModel& model) {
   return bodies;
 }
 
-void write_boundary_closure(const BoundaryModel& model) {
-  const std::vector<BodyClosure> bodies = classify_bodies(model);
+void write_boundary_closure(const BoundaryModel& model, const RunParameters& run) {
+  const std::vector<Edge> edges = sorted_element_edges(model);
+  const std::vector<BodyClosure> bodies = classify_bodies(model, edges);
   if (bodies.size() == 1) {
     write_one_body(bodies.front());
   } else if (std::any_of(bodies.begin(), bodies.end(), is_closed)) {
     write_each_body(bodies);
   }
+  write_edge_defects(find_edge_defects(model, run, edges));
 }
 
 }  // namespace orvanta

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "solver/common/boundary_model.h"
+#include "solver/common/run_parameters.h"
+#include "solver/control/boundary_edges.h"
 
 namespace orvanta {
 
@@ -36,10 +38,13 @@ struct BodyClosure {
 // neither join elements into one body nor close it. Sorts the 3 nelem edges once:
 // O(nelem log nelem).
 std::vector<BodyClosure> classify_bodies(const BoundaryModel& model);
+// The same from the model's edges as sorted_element_edges gives them.
+std::vector<BodyClosure> classify_bodies(const BoundaryModel& model, const std::vector<Edge>& edges);
 
 // The lines that follow the run summary on the console and in output.log: one for a
 // model of one closed body, with a hint for the interior problem; one per body when
-// several are closed; nothing when no body is. Refuses nothing.
-void write_boundary_closure(const BoundaryModel& model);
+// several are closed; nothing when no body is. Then the lines on free edges and on edges
+// of three or more elements (write_edge_defects). Refuses nothing.
+void write_boundary_closure(const BoundaryModel& model, const RunParameters& run);
 
 }  // namespace orvanta

@@ -106,7 +106,7 @@ void start_run(RunContext& context) {
   // After the thread count, which closes the run summary: the verdict may run to a line
   // per body and should not split the summary, nor stand between the thread count and a
   // stop of the frequency check.
-  write_boundary_closure(context.model);
+  write_boundary_closure(context.model, context.run);
   // The trees and the dense matrices depend on the model alone, so what they need is known
   // before the first frequency. The trees are built after the thread count is set, since
   // the cluster tree's build has a parallel loop.

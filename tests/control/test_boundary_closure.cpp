@@ -231,7 +231,7 @@ std::string written_lines(const TriangleMesh& mesh) {
   std::ostringstream log;
   textio::set_log_stream(&log);
   ::testing::internal::CaptureStdout();
-  write_boundary_closure(test::make_boundary_model(mesh));
+  write_boundary_closure(test::make_boundary_model(mesh), RunParameters{});
   const std::string console = ::testing::internal::GetCapturedStdout();
   textio::set_log_stream(nullptr);
   EXPECT_EQ(log.str(), console);
@@ -248,9 +248,12 @@ TEST(BoundaryClosure, OneBodyGetsOneVerdict) {
   std::swap(mixed.triangles[0][1], mixed.triangles[0][2]);
   EXPECT_NE(written_lines(mixed).find("  Closed boundary whose elements are not all ordered alike: elements 1 and "),
             std::string::npos);
+  // An open boundary gets no verdict, only the line on its free edges.
   TriangleMesh open = cube();
   open.triangles.pop_back();
-  EXPECT_EQ(written_lines(open), "");
+  EXPECT_EQ(written_lines(open),
+            "  Open boundary: 3 edges belong to one element only (free edges), the first of them on element 3; see "
+            "Open surfaces in README.md.\n");
 }
 
 TEST(BoundaryClosure, SeveralBodiesGetAVerdictEach) {
@@ -292,8 +295,10 @@ TEST(BoundaryClosure, SeveralBodiesGetAVerdictEach) {
       << lines;
   EXPECT_EQ(lines.find("element 23:"), std::string::npos) << lines;
 
-  // No closed body: nothing to tell, as for one open body.
-  EXPECT_EQ(written_lines(joined(triangle_at(0.0), triangle_at(3.0))), "");
+  // No closed body: no verdict, as for one open body; only the line on free edges.
+  EXPECT_EQ(written_lines(joined(triangle_at(0.0), triangle_at(3.0))),
+            "  Open boundary: 6 edges belong to one element only (free edges), the first of them on element 1; see "
+            "Open surfaces in README.md.\n");
 }
 
 }  // namespace
