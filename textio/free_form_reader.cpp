@@ -567,4 +567,8 @@ bool parse_real_field(std::string_view field, int decimals, float& value) {
   return parse_real_field_as(field, decimals, value);
 }
 
+bool has_tab_within(std::string_view record, std::size_t last_column) {
+  return record.substr(0, std::min(record.size(), last_column)).find('\t') != std::string_view::npos;
+}
+
 }  // namespace orvanta::textio

@@ -134,4 +134,9 @@ bool parse_integer_field(std::string_view field, std::int64_t& value);
 bool parse_real_field(std::string_view field, int decimals, double& value);
 bool parse_real_field(std::string_view field, int decimals, float& value);
 
+// True when a tab stands in columns 1..`last_column` of `record`. The field conversions
+// take a tab for one blank, so a record whose fields a tab separates, as a text editor
+// lines them up at its tab stops, is read from the wrong columns.
+bool has_tab_within(std::string_view record, std::size_t last_column);
+
 }  // namespace orvanta::textio

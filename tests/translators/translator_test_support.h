@@ -87,7 +87,8 @@ inline Outcome run_translation(const std::function<void(std::istream&, std::stri
     outcome.text = stop.text;
   } catch (const textio::InputFailure& failure) {
     outcome.kind = Outcome::Kind::failure;
-    outcome.text = ":" + std::to_string(failure.line) + ": " + failure.cause;
+    // Appended, not summed: g++ 12 warns of a false overlap in ":" + std::to_string(...).
+    outcome.text = std::string(":").append(std::to_string(failure.line)).append(": ").append(failure.cause);
   }
   outcome.console = ::testing::internal::GetCapturedStdout();
   return outcome;

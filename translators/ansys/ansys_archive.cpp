@@ -156,6 +156,12 @@ class ArchiveReader {
     for (std::int64_t position = 1; position <= count; ++position) {
       NodeRecord node;
       const bool found = source_.next(record);
+      // Tabs are blanks to the field conversions, which would read such a record from
+      // the wrong columns or run its numbers together.
+      if (found && has_tab_in_node_fields(record, layout)) {
+        textio::stop_run(" Tab-separated node record" + at_line(source_.line()) +
+                         " is not supported: fields must stand in their columns.");
+      }
       const FieldStatus status = found ? parse_node_record(record, layout, node) : FieldStatus::not_a_node_record;
       if (status == FieldStatus::bad_coordinate) {
         textio::fail_input(source_.file_name(), source_.line(), "node coordinate does not convert");

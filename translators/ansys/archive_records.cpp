@@ -72,6 +72,10 @@ std::optional<NodeLayout> node_layout_of(std::string_view record) {
   return std::nullopt;
 }
 
+bool has_tab_in_node_fields(std::string_view record, const NodeLayout& layout) {
+  return textio::has_tab_within(record, static_cast<std::size_t>(3 * (layout.integer_width + layout.real_width)));
+}
+
 FieldStatus parse_node_record(std::string_view record, const NodeLayout& layout, NodeRecord& node) {
   const auto iw = static_cast<std::size_t>(layout.integer_width);
   const auto rw = static_cast<std::size_t>(layout.real_width);

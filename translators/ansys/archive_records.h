@@ -33,6 +33,10 @@ struct NodeRecord {
 
 enum class FieldStatus { ok, not_a_node_record, bad_coordinate };
 
+// True when a tab stands in the columns that `layout` reads of a node record: the three
+// integer and the three real fields.
+bool has_tab_in_node_fields(std::string_view record, const NodeLayout& layout);
+
 // Node number from the first integer field, coordinates from the three real fields after
 // the three integer fields; fields past the end of the record are 0.
 FieldStatus parse_node_record(std::string_view record, const NodeLayout& layout, NodeRecord& node);

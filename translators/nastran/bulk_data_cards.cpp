@@ -75,6 +75,17 @@ std::string_view columns(std::string_view record, std::size_t first, std::size_t
 
 bool convert_real(std::string_view field, double& value) { return textio::parse_real_field(field, 0, value); }
 
+std::size_t last_column_read(CardKind kind) {
+  switch (kind) {
+    case CardKind::grid: return 48;        // id, coordinate system, x, y, z
+    case CardKind::grid_large: return 72;  // id, coordinate system, x, y
+    case CardKind::ctria3: return 48;      // id, property, three grids
+    case CardKind::cquad4: return 56;      // id, property, four grids
+    case CardKind::pload4: return 72;      // element, P1, and a THRU range up to column 72
+    default: return 0;
+  }
+}
+
 bool has_thru(std::string_view record) {
   std::string field(columns(record, 57, 64));
   field.resize(8, ' ');

@@ -38,6 +38,12 @@ std::string_view columns(std::string_view record, std::size_t first, std::size_t
 // whole number it shows.
 bool convert_real(std::string_view field, double& value);
 
+// The last column read of the first record of a card of `kind` (0 for a kind that is not
+// read): a tab at or before it moves the fields after it out of their columns.
+std::size_t last_column_read(CardKind kind);
+// The columns read of a GRID* continuation record.
+inline constexpr std::size_t large_grid_continuation_columns = 24;
+
 // "THRU" starting in column 57 or 58 of a PLOAD4 card with only blanks after it up to 64.
 bool has_thru(std::string_view record);
 

@@ -21,7 +21,9 @@ class BulkDataReader {
   NastranBulkData read() {
     std::string record;
     while (next(record)) {
-      switch (classify_card(record)) {
+      const CardKind kind = classify_card(record);
+      if (textio::has_tab_within(record, last_column_read(kind))) refuse_tabs(record);
+      switch (kind) {
         case CardKind::other:
           break;
         case CardKind::grid:
@@ -70,6 +72,13 @@ class BulkDataReader {
 
   [[noreturn]] void refuse(const std::string& what, const std::string& record) {
     textio::stop_run(" " + what + at_line(line()) + " is not supported: " + record);
+  }
+
+  // Tabs are blanks to the field conversions: a card written with tabs between its fields
+  // would be read from the wrong columns, or its fields run together into other numbers.
+  [[noreturn]] void refuse_tabs(const std::string& record) {
+    textio::stop_run(" Tab-separated card" + at_line(line()) +
+                     " is not supported (fields must stand in their columns): " + record);
   }
 
   // Passing over such a card would leave a hole in the surface.
@@ -139,6 +148,7 @@ class BulkDataReader {
     if (!found || !is_continuation(continuation)) {
       textio::stop_run(" GRID* card" + at_line(grid.line) + " has no continuation record.");
     }
+    if (textio::has_tab_within(continuation, large_grid_continuation_columns)) refuse_tabs(continuation);
     grid.xyz[2] = real_field(continuation, 9, 24, "GRID* coordinate");
     check_grid(grid, system);
     data_.grids.push_back(grid);

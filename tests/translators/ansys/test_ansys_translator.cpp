@@ -212,6 +212,41 @@ TEST(AnsysTranslator, ArchiveVariantsThatGiveTheSameModel) {
   }
 }
 
+// A node record is read by columns: a tab among its fields, one column to the reader but
+// several on the screen, is refused naming the line. Element records and SFE values are
+// free-form lists, where a tab separates values as a blank does.
+TEST(AnsysTranslator, TabsInNodeRecordsAreRefusedNamingTheLine) {
+  const std::string refusal =
+      " Tab-separated node record (line 18 of ANSYS_Model.cdb) is not supported: fields must stand in their columns.";
+  std::string one_tab = node_line(6, 2.5, 1, 0);
+  one_tab.replace(16, 8, "\t");  // the blanks before the third integer field
+  testing::expect_refused(translate_ansys_archive, "ANSYS_Model.cdb", sample_archive(),
+                          {
+                              {"tab-separated node record", node_line(6, 2.5, 1, 0), "6\t0\t0\t2.5\t1.\t0.\n",
+                               Outcome::Kind::stop, refusal},
+                              {"one tab in a node record", node_line(6, 2.5, 1, 0), one_tab, Outcome::Kind::stop,
+                               refusal},
+                          });
+
+  std::string archive = sample_archive();
+  const auto replace = [&archive](const std::string& from, const std::string& to) {
+    const auto at = archive.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    archive.replace(at, from.size(), to);
+  };
+  std::string after_fields = node_line(6, 2.5, 1, 0);
+  after_fields.insert(after_fields.size() - 1, "\t0.0");  // past the three coordinates
+  replace(node_line(6, 2.5, 1, 0), after_fields);
+  replace(element_line(3, 3, 6, 4, 4), "1\t1\t1\t1\t0\t0\t0\t0\t4\t0\t3\t3\t6\t4\t4\n");
+  replace(" -1.00000000     -1.00000000     -1.00000000     -1.00000000    \n",
+          "\t-1.00000000\t-1.00000000\t-1.00000000\t-1.00000000\n");
+  ProjectFolder folder;
+  folder.write("ANSYS_Model.cdb", archive);
+  const Outcome outcome = translate(folder);
+  ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
+  EXPECT_EQ(folder.read("input.dat"), kExpectedInputDat);
+}
+
 TEST(AnsysTranslator, ArchiveWithoutComponentsOrLoads) {
   std::string archive = sample_archive();
   archive.erase(archive.find("CMBLOCK,FIELDCELLS"), archive.find("FINISH") - archive.find("CMBLOCK,FIELDCELLS"));

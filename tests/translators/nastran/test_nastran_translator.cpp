@@ -241,6 +241,58 @@ TEST(NastranTranslator, RefusedFilesEndWithAMessageAndLeaveTheOutputFilesAlone) 
       });
 }
 
+// A tab is one column to the reader but several on the screen that lined the fields up:
+// a card of a kind that is read by columns, with a tab where it is read, is refused
+// naming its line; tabs anywhere else change nothing.
+TEST(NastranTranslator, TabSeparatedCardsAreRefusedNamingTheLine) {
+  const auto refusal = [](int line, const std::string& record) {
+    return " Tab-separated card at line " + std::to_string(line) +
+           " of Nastran_Model.blk is not supported (fields must stand in their columns): " + record;
+  };
+  testing::expect_refused(
+      translate_nastran_bulk_data, "Nastran_Model.blk", sample_bulk_data(),
+      {
+          {"GRID", grid("4", "0.", "1.", "0."), "GRID\t4\t\t0.\t1.\t0.\n", Outcome::Kind::stop,
+           refusal(13, "GRID\t4\t\t0.\t1.\t0.")},
+          {"GRID* continuation", "*                     0.\n", "*\t0.\n", Outcome::Kind::stop, refusal(11, "*\t0.")},
+          {"CTRIA3", card({"CTRIA3", "30", "7", "3", "6", "4"}), "CTRIA3\t30\t7\t3\t6\t4\n", Outcome::Kind::stop,
+           refusal(21, "CTRIA3\t30\t7\t3\t6\t4")},
+          // One tab among blanks: the last grid would be read from the wrong columns.
+          {"CQUAD4 with one tab", card({"CQUAD4", "10", "1", "1", "2", "3", "4"}),
+           "CQUAD4  10      1       1       2\t3       4\n", Outcome::Kind::stop,
+           refusal(22, "CQUAD4  10      1       1       2\t3       4")},
+          {"PLOAD4", card({"PLOAD4", "1", "10", "125"}), "PLOAD4\t1\t10\t125\n", Outcome::Kind::stop,
+           refusal(28, "PLOAD4\t1\t10\t125")},
+          // Its pressure stands in its columns, but the THRU range would be lost.
+          {"PLOAD4 with a tab before THRU", card({"PLOAD4", "1", "20", "1.25+2", "", "", "", "THRU", "25"}),
+           "PLOAD4  1       20      1.25+2\tTHRU\t25\n", Outcome::Kind::stop,
+           refusal(29, "PLOAD4  1       20      1.25+2\tTHRU\t25")},
+      });
+
+  // Comments, cards that are not read, continuations of element cards and the columns
+  // after the last field read may hold tabs.
+  std::string text = sample_bulk_data();
+  const auto replace = [&text](const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  replace("$ a comment inside the grid run", "$\ta comment\tinside the grid run");
+  replace("PARAM,POST,-1", "PARAM\tPOST\t-1");
+  replace(grid("1", "0.", "0.", "0."), "GRID    1               0.      0.      0.      \t1\n");
+  replace(card({"CQUAD4", "40", "2", "8", "9", "10", "11"}),
+          "CQUAD4  40      2       8       9       10      11      \t\n");
+  replace(card({"+C25", "", "", "1.", "1.", "1.", "1."}), "+C25\t\t\t1.\t1.\t1.\t1.\n");
+  replace(card({"PLOAD4", "1", "30", "-1.5"}),
+          std::string("PLOAD4  1       30      -1.5").append(44, ' ').append("\tcomment\n"));
+  ProjectFolder folder;
+  folder.write("Nastran_Model.blk", text);
+  const Outcome outcome = translate(folder);
+  ASSERT_EQ(outcome.kind, Outcome::Kind::normal) << outcome.text;
+  EXPECT_EQ(folder.read("input.dat"), kExpectedInputDat);
+  EXPECT_EQ(folder.read("input.plt"), kExpectedInputPlt);
+}
+
 TEST(NastranTranslator, FileWithoutBoundaryElementsStops) {
   ProjectFolder folder;
   folder.write("Nastran_Model.blk", "BEGIN BULK\n" + grid("1", "0.", "0.", "0.") + "ENDDATA\n");
