@@ -1,13 +1,17 @@
 // A translated model is a solver project: the same pulsating unit cube written as an ANSYS
 // archive and as Nastran bulk data goes through each translator and then through `solver`
 // with the high-frequency approximation, and both runs radiate the plane-wave power
-// 0.5 rho c |v|^2 S; a real archive written by another tool runs as well.
+// 0.5 rho c |v|^2 S; a real archive written by another tool runs as well. A translated
+// plate is told to be open, and a translated box with an internal wall and quadrilaterals
+// given twice has all of them named in one refusal and is then warned about.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/element_given_twice.h"
 #include "translators/translator_test_support.h"
 
 namespace orvanta::translators {
@@ -143,6 +147,74 @@ TEST(TranslatedModelSolve, RealHyperMeshArchiveRuns) {
   EXPECT_EQ(solved.status, 0) << solved.out << solved.err;
   EXPECT_NE(solved.out.find("Number of boundary elements (DOFs) =          160"), std::string::npos) << solved.out;
   EXPECT_TRUE(folder.exists("output_result.dat"));
+}
+
+TEST(TranslatedModelSolve, TranslatedPlateIsAnOpenBoundary) {
+  ProjectFolder folder;
+  std::filesystem::copy_file(std::string(ORVANTA_TEST_DATA_DIR) + "/translators/nastran/pyNastran_plate_py.dat",
+                             folder.file("Nastran_Model.blk"));
+  const auto solved = translate_and_solve(folder, ORVANTA_NASTRAN_TRANSLATOR_EXE);
+  EXPECT_EQ(solved.status, 0) << solved.out << solved.err;
+  // 20 x 10 quadrilaterals: 60 edges round the rim.
+  EXPECT_NE(solved.out.find("  Open boundary: 60 edges belong to one element only (free edges), the first of them on "
+                            "element 1; see Open surfaces in README.md.\n"),
+            std::string::npos)
+      << solved.out;
+  EXPECT_EQ(solved.out.find("not a surface"), std::string::npos) << solved.out;
+}
+
+// The box [0, 2] x [0, 1] x [0, 1] in eleven unit quadrilaterals, the last the internal
+// wall x = 1, and the cards of `repeated` again under the ids 12, 13, ...
+std::string partitioned_box_bulk_data(const std::vector<int>& repeated) {
+  const auto grid_id = [](int x, int y, int z) { return 1 + x + 3 * y + 6 * z; };
+  std::string text = "BEGIN BULK\n";
+  char line[96];
+  for (int z = 0; z < 2; ++z)
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        std::snprintf(line, sizeof line, "GRID    %-8d        %-8.1f%-8.1f%-8.1f\n", grid_id(x, y, z), double(x),
+                      double(y), double(z));
+        text += line;
+      }
+  std::vector<std::array<int, 4>> quads = {
+      {grid_id(0, 0, 0), grid_id(0, 1, 0), grid_id(0, 1, 1), grid_id(0, 0, 1)},
+      {grid_id(2, 0, 0), grid_id(2, 1, 0), grid_id(2, 1, 1), grid_id(2, 0, 1)}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x)
+      quads.push_back({grid_id(x, y, 0), grid_id(x + 1, y, 0), grid_id(x + 1, y, 1), grid_id(x, y, 1)});
+  for (int z = 0; z < 2; ++z)
+    for (int x = 0; x < 2; ++x)
+      quads.push_back({grid_id(x, 0, z), grid_id(x + 1, 0, z), grid_id(x + 1, 1, z), grid_id(x, 1, z)});
+  quads.push_back({grid_id(1, 0, 0), grid_id(1, 1, 0), grid_id(1, 1, 1), grid_id(1, 0, 1)});
+  for (const int card : repeated) quads.push_back(quads[card - 1]);
+  for (std::size_t e = 0; e < quads.size(); ++e) {
+    const auto& q = quads[e];
+    std::snprintf(line, sizeof line, "CQUAD4  %-8zu1       %-8d%-8d%-8d%-8d\n", e + 1, q[0], q[1], q[2], q[3]);
+    text += line;
+  }
+  text += "PLOAD4  1       1       0.01" + std::string(28, ' ') + "THRU    " + std::to_string(quads.size()) + "\n";
+  return text + "ENDDATA\n";
+}
+
+TEST(TranslatedModelSolve, TranslatedPartitionedBoxIsNamedAndWarnedAbout) {
+  ProjectFolder folder;
+  // Cards 1 and 5 again: their triangles 1, 2 and 9, 10 again as 23 to 26.
+  folder.write("Nastran_Model.blk", partitioned_box_bulk_data({1, 5}));
+  const auto refused = translate_and_solve(folder, ORVANTA_NASTRAN_TRANSLATOR_EXE);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.out.ends_with(test::given_twice_refusal({{23, 1}, {24, 2}, {25, 9}, {26, 10}}) + "\n"))
+      << refused.out;
+
+  folder.write("Nastran_Model.blk", partitioned_box_bulk_data({}));
+  const auto solved = translate_and_solve(folder, ORVANTA_NASTRAN_TRANSLATOR_EXE);
+  EXPECT_EQ(solved.status, 0) << solved.out << solved.err;
+  for (const std::string& text : {solved.out, folder.read("output.log")}) {
+    EXPECT_NE(text.find("  Warning: The boundary is not a surface: 4 edges are shared by three or more elements "
+                        "(internal walls, T-joints), on elements "),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Open boundary"), std::string::npos) << text;
+  }
 }
 
 }  // namespace
