@@ -15,10 +15,10 @@ runs `solver` on it once and reports:
 - the mesh's elements per wavelength, the wavelength over the mean element edge.
 
 The threads of each run are --threads (0: half of what the OpenMP run time offers, which
-OMP_NUM_THREADS sets). Examples (the figures of the README):
-    OMP_NUM_THREADS=2 bench/solver_choice_bench.py --levels 3 4 5 --ka 1.8 7.3 --solvers 1 2 3 4
+OMP_NUM_THREADS sets). The figures of the README (Choosing a solver, The high-frequency
+solver):
+    OMP_NUM_THREADS=2 bench/solver_choice_bench.py --threads 2 --levels 3 4 5 --ka 1.8 7.3
     OMP_NUM_THREADS=2 bench/solver_choice_bench.py --levels 2 3 --ka 1 3 5 10 --solvers 3 4
-    OMP_NUM_THREADS=2 bench/solver_choice_bench.py --levels 1 2 3 4 --ka 0.5 1 2 4 8 --solvers 3
 """
 import argparse
 import math
