@@ -193,9 +193,6 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
   // formed for the frequency goes to its file with the results, and the header to
   // output_result.dat, so that neither file holds anything of a frequency whose results
   // were not written.
-  // A full disk must not pass for a finished frequency: a write that fails cuts every
-  // result file back to the last frequency that was written whole.
-  const std::string when = "at frequency no. " + std::to_string(state.ifreq);
   if (!result_files_created(context.files)) {
     std::vector<std::filesystem::path> written_with_them;
     if (context.atm_file && context.atm_file->held) written_with_them.push_back(context.atm_file->path);
@@ -208,7 +205,9 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
   write_result(context.files, header);
   write_frequency_results(context.files, run, model, state, solution, field);
   write_tecplot_zones(context.files.output_tecplot, model, run, solution, field, state.ifreq);
-  check_result_files_written(context.files, when);
+  // A full disk must not pass for a finished frequency: a write that fails cuts every
+  // result file back to the last frequency that was written whole.
+  check_result_files_written(context.files, "at frequency no. " + std::to_string(state.ifreq));
   mark_whole_frequency(context.files);
 }
 

@@ -129,6 +129,13 @@ TEST(UnwritableResults, AWriteThatFailsEndsTheRunNamingTheFileAndTheFrequency) {
     if (std::string(c.full) != "output_result.dat") {
       EXPECT_EQ(run.read("output_result.dat").find("Freq. No."), std::string::npos) << run.read("output_result.dat");
     }
+    // output.log keeps the lines of the run's start, and the reason after them.
+    if (std::string(c.full) != "output.log") {
+      const std::string log = run.read("output.log");
+      EXPECT_NE(log.find(" Number of CPU threads to be used"), std::string::npos) << log;
+      EXPECT_EQ(log.find("Freq. No."), std::string::npos) << log;
+      EXPECT_TRUE(log.ends_with(outcome.err)) << log;
+    }
   }
 }
 
