@@ -198,12 +198,17 @@ void run_frequency(RunContext& context, std::int64_t ifreq, FrequencyState& stat
     if (context.atm_file && context.atm_file->held) written_with_them.push_back(context.atm_file->path);
     create_result_files(context.files, written_with_them);
   }
-  if (context.atm_file) atm_file_write_held_block(*context.atm_file);
+  if (context.atm_file) {
+    atm_file_write_held_block(*context.atm_file);
+    if (context.atm_file->out.is_open()) context.files.transfer_matrix = &context.atm_file->out;
+  }
   write_result(context.files, header);
   write_frequency_results(context.files, run, model, state, solution, field);
   write_tecplot_zones(context.files.output_tecplot, model, run, solution, field, state.ifreq);
-  // A full disk must not pass for a finished frequency.
+  // A full disk must not pass for a finished frequency: a write that fails cuts every
+  // result file back to the last frequency that was written whole.
   check_result_files_written(context.files, "at frequency no. " + std::to_string(state.ifreq));
+  mark_whole_frequency(context.files);
 }
 
 }  // namespace orvanta

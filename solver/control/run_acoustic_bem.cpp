@@ -94,6 +94,11 @@ void start_run(RunContext& context) {
   textio::write_both(free_form_line());
 
   read_run_parameters(context.files, context.run, context.model, context.fmm, context.sources);
+  // The saved file is read at every frequency, after the result files have been created.
+  if (context.run.job_type == job_field_only) refuse_result_file_as_input(context.files, "output_result_saved.dat");
+  if (context.run.job_type == job_use_atm && context.run.solver_type != solver_hfbem) {
+    refuse_result_file_as_input(context.files, "output_ATM_saved.dat");
+  }
   check_fmm_solve_parameters(context.run, context.fmm);
   check_aca_solve_parameters(context.run, context.fmm);
   check_field_fmm_parameters(context.run, context.model, context.fmm);
@@ -130,7 +135,10 @@ void write_end_of_run(RunContext& context) {
   const std::string ended =
       free_form_line({"Program ended normally on ", std::string_view(date), " at ", std::string_view(time), "."});
   const std::string rule = textio::format_record("/,A", {std::string(79, '=')});
-  // The console learns of the normal end only once every file holds all of the run.
+  // A file says the run ended normally only once every other write of the run has been
+  // found made, and the console only once every file says so; a write that fails takes the
+  // closing lines off every file again.
+  check_result_files_written(files, "at the end of the run");
   textio::write_log(ended);
   write_result(files, ended);
   textio::write_log(rule);
@@ -140,10 +148,9 @@ void write_end_of_run(RunContext& context) {
 }
 
 // Where output.log has been created, a batch run's log shows why the run ended.
-void log_reason_of_stop(const RunFiles& files, const std::exception_ptr& stop) {
-  if (!files.output_log.is_open()) return;
+void log_reason_of_stop(RunFiles& files, const std::exception_ptr& stop) {
   const textio::StopReport report = textio::report_of(stop);
-  if (!report.line.empty()) textio::write_log(report.line);
+  if (!report.line.empty()) log_stop_reason(files, report.line);
 }
 
 }  // namespace
@@ -155,6 +162,8 @@ void run_acoustic_bem() {
     start_run(context);
     FrequencyState state;
     state.band_high = context.frequencies.first_band_edge;
+    // A write that fails at the first frequency leaves the lines of the run's start.
+    mark_whole_frequency(context.files);
     for (std::int64_t ifreq = 1; ifreq <= context.frequencies.nfreq; ++ifreq) run_frequency(context, ifreq, state);
     write_end_of_run(context);
   } catch (...) {

@@ -67,19 +67,21 @@ std::vector<ResultFile> result_files(RunFiles& files) {
                                {"output_tecplot.plt", &files.output_tecplot},
                                {"output_freq_responses.plt", &files.output_freq_responses}};
   if (files.panels_file_due) list.push_back({"output_freq_responses_panels.plt", &files.output_panels});
+  if (files.transfer_matrix) list.push_back({"output_ATM_saved.dat", files.transfer_matrix});
   list.push_back({"output.log", &files.output_log});
   return list;
 }
 
 // Opens each file for appending, which creates a missing one and empties none; a file that
-// cannot be opened so removes those this call created and ends the run.
+// cannot be opened so removes those this call created and ends the run. A link whose
+// target is missing has that target created, so the target is what is removed.
 void check_files_can_be_written(std::span<const std::filesystem::path> paths) {
   std::vector<std::filesystem::path> created;
   for (const auto& path : paths) {
     std::error_code error;
-    const bool existed = std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+    const bool existed = std::filesystem::exists(path, error);
     if (std::ofstream(path, std::ios::out | std::ios::app)) {
-      if (!existed) created.push_back(path);
+      if (!existed) created.push_back(std::filesystem::canonical(path, error));
       continue;
     }
     for (const auto& made : created) std::filesystem::remove(made, error);
@@ -87,7 +89,34 @@ void check_files_can_be_written(std::span<const std::filesystem::path> paths) {
   }
 }
 
-void fail_unwritten(const RunFiles& files, std::string_view name, std::string_view when) {
+// Cuts the file back to its mark; a file that never got as far (the lines of the run's
+// start not all written) is emptied rather than left ending inside a line.
+void cut_back(const RunFiles& files, std::string_view name) {
+  const auto path = textio::project_file(files.folder, name);
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return;
+  const auto found = files.whole_frequency_ends.find(name);
+  const std::uintmax_t mark = found == files.whole_frequency_ends.end() ? 0 : static_cast<std::uintmax_t>(found->second);
+  std::filesystem::resize_file(path, size >= mark ? mark : 0, error);
+}
+
+// Closes every result file, so that nothing still buffered reaches it later, cuts each back
+// to its end at the last finished frequency, and opens output.log again for the reason of
+// the stop.
+void cut_back_result_files(RunFiles& files) {
+  if (textio::log_stream() == &files.output_log) textio::set_log_stream(nullptr);
+  for (const ResultFile& file : result_files(files)) {
+    if (file.stream->is_open()) file.stream->close();
+    cut_back(files, file.name);
+  }
+  files.output_log.clear();
+  files.output_log.open(textio::project_file(files.folder, "output.log"), std::ios::out | std::ios::app);
+  if (files.output_log.is_open()) textio::set_log_stream(&files.output_log);
+}
+
+[[noreturn]] void fail_unwritten(RunFiles& files, std::string_view name, std::string_view when) {
+  cut_back_result_files(files);
   textio::fail_input(project_file_name(files, name), 0, "the file cannot be written " + std::string(when));
 }
 
@@ -116,12 +145,47 @@ void check_result_files_written(RunFiles& files, std::string_view when) {
   }
 }
 
+void mark_whole_frequency(RunFiles& files) {
+  if (!result_files_created(files)) {
+    // The held lines are what the two files start with once created.
+    files.whole_frequency_ends["output.log"] = static_cast<std::streamoff>(files.held_log.view().size());
+    files.whole_frequency_ends["output_result.dat"] = static_cast<std::streamoff>(files.held_result.view().size());
+    return;
+  }
+  for (const ResultFile& file : result_files(files)) {
+    if (file.stream->is_open()) files.whole_frequency_ends[std::string(file.name)] = file.stream->tellp();
+  }
+}
+
 void close_result_files(RunFiles& files, std::string_view when) {
   for (const ResultFile& file : result_files(files)) {
     if (!file.stream->is_open()) continue;
     if (file.stream == &files.output_log) textio::set_log_stream(nullptr);
     file.stream->close();
     if (!*file.stream) fail_unwritten(files, file.name, when);
+  }
+}
+
+void log_stop_reason(RunFiles& files, std::string_view line) {
+  if (!files.output_log.is_open()) return;
+  const std::streamoff end = files.output_log.tellp();
+  textio::write_log(line);
+  files.output_log.flush();
+  if (files.output_log || end < 0) return;
+  textio::set_log_stream(nullptr);
+  files.output_log.close();
+  std::error_code ignored;
+  std::filesystem::resize_file(textio::project_file(files.folder, "output.log"), static_cast<std::uintmax_t>(end),
+                               ignored);
+}
+
+void refuse_result_file_as_input(RunFiles& files, std::string_view input_name) {
+  const auto input = textio::project_file(files.folder, input_name);
+  for (const ResultFile& file : result_files(files)) {
+    std::error_code error;
+    if (!std::filesystem::equivalent(input, textio::project_file(files.folder, file.name), error)) continue;
+    textio::stop_run(textio::free_form_line({"File ", input_name, " is the same file as ", file.name,
+                                             ", which the run writes. Program stopped!"}));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -35,6 +36,13 @@ struct RunFiles {
   std::ofstream output_freq_responses;
   std::ofstream output_panels;  // open only with two or more contribution panels
   bool panels_file_due = false;  // input.dat names two or more contribution panels
+  // output_ATM_saved.dat of the job that forms transfer matrices, once created: a result
+  // file checked, closed and cut back with the others.
+  std::ofstream* transfer_matrix = nullptr;
+  // Where each result file ended, by name, when the last finished frequency had been
+  // written (before the first, where the lines of the run's start ended; a file not named
+  // here, at its start): a failed write cuts every result file back there.
+  std::map<std::string, std::streamoff, std::less<>> whole_frequency_ends;
   std::ifstream saved_results_stream;
   std::ifstream input_inc_stream;      // user incident field
   std::ifstream input_jbc_stream;      // boundary-condition updates
@@ -65,11 +73,24 @@ bool result_files_created(const RunFiles& files);
 // what an earlier run left, and none is left behind that was not there before.
 void create_result_files(RunFiles& files, std::span<const std::filesystem::path> written_with_them = {});
 // Flushes every open result file; the first whose writes have failed (a full disk) ends
-// the run, naming the file and `when` (for instance "at frequency no. 2").
+// the run, naming the file and `when` (for instance "at frequency no. 2"), with every
+// result file cut back to where mark_whole_frequency last found it, so that each ends on
+// a whole frequency; output.log is then opened again to take the reason of the stop.
 void check_result_files_written(RunFiles& files, std::string_view when);
+// Before the first frequency, and after check_result_files_written has passed at the end
+// of each: where each result file ends now (before they are created, where the held lines
+// end) is where a later failed write cuts it back to.
+void mark_whole_frequency(RunFiles& files);
 // Closes every result file, output.log last, and checks each as check_result_files_written
 // does; output.log stops being the log channel.
 void close_result_files(RunFiles& files, std::string_view when);
+// The reason of a stop as the last line of output.log, when it is open; a line that cannot
+// be written whole is taken off again.
+void log_stop_reason(RunFiles& files, std::string_view line);
+// Refuses a saved file of the run (`input_name`, read at every frequency) that is one of
+// the run's result files under another name or through a link, since creating the result
+// files would empty it: the stop names both files.
+void refuse_result_file_as_input(RunFiles& files, std::string_view input_name);
 
 // The path of a fixed file name of the folder, as text for reports.
 std::string project_file_name(const RunFiles& files, std::string_view name);

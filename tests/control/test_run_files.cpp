@@ -58,36 +58,76 @@ TEST(RunFiles, OneContributionPanelMakesNoPanelFile) {
   EXPECT_FALSE(project.exists("output_freq_responses_panels.plt"));
 }
 
+textio::InputFailure failure_of(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const textio::InputFailure& failure) {
+    return failure;
+  }
+  return textio::InputFailure{};
+}
+
+// A run whose result files hold the lines of its start and one whole frequency.
+void write_first_frequency(RunFiles& files) {
+  hold_log_lines(files);
+  textio::write_log("start of the run");
+  mark_whole_frequency(files);
+  create_result_files(files);
+  textio::write_log("log of frequency 1");
+  write_result(files, " results of frequency 1");
+  files.output_tecplot << "zone of frequency 1\n";
+  check_result_files_written(files, "at frequency no. 1");
+  mark_whole_frequency(files);
+}
+
 // Buffered writes that fail show only at a flush; the check names the file and when, and
-// the close leaves output.log for last, so that the reason can still be logged.
-TEST(RunFiles, AFailedWriteIsFoundAtTheCheckAndAtTheClose) {
+// cuts every result file back to the last whole frequency, output.log taking the reason
+// after it.
+TEST(RunFiles, AFailedWriteAtTheCheckCutsEveryFileBackToTheLastWholeFrequency) {
   TempProject project;
+  {
+    RunFiles files;
+    files.folder = project.dir().string();
+    write_first_frequency(files);
+    textio::write_log("log of frequency 2");
+    write_result(files, " results of frequency 2");
+    files.output_tecplot << "zone of frequency 2\n";
+    files.output_freq_responses << "response of frequency 2\n";
+    files.output_tecplot.setstate(std::ios::badbit);
+    const textio::InputFailure failure = failure_of([&] { check_result_files_written(files, "at frequency no. 2"); });
+    EXPECT_EQ(failure.file, project_file_name(files, "output_tecplot.plt"));
+    EXPECT_EQ(failure.cause, "the file cannot be written at frequency no. 2");
+    EXPECT_EQ(textio::log_stream(), &files.output_log);
+    log_stop_reason(files, "the reason");
+  }
+  EXPECT_EQ(project.read("output_result.dat"), " results of frequency 1\n");
+  EXPECT_EQ(project.read("output_tecplot.plt"), "zone of frequency 1\n");
+  EXPECT_EQ(project.read("output_freq_responses.plt"), "");
+  EXPECT_EQ(project.read("output.log"), "start of the run\nlog of frequency 1\nthe reason\n");
+}
+
+// The close finds what the last flush left unwritten, output.log last; files closed
+// before it are cut back too.
+TEST(RunFiles, AFailedWriteAtTheCloseTakesTheClosingLinesOffEveryFile) {
+  TempProject project;
+  {
+    RunFiles files;
+    files.folder = project.dir().string();
+    write_first_frequency(files);
+    write_result(files, " closing line");
+    textio::write_log(" closing line");
+    files.output_log.setstate(std::ios::badbit);
+    const textio::InputFailure failure = failure_of([&] { close_result_files(files, "at the end of the run"); });
+    EXPECT_EQ(failure.file, project_file_name(files, "output.log"));
+    EXPECT_EQ(failure.cause, "the file cannot be written at the end of the run");
+    EXPECT_FALSE(files.output_result.is_open());
+  }
+  EXPECT_EQ(project.read("output_result.dat"), " results of frequency 1\n");
+  EXPECT_EQ(project.read("output.log"), "start of the run\nlog of frequency 1\n");
+
   RunFiles files;
   files.folder = project.dir().string();
-  create_result_files(files);
-  check_result_files_written(files, "at frequency no. 1");
-
-  files.output_tecplot.setstate(std::ios::badbit);
-  const auto failure_of = [](const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const textio::InputFailure& failure) {
-      return failure;
-    }
-    return textio::InputFailure{};
-  };
-  textio::InputFailure failure = failure_of([&] { check_result_files_written(files, "at frequency no. 3"); });
-  EXPECT_EQ(failure.file, project_file_name(files, "output_tecplot.plt"));
-  EXPECT_EQ(failure.cause, "the file cannot be written at frequency no. 3");
-
-  failure = failure_of([&] { close_result_files(files, "at the end of the run"); });
-  EXPECT_EQ(failure.file, project_file_name(files, "output_tecplot.plt"));
-  EXPECT_EQ(failure.cause, "the file cannot be written at the end of the run");
-  EXPECT_FALSE(files.output_result.is_open());
-  EXPECT_TRUE(files.output_log.is_open());
-  EXPECT_EQ(textio::log_stream(), &files.output_log);
-
-  files.output_tecplot.clear();
+  write_first_frequency(files);
   close_result_files(files, "at the end of the run");
   EXPECT_FALSE(files.output_log.is_open());
   EXPECT_EQ(textio::log_stream(), nullptr);

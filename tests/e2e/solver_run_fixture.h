@@ -1,9 +1,13 @@
 #pragma once
 // Runs of the solver program on a project folder in a scratch directory, and the pulsating
 // sphere projects the end-to-end tests feed it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <cmath>
@@ -13,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mesh_fixtures/icosphere.h"
@@ -70,6 +75,40 @@ class SolverRun {
     return outcome;
   }
   Outcome run() const { return run(project().string()); }
+
+  // Runs the solver on the project, on one thread, with no file of the run allowed to grow
+  // beyond `file_size_limit` bytes: a write past it fails as on a full disk (SIGXFSZ
+  // ignored).
+  Outcome run_with_file_size_limit(rlim_t file_size_limit) const {
+    std::ofstream(root_ / "stdin.txt") << project().string() << "\n";
+    const std::string root = root_.string();
+    // The test's own environment, as run() passes it on, with one thread.
+    std::vector<const char*> environment{"OMP_NUM_THREADS=1"};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      if (std::string_view(*variable).starts_with("OMP_NUM_THREADS=")) continue;
+      environment.push_back(*variable);
+    }
+    environment.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const rlimit limit{file_size_limit, file_size_limit};
+      if (::chdir(root.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+      ::signal(SIGXFSZ, SIG_IGN);
+      ::dup2(::open("stdin.txt", O_RDONLY), 0);
+      ::dup2(::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+      ::dup2(::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+      ::execle(ORVANTA_SOLVER_EXE, ORVANTA_SOLVER_EXE, static_cast<char*>(nullptr),
+               const_cast<char* const*>(environment.data()));
+      ::_exit(127);
+    }
+    int raw = 0;
+    ::waitpid(child, &raw, 0);
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = read_file(root_ / "stdout.txt");
+    outcome.err = read_file(root_ / "stderr.txt");
+    return outcome;
+  }
 
   // Every file of the project folder, by name, with its contents.
   std::map<std::string, std::string> files() const {

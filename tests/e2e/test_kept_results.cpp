@@ -165,6 +165,25 @@ TEST(KeptResults, RunsStoppedBeforeTheirFirstResultsLeaveTheFolderAsItWas) {
        "  Error in result file output_result_saved.dat: the boundary table for frequency no. 1 has no frequency "
        "header before it. Program stopped!\n",
        true},
+      // Creating the result files would empty the saved file the run reads at each frequency.
+      {"saved solution that is a link to the run's output_result.dat", sphere_project("Field 3 1"),
+       fmm_input("100000 50000 50 0 10"),
+       [](const SolverRun& run) { fs::create_symlink("output_result.dat", run.project() / "output_result_saved.dat"); },
+       " File output_result_saved.dat is the same file as output_result.dat, which the run writes. Program "
+       "stopped!\n",
+       true},
+      {"saved solution that is another name of the run's output.log", sphere_project("Field 3 1"),
+       fmm_input("100000 50000 50 0 10"),
+       [](const SolverRun& run) {
+         fs::create_hard_link(run.project() / "output.log", run.project() / "output_result_saved.dat");
+       },
+       " File output_result_saved.dat is the same file as output.log, which the run writes. Program stopped!\n",
+       true},
+      {"stored transfer matrix that is a link to the run's output_result.dat", sphere_project("Use 3 1"),
+       fmm_input("100000 50000 50 0 10"),
+       [](const SolverRun& run) { fs::create_symlink("output_result.dat", run.project() / "output_ATM_saved.dat"); },
+       " File output_ATM_saved.dat is the same file as output_result.dat, which the run writes. Program stopped!\n",
+       true},
       {"field point on an element", with_field_point_on_an_element(sphere_project("Complete 3 1")),
        fmm_input("100000 50000 50 0 10"), nothing,
        " Field point 3 lies on element 5: move it off the surface; Check input.dat file. Program stopped!\n", true},
@@ -193,6 +212,7 @@ TEST(KeptResults, RunsStoppedBeforeTheirFirstResultsLeaveTheFolderAsItWas) {
     EXPECT_EQ(outcome.out.find("Freq. No.") == std::string::npos, c.before_the_first_frequency);
     EXPECT_TRUE(run.files() == before);
     fs::remove_all(run.project() / "output_result_saved.dat");
+    fs::remove_all(run.project() / "output_ATM_saved.dat");
   }
 }
 

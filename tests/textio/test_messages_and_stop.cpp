@@ -50,6 +50,7 @@ TEST_F(Channels, ExitStatusesAndWhereTheTextGoes) {
   EXPECT_EQ(run_program([] { stop_run("  Program stopped."); }), 1);
   EXPECT_EQ(run_program([] { stop_run(); }), 1);
   EXPECT_EQ(run_program([] { fail_input("/p/input.dat", 7, "bad integer value \"x\""); }), 2);
+  EXPECT_EQ(run_program([] { fail_input("/p/input.fmm", 1, "end of file"); }), 2);
   EXPECT_EQ(run_program([] { fail_input("/p/output.log", 0, "cannot be created"); }), 2);
   EXPECT_EQ(run_program([] { throw std::bad_alloc(); }), 2);
   // A stop text goes to the console only, unchanged; failures go to standard error.
@@ -57,6 +58,7 @@ TEST_F(Channels, ExitStatusesAndWhereTheTextGoes) {
   EXPECT_EQ(log_.str(), " done\n");
   EXPECT_EQ(err_.str(),
             "/p/input.dat:7: bad integer value \"x\"\n"
+            "/p/input.fmm:1: end of file\n"
             "/p/output.log: cannot be created\n"
             "out of memory\n");
 }

@@ -29,9 +29,12 @@ FileReplacement::~FileReplacement() {
   fs::remove(temporary_, error);
 }
 
-void FileReplacement::commit() {
+void FileReplacement::finish() {
   out_.close();
-  if (!out_) textio::fail_input(path_.string(), 0, "write error");
+  if (!out_) textio::fail_input(path_.string(), 0, "the file cannot be written");
+}
+
+void FileReplacement::commit() {
   std::error_code error;
   const fs::file_status replaced = fs::status(path_, error);
   if (fs::exists(replaced)) fs::permissions(temporary_, replaced.permissions(), error);

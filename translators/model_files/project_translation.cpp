@@ -27,6 +27,8 @@ TranslatedModel translate_project_folder(std::istream& folder_input, std::string
 
   write_input_dat(dat.stream(), model, profile.header, title_date);
   write_input_plt(plt.stream(), model);
+  dat.finish();
+  plt.finish();
   dat.commit();
   plt.commit();
   return model;

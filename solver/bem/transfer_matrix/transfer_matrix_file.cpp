@@ -63,12 +63,6 @@ void append_e15_8(std::string& out, double value) {
   out.push_back(static_cast<char>('0' + e % 10));
 }
 
-// Output is buffered, so a failed write shows only when the block is flushed: the report
-// names the first record of what was being written.
-void check_written(TransferMatrixFile& file, long first_record, const std::string& what) {
-  if (!file.out) textio::fail_input(file_text(file), first_record, what + " cannot be written");
-}
-
 }  // namespace
 
 std::string atm_row_record(std::span<const Complex> values) {
@@ -89,14 +83,11 @@ std::string atm_row_record(std::span<const Complex> values) {
 
 void atm_file_create(TransferMatrixFile& file, std::int64_t nfield, std::int64_t nelem) {
   file.out.open(file.path, std::ios::out | std::ios::trunc);
-  if (!file.out) textio::fail_input(file_text(file), 0, "cannot be created");
+  if (!file.out) textio::fail_input(file_text(file), 0, "the file cannot be created");
   file.out << textio::format_record(
                   "I12,I12,10X,'! nf, n (Numbers of field points and boundary elements; dimension of ATM is nf X n)'",
                   {nfield, nelem})
            << '\n';
-  file.out.flush();
-  check_written(file, 1, "the size record");
-  file.records_written = 1;
 }
 
 void atm_file_append_block(TransferMatrixFile& file, std::int64_t ifreq, double freq, std::span<const Complex> t,
@@ -112,10 +103,6 @@ void atm_file_append_block(TransferMatrixFile& file, std::int64_t ifreq, double 
       out << atm_row_record(std::span<const Complex>(record.data(), count)) << '\n';
     }
   }
-  out.flush();
-  check_written(file, file.records_written + 1, "the block of frequency no. " + std::to_string(ifreq));
-  const std::int64_t records_per_row = (nelem + values_per_record - 1) / values_per_record;
-  file.records_written += 2 + static_cast<long>(nfield * records_per_row);
 }
 
 void atm_file_write_held_block(TransferMatrixFile& file) {

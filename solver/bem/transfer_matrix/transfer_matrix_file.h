@@ -49,7 +49,6 @@ struct TransferMatrixFile {
 
   std::filesystem::path path;
   std::ofstream out;
-  long records_written = 0;  // by this run, for the report of a failed write
   std::optional<HeldTransferMatrix> held;
   std::ifstream in;
   std::unique_ptr<textio::FreeFormReader> reader;
@@ -62,10 +61,12 @@ struct StoredFrequency {
 };
 
 // Writes the held matrix, if any, and lets it go: the file is created (or replaced) with
-// its size record at the first write of the run, then the block is appended.
+// its size record at the first write of the run, then the block is appended. The writes
+// are buffered and not checked here: the frequency loop checks them with the results.
 void atm_file_write_held_block(TransferMatrixFile& file);
 
-// Creates (or replaces) the file and writes the size record.
+// Creates (or replaces) the file and writes the size record; a file that cannot be
+// created ends the run naming it.
 void atm_file_create(TransferMatrixFile& file, std::int64_t nfield, std::int64_t nelem);
 // Appends the block of one frequency; `t` is nfield x nelem, column-major.
 void atm_file_append_block(TransferMatrixFile& file, std::int64_t ifreq, double freq, std::span<const Complex> t,

@@ -254,37 +254,7 @@ TEST_F(AtmFileTest, UncreatableFileFailsNamingIt) {
     FAIL() << "no failure";
   } catch (const textio::InputFailure& failure) {
     EXPECT_NE(failure.file.find("output_ATM_saved.dat"), std::string::npos);
-  }
-}
-
-// A full disk: the file opens, but neither the size record nor a block gets written.
-TEST_F(AtmFileTest, FailedWriteNamesTheFileAndRecord) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  fs::create_symlink("/dev/full", folder_ / "output_ATM_saved.dat");
-  TransferMatrixFile file(folder_);
-  try {
-    atm_file_create(file, 2, 5);
-    FAIL() << "no failure";
-  } catch (const textio::InputFailure& failure) {
-    EXPECT_NE(failure.file.find("output_ATM_saved.dat"), std::string::npos);
-    EXPECT_EQ(failure.line, 1);
-  }
-  // The size record went out; the second block (records 8 to 14) does not.
-  const auto t = small_matrix();
-  fs::remove(folder_ / "output_ATM_saved.dat");
-  TransferMatrixFile partly(folder_);
-  atm_file_create(partly, 2, 5);
-  atm_file_append_block(partly, 1, 100.0, t, 2, 5);
-  partly.out.close();
-  fs::rename(folder_ / "output_ATM_saved.dat", folder_ / "kept.dat");
-  fs::create_symlink("/dev/full", folder_ / "output_ATM_saved.dat");
-  partly.out.open(partly.path, std::ios::out | std::ios::app);
-  try {
-    atm_file_append_block(partly, 2, 200.0, t, 2, 5);
-    FAIL() << "no failure";
-  } catch (const textio::InputFailure& failure) {
-    EXPECT_EQ(failure.line, 8);
-    EXPECT_NE(failure.cause.find("frequency no. 2"), std::string::npos) << failure.cause;
+    EXPECT_EQ(failure.cause, "the file cannot be created");
   }
 }
 

@@ -3,7 +3,10 @@
 // the archives it refuses and what it says about them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -366,6 +369,36 @@ TEST(AnsysTranslator, OutputFilesAreReplacedWholeOrNotAtAll) {
   EXPECT_EQ(fs::status(folder.file("input.dat")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(file_names(folder), names) << "a temporary file stayed behind";
+}
+
+// A write that fails (a full disk) in either new file leaves both earlier files: each new
+// one goes to a temporary file, here one on a device whose every write fails, and neither
+// replaces its file until both are written.
+TEST(AnsysTranslator, AFailedWriteLeavesBothEarlierFiles) {
+  namespace fs = std::filesystem;
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  for (const std::string full : {"input.dat", "input.plt"}) {
+    SCOPED_TRACE(full);
+    ProjectFolder folder;
+    folder.write("ANSYS_Model.cdb", sample_archive());
+    folder.write("input.dat", "old model\n");
+    folder.write("input.plt", "old plot\n");
+    fs::create_symlink("/dev/full", folder.file(full + "." + std::to_string(::getpid()) + ".tmp"));
+    std::istringstream input(folder.path().string() + "\n");
+    ::testing::internal::CaptureStdout();
+    try {
+      translate_ansys_archive(input, "05-MAR-24");
+      ADD_FAILURE() << "no failure";
+    } catch (const textio::InputFailure& failure) {
+      EXPECT_EQ(failure.file, folder.file(full).string());
+      EXPECT_EQ(failure.cause, "the file cannot be written");
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(folder.read("input.dat"), "old model\n");
+    EXPECT_EQ(folder.read("input.plt"), "old plot\n");
+    const std::vector<std::string> names = {"ANSYS_Model.cdb", "input.dat", "input.plt"};
+    EXPECT_EQ(file_names(folder), names) << "a temporary file stayed behind";
+  }
 }
 
 TEST(AnsysTranslator, MissingArchiveStops) {
