@@ -170,6 +170,23 @@ TEST(FieldErrorCalibration, AnEstimateFarAboveTheAccuracyHandsItsPointOnWhatever
   EXPECT_FALSE(c.all_points);
 }
 
+// Where nine points in ten or more are too weak for the FMM (their estimates 300 times the
+// accuracy), the direct evaluation takes them all: the rest would save it little. Below
+// that share only the weak ones change hands.
+TEST(FieldErrorCalibration, NineInTenPointsTooWeakHandAllOfThemOn) {
+  struct Case {
+    std::int64_t weak;  // of 1,000 points
+    bool all_points;
+  };
+  for (const Case c : {Case{950, true}, Case{900, true}, Case{850, false}}) {
+    MadeUpField f(1000, 1e-2 * accuracy);
+    for (std::int64_t i = 0; i < c.weak; ++i) f.bounds.p[i] = 300 * accuracy;
+    const FieldErrorCalibration calibration = f.calibrate(1000.0);
+    EXPECT_EQ(calibration.all_points, c.all_points) << c.weak;
+    EXPECT_EQ(static_cast<std::int64_t>(calibration.beyond.size()), c.all_points ? f.n : c.weak) << c.weak;
+  }
+}
+
 // Where the FMM's time affords only a few direct sums the first sample still takes four
 // points, one of them the largest estimate: an error there beyond the accuracy is found
 // and the point handed on, though no spread point meets it.

@@ -33,7 +33,7 @@
 #include "solver/fmm/truncation_estimate.h"
 #include "textio/stop.h"
 #include "solver/bem/field_points.h"
-#include "mesh_fixtures/field_point_cube.h"
+#include "small_source_fixtures.h"
 
 namespace orvanta {
 namespace {
@@ -404,25 +404,15 @@ TEST(FieldFmm, LargeLeavesTakeTheirNeighboursExpansionsAtTheirFartherPoints) {
   EXPECT_LT(max_relative_difference(by_fmm.field_v, direct.field_v), 1e-4);
 }
 
-// One small element (8 cm) in the corner of its cell of level 2 (the cells 1.02 m wide),
-// 0.74 m from the cell's centre, and 36 points in the cell three along x, whose centre lies
-// 2.51 m from the source's: the element's multipole is translated into the points' cell
-// (radius 0.76). Its vertices lie 2.55 m from that cell's centre and ask order 9 of the
-// local expansion; but the local expansion of the truncated multipole gathers from the
-// whole sphere of 0.74 m about the source's centre, 1.77 m from the target's, which asks
-// order 12. At order 9 the translation missed 5.6e-4 of the normal derivative at the
-// points. Each point within the accuracy of the element's own field there, whether the
-// order cap is 12 or 16.
+// One element in the corner of its cell (small_source_fixtures.h), its multipole
+// translated into the points' cell (radius 0.76): its vertices lie 2.55 m from that
+// cell's centre and ask order 9 of the local expansion; but the local expansion of the
+// truncated multipole gathers from the whole sphere of 0.74 m about the source's centre,
+// 1.77 m from the target's, which asks order 12. At order 9 the translation missed 5.6e-4
+// of the normal derivative at the points. Each point within the accuracy of the element's
+// own field there, whether the order cap is 12 or 16.
 TEST(FieldFmm, AnElementInTheCornerOfItsCellIsTranslatedOnlyWhereTheSphereAboutItsCentreAllows) {
-  test::TriangleMesh mesh;
-  mesh.nodes = {{1.9, 1.9, 1.92}, {1.98, 1.9, 1.92}, {1.98, 1.98, 1.92}};
-  mesh.triangles = {{0, 1, 2}};
-  BoundaryModel model = test::make_boundary_model(mesh);
-  // Two points that make the field cube's corner the origin and its side 4.
-  model.field_xyz = {{0.0, 0.0, 0.0}, {4.0 / 1.05, 0.0, 0.0}};
-  model.nfield = 2;
-  test::add_field_grid(model, 6, [](int a, int b) { return Point3{3.1 + 0.16 * a, 0.1 + 0.16 * b, 0.5}; });
-  test::set_field_point_cube(model);
+  const BoundaryModel model = test::element_in_a_cell_corner();
   FrequencyState state;
   state.k = Complex(0.5, 0.0);
   state.omega = 0.5 * sound_speed;
