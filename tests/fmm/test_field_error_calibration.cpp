@@ -79,7 +79,7 @@ TEST(FieldErrorCalibration, HarmlessErrorsHandNothingOnAndCostAFewPoints) {
   for (std::int64_t i = 0; i < f.n; ++i) f.error_p[i] = 1e-2 * accuracy * std::cos(0.1 * i);
   const FieldErrorCalibration c = f.calibrate(1000.0);
   EXPECT_TRUE(c.beyond.empty());
-  EXPECT_EQ(c.scale_p, 0.0);
+  EXPECT_EQ(c.estimate_factor_p, 0.0);
   EXPECT_GT(f.direct_points, 0);
   EXPECT_LE(f.direct_points, 30);
   EXPECT_EQ(f.direct_points, static_cast<std::int64_t>(c.sampled.size()));
@@ -98,7 +98,7 @@ TEST(FieldErrorCalibration, ErrorsTheEstimateRanksLowAreFoundBySpreadPoints) {
     }
   }
   const FieldErrorCalibration c = f.calibrate(2000.0);
-  EXPECT_GT(c.scale_p, 0.0);
+  EXPECT_GT(c.estimate_factor_p, 0.0);
   std::vector<bool> beyond(static_cast<std::size_t>(f.n), false);
   for (const std::int64_t i : c.beyond) beyond[static_cast<std::size_t>(i)] = true;
   for (std::int64_t i = 0; i < f.n; ++i) {
@@ -164,7 +164,7 @@ TEST(FieldErrorCalibration, AnEstimateFarAboveTheAccuracyHandsItsPointOnWhatever
   f.bounds.p[40] = 300 * accuracy;
   f.bounds.p[700] = 100 * accuracy;
   const FieldErrorCalibration c = f.calibrate(1000.0);
-  EXPECT_EQ(c.scale_p, 0.0);
+  EXPECT_EQ(c.estimate_factor_p, 0.0);
   EXPECT_TRUE(std::ranges::binary_search(c.sampled, std::int64_t{40}));
   EXPECT_EQ(c.beyond, std::vector<std::int64_t>{40});
   EXPECT_FALSE(c.all_points);
@@ -195,7 +195,7 @@ TEST(FieldErrorCalibration, TheFirstSampleTakesTheLargestEstimateEvenWhenFewPoin
   f.bounds.p[17] = accuracy;
   f.error_p[17] = 3 * accuracy;
   const FieldErrorCalibration c = f.calibrate(10.0);
-  EXPECT_GT(c.scale_p, 0.0);
+  EXPECT_GT(c.estimate_factor_p, 0.0);
   EXPECT_EQ(c.beyond, std::vector<std::int64_t>{17});
   EXPECT_TRUE(std::ranges::binary_search(c.sampled, std::int64_t{17}));
   EXPECT_LT(f.direct_points, f.n / 2);
@@ -246,7 +246,7 @@ TEST(FieldErrorCalibration, TheSampledDirectValuesSetTheLargestValue) {
     f.error_p[i] = Complex(1.0 - 1e-3, 0.0);
   }
   const FieldErrorCalibration c = f.calibrate(1000.0);
-  EXPECT_GT(c.scale_p, 0.0);
+  EXPECT_GT(c.estimate_factor_p, 0.0);
   EXPECT_EQ(static_cast<std::int64_t>(c.beyond.size()), f.n);
   EXPECT_TRUE(c.all_points);
   EXPECT_LE(f.direct_points, 11);
