@@ -10,7 +10,10 @@ phase zero at the centre of the sphere, and the velocity is 0 unless --velocity 
 a rigid sphere scattering the wave. Optional field points lie on rings in the plane z = 0
 around the sphere: several from --field-inner to --field-outer joined into quadrilateral
 field cells, or one ring at --field-inner without cells (its points then have no normal:
-no velocity in the results, no field zone in the Tecplot file).
+no velocity in the results, no field zone in the Tecplot file). Or, with --field-latlong
+NLAT NLON, on a latitude-longitude grid over the sphere of radius --field-inner: latitudes
+pi (i + 0.5) / NLAT from +z, longitudes 2 pi j / NLON, each latitude joined to the next by
+cells (the longitudes wrap round), so that the points crowd towards the poles.
 
 The bundled example: scripts/make_sphere_project.py examples/pulsating_sphere --level 2 --solver 3 \
     --field-rings 4 --hbie 1
@@ -103,6 +106,25 @@ def polar_grid(inner, outer, rings, sectors):
     return points, cells
 
 
+def latlong_grid(radius, nlat, nlon):
+    """`nlat` latitudes of `nlon` points on the sphere of `radius`, and the quadrilateral
+    cells (0-based) between neighbouring latitudes, the longitudes wrapping round."""
+    points = []
+    for i in range(nlat):
+        theta = math.pi * (i + 0.5) / nlat
+        for j in range(nlon):
+            phi = 2 * math.pi * j / nlon
+            points.append((radius * math.sin(theta) * math.cos(phi), radius * math.sin(theta) * math.sin(phi),
+                           radius * math.cos(theta)))
+    cells = []
+    for i in range(nlat - 1):
+        for j in range(nlon):
+            a = i * nlon + j
+            b = i * nlon + (j + 1) % nlon
+            cells.append((a, b, b + nlon, a + nlon))
+    return points, cells
+
+
 def check_arguments(parser, args):
     """Refuses, with a message, what would write no model, no field point where one is
     asked for, or field cells of zero area."""
@@ -112,6 +134,12 @@ def check_arguments(parser, args):
         parser.error("--plane-wave needs a direction other than (0, 0, 0)")
     if args.field_rings < 0:
         parser.error("--field-rings must be 0 or more")
+    if args.field_latlong:
+        if args.field_rings:
+            parser.error("--field-latlong and --field-rings exclude each other")
+        if args.field_latlong[0] < 2 or args.field_latlong[1] < 3:
+            parser.error("--field-latlong needs 2 latitudes or more and 3 longitudes or more: with fewer, the "
+                         "field cells have zero area")
     if args.field_rings >= 1 and args.field_sectors < 1:
         parser.error("--field-sectors must be 1 or more")
     if args.field_rings >= 2:
@@ -141,13 +169,17 @@ def main():
     parser.add_argument("--field-sectors", type=int, default=24, help="points per ring")
     parser.add_argument("--field-inner", type=float, default=1.5, help="radius of the inner ring, in sphere radii")
     parser.add_argument("--field-outer", type=float, default=5.0, help="radius of the outer ring, in sphere radii")
+    parser.add_argument("--field-latlong", type=int, nargs=2, metavar=("NLAT", "NLON"),
+                        help="field points on a latitude-longitude grid at --field-inner, with cells")
     args = parser.parse_args()
     check_arguments(parser, args)
     velocity = args.velocity if args.velocity is not None else (0.0 if args.plane_wave else 1.0)
 
     nodes, faces = icosphere(args.radius, args.level)
     points, cells = ([], [])
-    if args.field_rings >= 1:
+    if args.field_latlong:
+        points, cells = latlong_grid(args.field_inner * args.radius, *args.field_latlong)
+    elif args.field_rings >= 1:
         points, cells = polar_grid(args.field_inner * args.radius, args.field_outer * args.radius, args.field_rings,
                                    args.field_sectors)
 
