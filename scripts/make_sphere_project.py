@@ -88,6 +88,18 @@ def write_model_blocks(f, nodes, faces, velocity, points, cells):
     f.write("$ End of the File\n")
 
 
+def ring_cells(rings, per_ring):
+    """The quadrilateral cells (0-based) between neighbouring rings of `per_ring` points each,
+    the points of a ring running round and wrapping."""
+    cells = []
+    for i in range(rings - 1):
+        for j in range(per_ring):
+            a = i * per_ring + j
+            b = i * per_ring + (j + 1) % per_ring
+            cells.append((a, b, b + per_ring, a + per_ring))
+    return cells
+
+
 def polar_grid(inner, outer, rings, sectors):
     """`rings` rings of `sectors` points in the plane z = 0, from radius `inner` to `outer`,
     and the quadrilateral cells (0-based) between neighbouring rings: none for one ring."""
@@ -97,13 +109,7 @@ def polar_grid(inner, outer, rings, sectors):
         for j in range(sectors):
             phi = 2 * math.pi * j / sectors
             points.append((r * math.cos(phi), r * math.sin(phi), 0.0))
-    cells = []
-    for i in range(rings - 1):
-        for j in range(sectors):
-            a = i * sectors + j
-            b = i * sectors + (j + 1) % sectors
-            cells.append((a, b, b + sectors, a + sectors))
-    return points, cells
+    return points, ring_cells(rings, sectors)
 
 
 def latlong_grid(radius, nlat, nlon):
@@ -116,13 +122,7 @@ def latlong_grid(radius, nlat, nlon):
             phi = 2 * math.pi * j / nlon
             points.append((radius * math.sin(theta) * math.cos(phi), radius * math.sin(theta) * math.sin(phi),
                            radius * math.cos(theta)))
-    cells = []
-    for i in range(nlat - 1):
-        for j in range(nlon):
-            a = i * nlon + j
-            b = i * nlon + (j + 1) % nlon
-            cells.append((a, b, b + nlon, a + nlon))
-    return points, cells
+    return points, ring_cells(nlat, nlon)
 
 
 def check_arguments(parser, args):
