@@ -9,7 +9,9 @@ sphere scattering a plane wave at low ka, with points just off its surface.
 The model: scripts/make_sphere_project.py's icosphere of radius 1 m (level 3: 1,280
 elements), rigid, in a plane wave of 1 Pa along z (--direction); 800 field points on two
 rings of 400 in the plane z = 0 at 1.01 and 1.0101 radii (--offset: 1 % of a radius off
-the surface), joined into cells so that the points have normals (along z) and velocities.
+the surface), joined into cells so that the points have normals (along z) and velocities;
+or, with --grid latlong, 800 points on a 20 x 40 latitude-longitude grid at 1.01 radii
+(points crowding towards the poles, normals of every direction).
 For each ka the boundary is solved once densely (solver_type 3, a complete job), its
 output_result.dat kept as output_result_saved.dat, and every setting of the grid
 (tolerance, field_expansion_order, max_leaf_elements; max_level 10) runs two field-only
@@ -68,6 +70,7 @@ DIRECT_WARNINGS = [
 COLUMNS = ("p", "v", "ps", "vs")
 NUMBER = r"[-+]?\d*\.\d+(?:[EeDd][-+]?\d+)?"
 RADIUS, RINGS, SECTORS = 1.0, 2, 400
+LATITUDES, LONGITUDES = 20, 40
 
 
 def fortran_float(text):
@@ -188,6 +191,14 @@ def status_of(console):
     return "fmm"
 
 
+def field_grid(args):
+    """make_sphere_project.py's options for the points of --grid."""
+    if args.grid == "latlong":
+        return ["--field-latlong", str(LATITUDES), str(LONGITUDES), "--field-inner", repr(1.0 + args.offset)]
+    return ["--field-rings", str(RINGS), "--field-sectors", str(SECTORS), "--field-inner", repr(1.0 + args.offset),
+            "--field-outer", repr(1.0 + args.offset * 1.01)]
+
+
 def solve_boundary(args, work, ka):
     """A complete dense job at `ka`; returns its folder, holding output_result.dat."""
     folder = os.path.join(work, f"ka{ka:g}-solve")
@@ -195,9 +206,7 @@ def solve_boundary(args, work, ka):
     freq = ka * c / (2.0 * math.pi * RADIUS)
     subprocess.run([sys.executable, MAKE_SPHERE, folder, "--radius", repr(RADIUS), "--level", str(args.level),
                     "--plane-wave", *(repr(x) for x in args.direction), "--solver", "3", "--threads", str(args.threads),
-                    "--freq", repr(freq), repr(freq), "1", "--field-rings", str(RINGS),
-                    "--field-sectors", str(SECTORS), "--field-inner", repr(1.0 + args.offset),
-                    "--field-outer", repr(1.0 + args.offset * 1.01)], check=True, stdout=subprocess.DEVNULL)
+                    "--freq", repr(freq), repr(freq), "1", *field_grid(args)], check=True, stdout=subprocess.DEVNULL)
     _, cspeed = medium(folder)
     if cspeed != c:
         sys.exit(f"{folder}: speed of sound {cspeed}, not {c}: the frequencies would miss ka")
@@ -271,6 +280,8 @@ def main():
     parser.add_argument("--orders", type=int, nargs="+", help=f"field_expansion_order, default {GRID['orders']}")
     parser.add_argument("--leaves", type=int, nargs="+", help=f"max_leaf_elements, default {GRID['leaves']}")
     parser.add_argument("--level", type=int, default=3, help="icosphere level: 20 * 4^level elements (default 3)")
+    parser.add_argument("--grid", choices=("rings", "latlong"), default="rings",
+                        help="the points: two rings in the plane z = 0, or a latitude-longitude grid")
     parser.add_argument("--offset", type=float, default=0.01,
                         help="the inner ring's distance from the surface, in radii (default 0.01)")
     parser.add_argument("--direction", type=float, nargs=3, default=[0.0, 0.0, 1.0], metavar=("DX", "DY", "DZ"),
@@ -291,7 +302,8 @@ def main():
 
     work = os.path.abspath(args.keep) if args.keep else tempfile.mkdtemp(prefix="weak-field-sweep-")
     os.makedirs(work, exist_ok=True)
-    print(f"{20 * 4 ** args.level} elements, {RINGS * SECTORS} points {args.offset:g} radii off the surface; "
+    points = LATITUDES * LONGITUDES if args.grid == "latlong" else RINGS * SECTORS
+    print(f"{20 * 4 ** args.level} elements, {points} points ({args.grid}) {args.offset:g} radii off the surface; "
           f"differences in units of the tolerance")
     print(f"{'ka':>6} {'tol':>6} {'order':>5} {'leaf':>4} {'run':>6} {'same':>4} | scale:"
           + "".join(f"{c:>8}" for c in COLUMNS) + " | own:" + "".join(f"{c:>8}" for c in COLUMNS))

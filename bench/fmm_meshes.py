@@ -264,16 +264,10 @@ def latitude_shells(radii, nlat, nlon):
     points, cells = [], []
     for r in radii:
         first = len(points)
-        for a in range(nlat):
-            theta = math.pi * (a + 0.5) / nlat
-            for b in range(nlon):
-                phi = 2 * math.pi * b / nlon
-                points.append((r * math.sin(theta) * math.cos(phi), r * math.sin(theta) * math.sin(phi),
-                               r * math.cos(theta)))
-        for a in range(nlat - 1):
-            for b in range(nlon):
-                p1, p4 = first + a * nlon + b, first + a * nlon + (b + 1) % nlon
-                cells.append((p1, p1 + nlon, p4 + nlon, p4))
+        shell, quads = make_sphere_project.latlong_grid(r, nlat, nlon)
+        points += shell
+        # Each cell taken the other way round: its normal outward.
+        cells += [(first + a, first + d, first + c, first + b) for a, b, c, d in quads]
     return points, cells
 
 

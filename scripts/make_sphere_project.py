@@ -10,7 +10,10 @@ phase zero at the centre of the sphere, and the velocity is 0 unless --velocity 
 a rigid sphere scattering the wave. Optional field points lie on rings in the plane z = 0
 around the sphere: several from --field-inner to --field-outer joined into quadrilateral
 field cells, or one ring at --field-inner without cells (its points then have no normal:
-no velocity in the results, no field zone in the Tecplot file).
+no velocity in the results, no field zone in the Tecplot file). Or, with --field-latlong
+NLAT NLON, on a latitude-longitude grid over the sphere of radius --field-inner: latitudes
+pi (i + 0.5) / NLAT from +z, longitudes 2 pi j / NLON, each latitude joined to the next by
+cells (the longitudes wrap round), so that the points crowd towards the poles.
 
 The bundled example: scripts/make_sphere_project.py examples/pulsating_sphere --level 2 --solver 3 \
     --field-rings 4 --hbie 1
@@ -85,6 +88,18 @@ def write_model_blocks(f, nodes, faces, velocity, points, cells):
     f.write("$ End of the File\n")
 
 
+def ring_cells(rings, per_ring):
+    """The quadrilateral cells (0-based) between neighbouring rings of `per_ring` points each,
+    the points of a ring running round and wrapping."""
+    cells = []
+    for i in range(rings - 1):
+        for j in range(per_ring):
+            a = i * per_ring + j
+            b = i * per_ring + (j + 1) % per_ring
+            cells.append((a, b, b + per_ring, a + per_ring))
+    return cells
+
+
 def polar_grid(inner, outer, rings, sectors):
     """`rings` rings of `sectors` points in the plane z = 0, from radius `inner` to `outer`,
     and the quadrilateral cells (0-based) between neighbouring rings: none for one ring."""
@@ -94,13 +109,20 @@ def polar_grid(inner, outer, rings, sectors):
         for j in range(sectors):
             phi = 2 * math.pi * j / sectors
             points.append((r * math.cos(phi), r * math.sin(phi), 0.0))
-    cells = []
-    for i in range(rings - 1):
-        for j in range(sectors):
-            a = i * sectors + j
-            b = i * sectors + (j + 1) % sectors
-            cells.append((a, b, b + sectors, a + sectors))
-    return points, cells
+    return points, ring_cells(rings, sectors)
+
+
+def latlong_grid(radius, nlat, nlon):
+    """`nlat` latitudes of `nlon` points on the sphere of `radius`, and the quadrilateral
+    cells (0-based) between neighbouring latitudes, the longitudes wrapping round."""
+    points = []
+    for i in range(nlat):
+        theta = math.pi * (i + 0.5) / nlat
+        for j in range(nlon):
+            phi = 2 * math.pi * j / nlon
+            points.append((radius * math.sin(theta) * math.cos(phi), radius * math.sin(theta) * math.sin(phi),
+                           radius * math.cos(theta)))
+    return points, ring_cells(nlat, nlon)
 
 
 def check_arguments(parser, args):
@@ -112,6 +134,12 @@ def check_arguments(parser, args):
         parser.error("--plane-wave needs a direction other than (0, 0, 0)")
     if args.field_rings < 0:
         parser.error("--field-rings must be 0 or more")
+    if args.field_latlong:
+        if args.field_rings:
+            parser.error("--field-latlong and --field-rings exclude each other")
+        if args.field_latlong[0] < 2 or args.field_latlong[1] < 3:
+            parser.error("--field-latlong needs 2 latitudes or more and 3 longitudes or more: with fewer, the "
+                         "field cells have zero area")
     if args.field_rings >= 1 and args.field_sectors < 1:
         parser.error("--field-sectors must be 1 or more")
     if args.field_rings >= 2:
@@ -141,13 +169,17 @@ def main():
     parser.add_argument("--field-sectors", type=int, default=24, help="points per ring")
     parser.add_argument("--field-inner", type=float, default=1.5, help="radius of the inner ring, in sphere radii")
     parser.add_argument("--field-outer", type=float, default=5.0, help="radius of the outer ring, in sphere radii")
+    parser.add_argument("--field-latlong", type=int, nargs=2, metavar=("NLAT", "NLON"),
+                        help="field points on a latitude-longitude grid at --field-inner, with cells")
     args = parser.parse_args()
     check_arguments(parser, args)
     velocity = args.velocity if args.velocity is not None else (0.0 if args.plane_wave else 1.0)
 
     nodes, faces = icosphere(args.radius, args.level)
     points, cells = ([], [])
-    if args.field_rings >= 1:
+    if args.field_latlong:
+        points, cells = latlong_grid(args.field_inner * args.radius, *args.field_latlong)
+    elif args.field_rings >= 1:
         points, cells = polar_grid(args.field_inner * args.radius, args.field_outer * args.radius, args.field_rings,
                                    args.field_sectors)
 

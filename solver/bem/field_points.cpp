@@ -67,20 +67,22 @@ void integrate_field_points(const BoundaryModel& model, const BurtonMillerEquati
   }
 }
 
-// Adds the built-in incident fields; a source at a field point stops the run once the
-// parallel loop is over. The monopoles are taken over all points before the dipoles, so a
-// monopole at any point gives its message before a dipole at an earlier point would.
-void add_incident_fields(const BoundaryModel& model, const IncidentSources& sources,
-                         const BurtonMillerEquation& eq, std::span<const Point3> normals, FieldResults& field,
+// Adds the built-in incident fields at the points point_at(0 .. count - 1); a source at a
+// field point stops the run once the parallel loop is over. The monopoles are taken over
+// all points before the dipoles, so a monopole at any point gives its message before a
+// dipole at an earlier point would.
+template <typename PointAt>
+void add_incident_fields(const FieldCompletion& c, std::int64_t count, PointAt point_at, FieldResults& field,
                          std::span<Complex> dpdn) {
+  const IncidentSources& sources = c.sources;
   if (sources.nplane <= 0 && sources.nsource <= 0 && sources.ndipole <= 0) return;
-  const std::int64_t nfield = model.nfield;
   bool monopole_hit = false;
   bool dipole_hit = false;
 #pragma omp parallel for schedule(static) reduction(|| : monopole_hit, dipole_hit)
-  for (std::int64_t i = 0; i < nfield; ++i) {
+  for (std::int64_t j = 0; j < count; ++j) {
+    const std::int64_t i = point_at(j);
     SourceAtPoint hit = SourceAtPoint::none;
-    const IncidentValue incident = incident_field_at(sources, eq, model.field_xyz[i], normals[i], true, hit);
+    const IncidentValue incident = incident_field_at(sources, c.eq, c.model.field_xyz[i], c.normals[i], true, hit);
     if (hit != SourceAtPoint::none) {
       monopole_hit = monopole_hit || hit == SourceAtPoint::monopole;
       dipole_hit = dipole_hit || hit == SourceAtPoint::dipole;
@@ -97,6 +99,38 @@ void add_incident_fields(const BoundaryModel& model, const IncidentSources& sour
   }
 }
 
+// complete_field_points at the points point_at(0 .. count - 1).
+template <typename PointAt>
+void complete_points(const FieldCompletion& c, std::int64_t count, PointAt point_at, std::span<Complex> dpdn,
+                     FieldResults& field) {
+  const auto velocity = [&](Complex q) { return normal_velocity(q, c.state.omega, c.run.rou); };
+
+  if (has_incident_field(c.sources, c.sources.user_incident_flag != 0)) {
+    for (std::int64_t j = 0; j < count; ++j) {
+      const std::int64_t i = point_at(j);
+      field.field_p_scat[i] = field.field_p[i];
+      field.field_v_scat[i] = velocity(dpdn[i]);
+    }
+  }
+
+  add_incident_fields(c, count, point_at, field, dpdn);
+
+  for (std::int64_t j = 0; j < count; ++j) {
+    const std::int64_t i = point_at(j);
+    field.field_v[i] = velocity(dpdn[i]);
+  }
+
+  if (c.sources.user_incident_flag != 0) {
+    const auto given = static_cast<std::int64_t>(c.user_field.size());
+    for (std::int64_t j = 0; j < count; ++j) {
+      const std::int64_t i = point_at(j);
+      if (i >= given) continue;
+      field.field_p[i] += c.user_field[i].p;
+      field.field_v[i] += velocity(c.user_field[i].dpdn);
+    }
+  }
+}
+
 void evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
                            const FrequencyState& state, const BurtonMillerEquation& eq,
                            const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
@@ -106,7 +140,7 @@ void evaluate_field_points(const BoundaryModel& model, const RunParameters& run,
   const std::vector<Point3> normals = field_point_normal(model);
   std::vector<Complex> dpdn(static_cast<std::size_t>(field.nfield));
   integrate_field_points(model, eq, boundary, normals, field, dpdn);
-  complete_field_points(model, run, sources, state, eq, normals, user_field, dpdn, field);
+  complete_field_points({model, run, sources, state, eq, normals, user_field}, dpdn, field);
 }
 
 }  // namespace
@@ -127,31 +161,14 @@ void integrate_field_points_at(const BoundaryModel& model, const BurtonMillerEqu
   }
 }
 
-void complete_field_points(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
-                           const FrequencyState& state, const BurtonMillerEquation& eq,
-                           std::span<const Point3> normals, std::span<const IncidentValue> user_field,
-                           std::span<Complex> dpdn, FieldResults& field) {
-  const std::int64_t nfield = field.nfield;
-  const auto velocity = [&](Complex q) { return normal_velocity(q, state.omega, run.rou); };
+void complete_field_points(const FieldCompletion& completion, std::span<Complex> dpdn, FieldResults& field) {
+  complete_points(completion, field.nfield, [](std::int64_t i) { return i; }, dpdn, field);
+}
 
-  if (has_incident_field(sources, sources.user_incident_flag != 0)) {
-    for (std::int64_t i = 0; i < nfield; ++i) {
-      field.field_p_scat[i] = field.field_p[i];
-      field.field_v_scat[i] = velocity(dpdn[i]);
-    }
-  }
-
-  add_incident_fields(model, sources, eq, normals, field, dpdn);
-
-  for (std::int64_t i = 0; i < nfield; ++i) field.field_v[i] = velocity(dpdn[i]);
-
-  if (sources.user_incident_flag != 0) {
-    const auto n = std::min<std::int64_t>(nfield, static_cast<std::int64_t>(user_field.size()));
-    for (std::int64_t i = 0; i < n; ++i) {
-      field.field_p[i] += user_field[i].p;
-      field.field_v[i] += velocity(user_field[i].dpdn);
-    }
-  }
+void complete_field_points_at(const FieldCompletion& completion, std::span<const std::int64_t> points,
+                              std::span<Complex> dpdn, FieldResults& field) {
+  complete_points(completion, static_cast<std::int64_t>(points.size()),
+                  [&](std::int64_t j) { return points[static_cast<std::size_t>(j)]; }, dpdn, field);
 }
 
 void evaluate_field_points_direct_full_space(const BoundaryModel& model, const RunParameters& run,

@@ -54,16 +54,29 @@ void integrate_field_points_at(const BoundaryModel& model, const BurtonMillerEqu
                                const BoundarySolution& boundary, std::span<const Point3> normals,
                                std::span<const std::int64_t> points, std::span<Complex> p, std::span<Complex> dpdn);
 
+// What the steps after the boundary sums take of the run.
+struct FieldCompletion {
+  const BoundaryModel& model;
+  const RunParameters& run;
+  const IncidentSources& sources;
+  const FrequencyState& state;
+  const BurtonMillerEquation& eq;
+  std::span<const Point3> normals;
+  std::span<const IncidentValue> user_field;
+};
+
 // The steps after the boundary sums, shared by the direct and the FMM evaluation. On entry
 // field.field_p holds the boundary-integral pressure and `dpdn` its normal derivative at
 // every point. Sets the scattered copies (zero without any incident field), adds the
 // built-in incident fields (with their images when eq.half_space), turns the derivative
 // into the velocity field.field_v and adds the user field of input.inc to the totals. A
 // monopole or dipole at a field point stops the run with the message of its kind.
-void complete_field_points(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
-                           const FrequencyState& state, const BurtonMillerEquation& eq,
-                           std::span<const Point3> normals, std::span<const IncidentValue> user_field,
-                           std::span<Complex> dpdn, FieldResults& field);
+void complete_field_points(const FieldCompletion& completion, std::span<Complex> dpdn, FieldResults& field);
+
+// The same at `points` alone (indices into the model's points), whose values depend on
+// their own sums only: each point as complete_field_points completes it.
+void complete_field_points_at(const FieldCompletion& completion, std::span<const std::int64_t> points,
+                              std::span<Complex> dpdn, FieldResults& field);
 
 // The twin of run.problem_space.
 void evaluate_field_points_direct(const BoundaryModel& model, const RunParameters& run,

@@ -39,17 +39,17 @@ constexpr std::size_t first_sample_from_largest = 4;  // a quarter: first / this
 constexpr double alert = 32.0;
 constexpr double at_risk = 2.0;
 // Each further round: the unflagged points nearest their limit, half as many as the spread
-// points it adds between those taken before. The rounds stop when the scale stops
-// growing, and after `further_rounds` at the most, so that the check never sums more than
+// points it adds between those taken before. The rounds stop when the estimate's factor
+// stops growing, and after `further_rounds` at the most, so that the check never sums more than
 // the full sample and four rounds of 48: some 240 points.
 constexpr std::size_t nearest_sampled = spread_sampled / 2;
 constexpr int further_rounds = 4;
 constexpr std::array<double, further_rounds + 2> spread_offsets{0.5, 0.25, 0.75, 0.125, 0.625, 0.375};
-// A sampled error below this share of the accuracy scales nothing: rounding, and errors
+// A sampled error below this share of the accuracy raises no factor: rounding, and errors
 // the accuracy allows.
 constexpr double harmless_share = 0.25;
-// A point goes to the direct evaluation where its scaled estimate times this exceeds the
-// accuracy. An error the scale covers stays within 3/8 of the accuracy, one its estimate
+// A point goes to the direct evaluation where its estimate times its factor times this
+// exceeds the accuracy. An error the factor covers stays within 3/8 of the accuracy, one its estimate
 // understates by up to the safety again within the accuracy and a quarter.
 constexpr double safety = 8.0;
 // Whatever the sample finds, the estimate is taken as lying at most this far above the
@@ -58,8 +58,8 @@ constexpr double safety = 8.0;
 // close by and grids far away) and head-like mesh it stayed below 75 times the accuracy
 // while the errors measured stayed below a third of it; where the field is much weaker
 // than what the points gather it lies orders of magnitude above.
-constexpr double least_scale = 1.0 / (200.0 * safety);
-// A further round where an unflagged point's scaled estimate (with the safety) comes this
+constexpr double least_estimate_factor = 1.0 / (200.0 * safety);
+// A further round where an unflagged point's estimate times its factor (with the safety) comes this
 // near its limit.
 constexpr double near_share = 0.5;
 // Where this share of the points or more is too weak for the FMM, the direct evaluation
@@ -74,28 +74,44 @@ constexpr double rounding_share = 1e-12;
 // costs more than the pass.
 constexpr std::int64_t points_worth_threads = 20000;
 
+// What a column holds: a pressure, or a normal velocity whose estimate is that of dp/dn,
+// and the units that take its estimate and its values to the field's scale.
+struct Quantity {
+  bool velocity = false;
+  double bound_units = 1.0;     // the estimate over this is in the units of the values: omega rou for a velocity
+  double pressure_units = 1.0;  // the values times this are in the units of a pressure: rho c for a velocity
+};
+
+// The total field (0) or the scattered field (1): each is judged against its own scale.
+enum Field : int { total = 0, scattered = 1 };
+
 // One column of the results with the estimate at its points.
 struct EstimatedColumn {
   std::span<const Complex> values;
+  Quantity quantity;
+  Field field = total;
   std::span<const double> bounds;  // those of the pressure, or of dp/dn for a velocity
   std::span<const double> reach;
-  double scale = 1.0;        // the bounds over this are in the units of the values
-  double in_pressure = 1.0;  // the values times this are in the units of a pressure: rho c for a velocity
-  bool derivative = false;   // a velocity: its bounds are those of dp/dn
-  int field = 0;             // the total field (0) or the scattered field (1)
 };
+
+EstimatedColumn estimated_column(std::span<const Complex> values, const Quantity& quantity, Field field,
+                                 const FieldErrorBounds& bounds) {
+  if (quantity.velocity) return {values, quantity, field, bounds.dpdn, bounds.reach_dpdn};
+  return {values, quantity, field, bounds.p, bounds.reach_p};
+}
 
 // The columns the accuracy holds for: the total pressure and normal velocity and, where the
 // run has an incident field, their scattered parts; the velocity's estimate is that of
 // dp/dn over omega rou.
 std::vector<EstimatedColumn> estimated_columns(const FieldErrorBounds& bounds, const FieldResults& field,
                                                const WeakFieldSettings& settings) {
-  const double w = settings.omega_rou, rc = settings.rho_c;
-  std::vector<EstimatedColumn> columns{{field.field_p, bounds.p, bounds.reach_p, 1.0, 1.0, false, 0},
-                                       {field.field_v, bounds.dpdn, bounds.reach_dpdn, w, rc, true, 0}};
+  const Quantity pressure{false, 1.0, 1.0};
+  const Quantity velocity{true, settings.omega_rou, settings.rho_c};
+  std::vector<EstimatedColumn> columns{estimated_column(field.field_p, pressure, total, bounds),
+                                       estimated_column(field.field_v, velocity, total, bounds)};
   if (settings.scattered) {
-    columns.push_back({field.field_p_scat, bounds.p, bounds.reach_p, 1.0, 1.0, false, 1});
-    columns.push_back({field.field_v_scat, bounds.dpdn, bounds.reach_dpdn, w, rc, true, 1});
+    columns.push_back(estimated_column(field.field_p_scat, pressure, scattered, bounds));
+    columns.push_back(estimated_column(field.field_v_scat, velocity, scattered, bounds));
   }
   return columns;
 }
@@ -108,7 +124,7 @@ double largest_value(const EstimatedColumn& column, double times) {
 #pragma omp parallel for schedule(static) reduction(max : largest) if (n >= points_worth_threads)
   for (std::int64_t i = 0; i < n; ++i) {
     const double value = std::abs(column.values[i]);
-    largest = std::max(largest, times == 0.0 ? value : value - times * column.bounds[i] / column.scale);
+    largest = std::max(largest, times == 0.0 ? value : value - times * column.bounds[i] / column.quantity.bound_units);
   }
   return largest;
 }
@@ -118,7 +134,7 @@ double largest_reach(const EstimatedColumn& column) {
   const auto n = static_cast<std::int64_t>(column.reach.size());
   double reached = 0.0;
 #pragma omp parallel for schedule(static) reduction(max : reached) if (n >= points_worth_threads)
-  for (std::int64_t i = 0; i < n; ++i) reached = std::max(reached, column.reach[i] / column.scale);
+  for (std::int64_t i = 0; i < n; ++i) reached = std::max(reached, column.reach[i] / column.quantity.bound_units);
   return reached;
 }
 
@@ -154,16 +170,16 @@ class Calibration {
     measure();
     std::vector<double> nearness = flag();
     const bool alerted = errs_by(accuracy_ / alert) && tightest_estimate_reaches(at_risk);
-    if (out_.scale_p == 0.0 && out_.scale_dpdn == 0.0 && !alerted) return finish();
+    if (out_.estimate_factor_p == 0.0 && out_.estimate_factor_dpdn == 0.0 && !alerted) return finish();
     if (nearly_all_beyond()) return finish();
     batch = largest_estimates(largest_estimates_sampled);
     add_spread(batch, spread_sampled, spread_offsets[1]);
     for (int round = 1;; ++round) {
       sum_directly(batch);
-      const double scale_p = out_.scale_p, scale_dpdn = out_.scale_dpdn;
+      const double factor_p = out_.estimate_factor_p, factor_dpdn = out_.estimate_factor_dpdn;
       measure();
       nearness = flag();
-      const bool grew = out_.scale_p > scale_p || out_.scale_dpdn > scale_dpdn;
+      const bool grew = out_.estimate_factor_p > factor_p || out_.estimate_factor_dpdn > factor_dpdn;
       if (round > further_rounds || (round > 1 && !grew)) break;
       if (nearly_all_beyond()) break;
       batch = nearest_unflagged(nearness);
@@ -176,9 +192,9 @@ class Calibration {
  private:
   struct Judged {
     EstimatedColumn column;
-    double own = 0.0;      // its largest value, as far as the sample and the estimate tell
-    double reached = 0.0;  // the most that reaches one of its points
-    double largest = 0.0;  // its field's scale, in the units of its values
+    double largest = 0.0;      // its largest value, as far as the sample and the estimate tell
+    double reached = 0.0;      // the most that reaches one of its points
+    double field_scale = 0.0;  // its field's scale, in the units of its values
     // Its field is not zero to rounding against what reaches its points. Its FMM values
     // may be all error: the sample's direct values decide.
     bool judged = false;
@@ -187,23 +203,26 @@ class Calibration {
   // Each field's columns against one scale: the larger of its pressure's largest value and
   // rho c times its velocity's, in the units of each column.
   void judge_fields() {
-    for (const int field : {0, 1}) {
-      double scale = 0.0, reached = 0.0;
+    for (const Field field : {total, scattered}) {
+      double field_scale = 0.0, reached = 0.0;  // in the units of a pressure
       for (const Judged& j : columns_) {
         if (j.column.field != field) continue;
-        scale = std::max(scale, j.own * j.column.in_pressure);
-        reached = std::max(reached, j.reached * j.column.in_pressure);
+        field_scale = std::max(field_scale, j.largest * j.column.quantity.pressure_units);
+        reached = std::max(reached, j.reached * j.column.quantity.pressure_units);
       }
       for (Judged& j : columns_) {
         if (j.column.field != field) continue;
-        j.largest = scale / j.column.in_pressure;
-        j.judged = scale > rounding_share * reached;
+        j.field_scale = field_scale / j.column.quantity.pressure_units;
+        j.judged = field_scale > rounding_share * reached;
       }
     }
   }
 
   double bound(const Judged& j, std::int64_t i) const { return j.column.bounds[static_cast<std::size_t>(i)]; }
-  double scale_of(const Judged& j) const { return j.column.derivative ? out_.scale_dpdn : out_.scale_p; }
+  static double bound_units(const Judged& j) { return j.column.quantity.bound_units; }
+  double estimate_factor(const Judged& j) const {
+    return j.column.quantity.velocity ? out_.estimate_factor_dpdn : out_.estimate_factor_p;
+  }
 
   bool estimated(std::int64_t i) const {
     return std::ranges::any_of(columns_, [&](const Judged& j) { return j.judged && bound(j, i) > 0.0; });
@@ -220,7 +239,7 @@ class Calibration {
       for (const Judged& j : columns_) {
         if (!j.judged) continue;
         score[static_cast<std::size_t>(i)] =
-            std::max(score[static_cast<std::size_t>(i)], bound(j, i) / (j.column.scale * j.largest));
+            std::max(score[static_cast<std::size_t>(i)], bound(j, i) / (bound_units(j) * j.field_scale));
       }
     }
     std::vector<std::int64_t> ranked = candidates_;
@@ -276,7 +295,8 @@ class Calibration {
   bool errs_by(double share) const {
     for (const std::int64_t i : out_.sampled) {
       for (const Judged& j : columns_) {
-        if (j.judged && std::abs(sampled_error(i, j.column.derivative)) > share * j.largest * j.column.scale) {
+        const double error = std::abs(sampled_error(i, j.column.quantity.velocity));
+        if (j.judged && error > share * j.field_scale * bound_units(j)) {
           return true;
         }
       }
@@ -292,14 +312,14 @@ class Calibration {
       double tightest = 0.0, largest_bound = 0.0;
       for (const std::int64_t i : out_.sampled) {
         const double b = bound(j, i);
-        if (b > 0.0) tightest = std::max(tightest, std::abs(sampled_error(i, j.column.derivative)) / b);
+        if (b > 0.0) tightest = std::max(tightest, std::abs(sampled_error(i, j.column.quantity.velocity)) / b);
       }
       const auto count = static_cast<std::int64_t>(candidates_.size());
 #pragma omp parallel for schedule(static) reduction(max : largest_bound) if (count >= points_worth_threads)
       for (std::int64_t k = 0; k < count; ++k) {
         largest_bound = std::max(largest_bound, bound(j, candidates_[static_cast<std::size_t>(k)]));
       }
-      if (safety * tightest * largest_bound > share * accuracy_ * j.largest * j.column.scale) return true;
+      if (safety * tightest * largest_bound > share * accuracy_ * j.field_scale * bound_units(j)) return true;
     }
     return false;
   }
@@ -337,42 +357,43 @@ class Calibration {
   }
 
   // The columns' largest values, at least those of the sampled points' direct values and
-  // of every point's FMM value less its estimate (scaled, where the scale puts it higher),
-  // so that an error cannot make them, and from them the fields' scales; then the
-  // estimate's scales from the sampled errors beyond the harmless share of the accuracy
+  // of every point's FMM value less its estimate (times the estimate's factor, where that
+  // puts it higher), so that an error cannot make them, and from them the fields' scales;
+  // then the estimate's factors from the sampled errors beyond the harmless share of the accuracy
   // against the strictest field.
   void measure() {
     for (Judged& j : columns_) {
       const EstimatedColumn& c = j.column;
-      double largest = largest_value(c, std::max(1.0, safety * scale_of(j)));
+      double largest = largest_value(c, std::max(1.0, safety * estimate_factor(j)));
       for (const std::int64_t i : out_.sampled) {
-        const Complex error = sampled_error(i, c.derivative);
-        const Complex in_values = c.derivative ? normal_velocity(error, omega_rou_) : error;
+        const Complex error = sampled_error(i, c.quantity.velocity);
+        const Complex in_values = c.quantity.velocity ? normal_velocity(error, omega_rou_) : error;
         largest = std::max(largest, std::abs(c.values[static_cast<std::size_t>(i)] + in_values));
       }
-      j.own = largest;
+      j.largest = largest;
     }
     judge_fields();
     double floor_p = std::numeric_limits<double>::infinity(), floor_dpdn = floor_p;
     for (const Judged& j : columns_) {
       if (!j.judged) continue;
-      double& floor = j.column.derivative ? floor_dpdn : floor_p;
-      floor = std::min(floor, harmless_share * accuracy_ * j.largest * j.column.scale);
+      double& floor = j.column.quantity.velocity ? floor_dpdn : floor_p;
+      floor = std::min(floor, harmless_share * accuracy_ * j.field_scale * bound_units(j));
     }
     for (const std::int64_t i : out_.sampled) {
       for (const Judged& j : columns_) {
         if (!j.judged) continue;
         const double b = bound(j, i);
         if (!(b > 0.0)) continue;
-        const double floor = j.column.derivative ? floor_dpdn : floor_p;
-        double& scale = j.column.derivative ? out_.scale_dpdn : out_.scale_p;
-        scale = std::max(scale, (std::abs(sampled_error(i, j.column.derivative)) - floor) / b);
+        const double floor = j.column.quantity.velocity ? floor_dpdn : floor_p;
+        double& factor = j.column.quantity.velocity ? out_.estimate_factor_dpdn : out_.estimate_factor_p;
+        factor = std::max(factor, (std::abs(sampled_error(i, j.column.quantity.velocity)) - floor) / b);
       }
     }
   }
 
-  // The points whose scaled estimate, the scale at least least_scale, exceeds the limit of
-  // a column, and for every other point how near its limit it comes by the sample's scale
+  // The points whose estimate times its factor, the factor at least least_estimate_factor,
+  // exceeds the limit of a column, and for every other point how near its limit it comes by
+  // the factor the sample found
   // (its largest share of one).
   std::vector<double> flag() {
     out_.beyond.clear();
@@ -382,11 +403,12 @@ class Calibration {
       double near = 0.0, beyond = 0.0;
       for (const Judged& j : columns_) {
         if (!j.judged) continue;
-        const double estimate = safety * scale_of(j) * bound(j, i) / j.column.scale;
-        const double floored = safety * std::max(scale_of(j), least_scale) * bound(j, i) / j.column.scale;
+        const double estimate = safety * estimate_factor(j) * bound(j, i) / bound_units(j);
+        const double floored =
+            safety * std::max(estimate_factor(j), least_estimate_factor) * bound(j, i) / bound_units(j);
         if (floored == 0.0) continue;
-        near = std::max(near, estimate / (accuracy_ * j.largest));
-        beyond = std::max(beyond, floored / (accuracy_ * j.largest));
+        near = std::max(near, estimate / (accuracy_ * j.field_scale));
+        beyond = std::max(beyond, floored / (accuracy_ * j.field_scale));
       }
       nearness[static_cast<std::size_t>(i)] = beyond > 1.0 ? beyond : near;
     }

@@ -16,19 +16,26 @@
 // errors depends on the model: 1e3 to 1e5 times on smooth fields, within 10 to 20 times
 // where a compact body sits off the centre of coarse cells, where the field's
 // cancellations leave it much weaker than what its points gather. So the run sums a
-// sample of points directly, finds the least scale that keeps each sampled error within
-// its scaled estimate (the errors far below the accuracy left out, so that rounding and
-// harmless errors scale nothing), and hands to the direct evaluation every point whose
-// scaled estimate, times a safety factor, exceeds the run's accuracy against its field's
-// scale; the scale is never taken below a floor, so that an estimate far above the
-// accuracy hands its point on whatever the sample finds. The sample: the points whose
-// estimate is largest against their field's scale, and points spread evenly over the
-// tree, where the estimate's own ranking can miss where it is tightest. Where the scaled
-// estimate brings points near that limit, further rounds sum the unflagged points nearest
-// it and more spread points, until the scale stops growing. Where nearly every point is
-// handed on, all of them are.
+// sample of points directly and finds the estimate's factor: the least that keeps each
+// sampled error within the estimate times it (the errors far below the accuracy left out,
+// so that rounding and harmless errors raise nothing). It hands to the direct evaluation
+// every point whose estimate times that factor, times a safety, exceeds the run's accuracy
+// against its field's scale; the factor is never taken below a floor, so that an estimate
+// far above the accuracy hands its point on whatever the sample finds. The sample: the
+// points whose estimate is largest against their field's scale, and points spread evenly
+// over the tree, where the estimate's own ranking can miss where it is tightest. Where the
+// estimate times the factor brings points near that limit, further rounds sum the
+// unflagged points nearest it and more spread points, until the factor stops growing.
+// Where nearly every point is handed on, all of them are.
 //
-// Where the estimate lies far above the errors the scale is zero and no point changes
+// One factor serves every point, so the estimate must count every way the expansions
+// miss: a miss it leaves out makes it tight at its point alone, and the factor the sample
+// finds elsewhere takes that point far below its error. (A translation from a cell corner
+// the estimate once left out lay 4 times above its error at one point of 800, where the
+// sample found the estimate 150 to 10,000 times above the rest: the factor of 1.5e-3 left
+// that point 14.5 times the accuracy off.)
+//
+// Where the estimate lies far above the errors the factor is zero and no point changes
 // hands. The sample holds a few dozen points, so the check costs a few dozen points'
 // direct sums; it finds an error only where the sample or the estimate's shape reaches it.
 #include <cstdint>
@@ -73,8 +80,10 @@ struct FieldErrorCalibration {
   std::vector<std::int64_t> sampled;  // the points summed directly, in point order
   std::vector<Complex> direct_p;      // their direct sums (per point; zero elsewhere)
   std::vector<Complex> direct_dpdn;
-  double scale_p = 0.0;     // the estimate's scale for the pressure, as the sample found it
-  double scale_dpdn = 0.0;  // and for its normal derivative
+  // The estimate's factor, the least that keeps each sampled error within the estimate
+  // times it, as the sample found it: for the pressure and for its normal derivative.
+  double estimate_factor_p = 0.0;
+  double estimate_factor_dpdn = 0.0;
 };
 
 // `tree_order` lists the points in the order of the tree's cells (FieldTree::point_perm),

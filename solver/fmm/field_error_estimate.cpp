@@ -213,17 +213,18 @@ class ErrorEstimate {
   // the multipole's tail at the points, the local expansion's tail from the sources'
   // vertices, each at the order its level has.
   //
-  // But a local expansion of lower order than its source's multipole does not see the
-  // sources where their vertices are: it expands the multipole truncated at the source's
-  // order, which gathers terms from the whole sphere about the source's centre. Where the
-  // elements surround that centre, the vertices come as near as that sphere and the rule
-  // is right; where they sit off it (elements_off_centre), the vertices lie much farther,
-  // and the local tail follows the sphere instead. Measured with the code's own
-  // translations (a sphere of radius 1 in the corners of cells of 3.7 m, multipoles at
-  // order 16, local expansions at 11): up to 6e-3 of the normal derivative and 5e-5 of
-  // the value, where the vertices give a local tail of 1e-7 and the sphere 3e-3 (before
-  // the derivative's factor); a local expansion at the multipole's order misses 3 to 8
-  // times less.
+  // But a local expansion does not see the sources where their vertices are: it expands
+  // the multipole truncated at the source's order, which gathers terms from the whole
+  // sphere about the source's centre. Where the elements surround that centre, the
+  // vertices come as near as that sphere and the rule is right; where they sit off it
+  // (elements_off_centre), the vertices lie much farther, and the local tail follows the
+  // sphere instead, whatever the two orders. Measured with the code's own translations (a
+  // sphere of radius 1 in the corners of cells of 3.7 m, multipoles at order 16, local
+  // expansions at 11): up to 6e-3 of the normal derivative and 5e-5 of the value, where
+  // the vertices give a local tail of 1e-7 and the sphere 3e-3 (before the derivative's
+  // factor); a local expansion at the multipole's order misses 3 to 8 times less, still
+  // far more than the vertices give. The field plan holds this sphere to the accuracy
+  // (translation_rule.h); the estimate counts what it lets through.
   TranslationMiss translation_miss(TranslationRule& rule, std::int64_t s, std::int64_t t, const Point3& centre,
                                    const Box3& targets) const {
     const CellExtent& source = extents_[s];
@@ -232,7 +233,7 @@ class ErrorEstimate {
     const std::int64_t target_order = layout_.order(tree_, t);
     Missed missed = multipole_miss(rule, source.radius, distance_to_box(tree_.centre(s), targets), source_order) +
                     local_miss(rule, extents_[t].target_radius, nearest, target_order);
-    if (target_order < source_order && elements_off_centre(source, tree_.centre(s))) {
+    if (elements_off_centre(source, tree_.centre(s))) {
       const double sphere = distance(centre, tree_.centre(s)) - source.radius;
       missed = missed + local_miss(rule, extents_[t].target_radius, sphere, target_order);
     }

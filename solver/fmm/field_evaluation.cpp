@@ -22,6 +22,7 @@
 #include "solver/fmm/truncation_estimate.h"
 #include "solver/common/available_memory.h"
 #include "solver/common/stopwatch.h"
+#include "textio/format.h"
 #include "textio/messages.h"
 
 namespace orvanta {
@@ -98,6 +99,9 @@ std::string hand_on_warning() {
 
 bool fmm_hands_on(const FieldFmmWork& work) { return work.fmm() >= fmm_share_handed_on * work.direct; }
 
+constexpr std::string_view too_little_memory_warning =
+    " Warning: the field FMM needs more memory than the machine has left; the field points are computed directly.";
+
 constexpr std::string_view weak_field_warning =
     " Warning: the field is much weaker than what the points gather for the field FMM to reach the accuracy;"
     " the field points are computed directly.";
@@ -128,10 +132,12 @@ FieldFmmPlan plan_field_fmm(const BoundaryModel& model, const FmmParameters& fmm
   return planned;
 }
 
-FmmBoundarySums fmm_boundary_sums(const BoundaryModel& model, const BurtonMillerEquation& eq,
-                                  const BoundarySolution& boundary, const FieldFmmPlan& planned,
-                                  std::span<const Point3> normals, FieldFmmReport* stages) {
-  Stopwatch watch;
+namespace {
+
+// The FMM's boundary sums, the stages timed on `watch` into `stages` where given.
+FmmBoundarySums timed_boundary_sums(const BoundaryModel& model, const BurtonMillerEquation& eq,
+                                    const BoundarySolution& boundary, const FieldFmmPlan& planned,
+                                    std::span<const Point3> normals, Stopwatch& watch, FieldFmmReport* stages) {
   const FieldTree& tree = planned.tree;
   const PlanTranslations translations =
       build_plan_translations(tree, tree.targets(model.field_xyz), planned.plan, planned.layout, eq);
@@ -152,59 +158,140 @@ FmmBoundarySums fmm_boundary_sums(const BoundaryModel& model, const BurtonMiller
   return sums;
 }
 
+}  // namespace
+
+FmmBoundarySums fmm_boundary_sums(const BoundaryModel& model, const BurtonMillerEquation& eq,
+                                  const BoundarySolution& boundary, const FieldFmmPlan& planned,
+                                  std::span<const Point3> normals, FieldFmmReport* stages) {
+  Stopwatch watch;
+  return timed_boundary_sums(model, eq, boundary, planned, normals, watch, stages);
+}
+
 namespace {
 
-// Whether the run takes the FMM at all: not where it is not faster than the direct
-// evaluation, nor where its expansions and operators would not fit in the memory left (the
-// direct sums need none); counted before anything is allocated. Says why where it does not.
-bool fmm_pays(const BoundaryModel& model, const FieldFmmPlan& planned, const BurtonMillerEquation& eq,
-              bool hands_on) {
-  if (hands_on) {
-    textio::message(hand_on_warning());
-    return false;
+// The objects of one field evaluation, travelling together.
+struct FieldRun {
+  const BoundaryModel& model;
+  const RunParameters& run;
+  const FmmParameters& fmm;
+  const IncidentSources& sources;
+  const FrequencyState& state;
+  BurtonMillerEquation eq;
+  BoundarySolution boundary;
+  std::span<const IncidentValue> user_field;
+  // Whether the points go to the direct evaluation where the FMM does not pay; a forced
+  // run takes the FMM whatever it costs.
+  bool only_if_faster = false;
+
+  FieldCompletion completion(std::span<const Point3> normals) const {
+    return {model, run, sources, state, eq, normals, user_field};
   }
+};
+
+// What the FMM's road builds on its way, for the results and the report. One stopwatch
+// times its stages.
+struct FmmPass {
+  Stopwatch watch;
+  FieldFmmReport stages;
+  FieldFmmPlan planned;
+  std::vector<Point3> normals;
+  FmmBoundarySums sums;        // the FMM's own, then with the weak points' direct sums
+  FieldResults result;         // completed from the sums, apart from the caller's field
+  FieldErrorCalibration weak;  // the points too weak for the FMM
+};
+
+// Which way the points go.
+enum class Route {
+  direct,              // every point to the direct evaluation, with a warning that says why
+  fmm,                 // every point by the FMM
+  fmm_with_hand_on,    // by the FMM, the points too weak for it by the direct sums
+};
+
+Route direct_because(std::string_view warning) {
+  textio::message(warning);
+  return Route::direct;
+}
+
+// Whether the FMM's expansions and operators fit in the memory left (the direct sums need
+// none); counted before anything is allocated.
+bool fits_in_memory(const FieldRun& r, const FieldFmmPlan& planned) {
   const FieldTree& tree = planned.tree;
   const std::uint64_t bytes =
-      Expansions::bytes(planned.layout, eq.half_space) +
-      plan_translations_bytes(tree, tree.targets(model.field_xyz), planned.plan, planned.layout, eq);
-  if (bytes > available_memory_bytes()) {
-    textio::message(" Warning: the field FMM needs more memory than the machine has left;"
-                    " the field points are computed directly.");
-    return false;
-  }
-  return true;
+      Expansions::bytes(planned.layout, r.eq.half_space) +
+      plan_translations_bytes(tree, tree.targets(r.model.field_xyz), planned.plan, planned.layout, r.eq);
+  return bytes <= available_memory_bytes();
 }
 
 // The points too weak for the FMM's accuracy (field_error_calibration.h), from its boundary
-// sums and the completed results.
-FieldErrorCalibration weak_field_points(const BoundaryModel& model, const RunParameters& run,
-                                        const IncidentSources& sources, const FrequencyState& state,
-                                        const BurtonMillerEquation& eq, const BoundarySolution& boundary,
-                                        const FmmParameters& fmm, const FieldFmmPlan& planned,
-                                        const FieldFmmWork& work, std::span<const Point3> normals,
-                                        const FmmBoundarySums& sums, const FieldResults& result) {
-  const FieldErrorBounds bounds = estimate_field_fmm_errors(model, boundary, planned.tree, planned.extents,
-                                                            planned.plan, planned.layout, eq, normals);
+// sums and the results completed from them.
+FieldErrorCalibration weak_field_points(const FieldRun& r, const FmmPass& pass) {
+  const FieldFmmPlan& planned = pass.planned;
+  const FieldErrorBounds bounds = estimate_field_fmm_errors(r.model, r.boundary, planned.tree, planned.extents,
+                                                            planned.plan, planned.layout, r.eq, pass.normals);
+  const FieldFmmWork& work = pass.stages.work;
   WeakFieldSettings settings;
-  settings.accuracy = expansion_accuracy(fmm.tolerance);
-  settings.omega_rou = state.omega * run.rou;
-  settings.rho_c = run.rou * run.cspeed;
-  settings.scattered = has_incident_field(sources, sources.user_incident_flag != 0);
+  settings.accuracy = expansion_accuracy(r.fmm.tolerance);
+  settings.omega_rou = r.state.omega * r.run.rou;
+  settings.rho_c = r.run.rou * r.run.cspeed;
+  settings.scattered = has_incident_field(r.sources, r.sources.user_incident_flag != 0);
   settings.points_affordable =
-      work.direct > 0.0 ? static_cast<double>(model.nfield) * work.fmm() / work.direct : 0.0;
+      work.direct > 0.0 ? static_cast<double>(r.model.nfield) * work.fmm() / work.direct : 0.0;
   return calibrate_field_errors(
-      bounds, {sums.p, sums.dpdn, result}, planned.tree.point_perm, settings,
+      bounds, {pass.sums.p, pass.sums.dpdn, pass.result}, planned.tree.point_perm, settings,
       [&](std::span<const std::int64_t> points, std::span<Complex> p, std::span<Complex> dpdn) {
-        integrate_field_points_at(model, eq, boundary, normals, points, p, dpdn);
+        integrate_field_points_at(r.model, r.eq, r.boundary, pass.normals, points, p, dpdn);
       });
 }
 
-// The results again, with the direct evaluation's sums at the weak points: the sampled
-// ones have theirs already.
-void hand_on(const BoundaryModel& model, const RunParameters& run, const IncidentSources& sources,
-             const FrequencyState& state, const BurtonMillerEquation& eq, const BoundarySolution& boundary,
-             std::span<const Point3> normals, std::span<const IncidentValue> user_field,
-             const FieldErrorCalibration& weak, FmmBoundarySums& sums, FieldResults& result) {
+// The one place that decides how the points are evaluated, top to bottom: the direct
+// evaluation where the FMM cannot pay (too little work, an estimated time near the direct
+// one, too little memory), the FMM otherwise, and where the field proves too weak for it
+// the direct sums at the weak points, or at all of them. Says why where the points go
+// direct. On the FMM's routes `pass` holds its sums and the results completed from them.
+Route choose_route(const FieldRun& r, FmmPass& pass) {
+  const BoundaryModel& model = r.model;
+  const std::int64_t rule_points = current_triangle_rule().npoints;
+  const double direct_work =
+      static_cast<double>(model.nelem) * static_cast<double>(model.nfield) * static_cast<double>(rule_points);
+  // Too little work for the tree and the plan to pay: no need to build them to know.
+  if (r.only_if_faster && direct_work < direct_work_worth_an_fmm) return direct_because(too_little_work_warning);
+
+  pass.planned = plan_field_fmm(model, r.fmm, r.eq);
+  const FieldFmmPlan& planned = pass.planned;
+  pass.stages.tree = pass.watch.lap();
+  pass.stages.work = estimate_work(model, planned.tree, planned.tree.targets(model.field_xyz), planned.plan,
+                                   planned.layout, r.eq.k, rule_points, points_take_velocities(model));
+  pass.stages.hands_on = direct_work < direct_work_worth_an_fmm || fmm_hands_on(pass.stages.work);
+  if (r.only_if_faster && pass.stages.hands_on) return direct_because(hand_on_warning());
+  if (r.only_if_faster && !fits_in_memory(r, planned)) return direct_because(too_little_memory_warning);
+
+  const double pairs = static_cast<double>(model.nelem) * static_cast<double>(model.nfield);
+  const OrderSetting setting{"field_expansion_order", r.fmm.field_expansion_order, field_expansion_order_limit};
+  report_order_cap(planned.plan.report, setting,
+                   static_cast<double>(planned.plan.report.direct_entries_for_order) / pairs,
+                   "the element-point pairs");
+  pass.normals = field_point_normal(model);
+  pass.sums = timed_boundary_sums(model, r.eq, r.boundary, planned, pass.normals, pass.watch, &pass.stages);
+  // The derivative completed is a copy: the check below weighs the FMM's own.
+  pass.result = FieldResults(model.nfield, model.npanels);
+  pass.result.field_p = pass.sums.p;
+  std::vector<Complex> dpdn = pass.sums.dpdn;
+  complete_field_points(r.completion(pass.normals), dpdn, pass.result);
+  pass.stages.completion = pass.watch.lap();
+
+  pass.weak = weak_field_points(r, pass);
+  if (pass.weak.all_points) {
+    textio::message(weak_field_warning);
+    if (r.only_if_faster) return Route::direct;
+  }
+  return pass.weak.beyond.empty() ? Route::fmm : Route::fmm_with_hand_on;
+}
+
+// The weak points take the direct evaluation's sums (the sampled ones have theirs already)
+// and their results are completed from them.
+void hand_on(const FieldRun& r, FmmPass& pass) {
+  const FieldErrorCalibration& weak = pass.weak;
+  FmmBoundarySums& sums = pass.sums;
   std::vector<std::int64_t> unsampled;
   for (const std::int64_t i : weak.beyond) {
     if (std::ranges::binary_search(weak.sampled, i)) {
@@ -214,72 +301,58 @@ void hand_on(const BoundaryModel& model, const RunParameters& run, const Inciden
       unsampled.push_back(i);
     }
   }
-  integrate_field_points_at(model, eq, boundary, normals, unsampled, sums.p, sums.dpdn);
-  result.reset(model.nfield, model.npanels);
-  result.field_p = sums.p;
-  complete_field_points(model, run, sources, state, eq, normals, user_field, sums.dpdn, result);
+  integrate_field_points_at(r.model, r.eq, r.boundary, pass.normals, unsampled, sums.p, sums.dpdn);
+  for (const std::int64_t i : weak.beyond) pass.result.field_p[i] = sums.p[i];
+  complete_field_points_at(r.completion(pass.normals), weak.beyond, sums.dpdn, pass.result);
 }
 
-bool evaluate_field_points(const BoundaryModel& model, const RunParameters& run, const FmmParameters& fmm,
-                           const IncidentSources& sources, const FrequencyState& state, const BurtonMillerEquation& eq,
-                           const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
-                           FieldResults& field, bool only_if_faster, FieldFmmReport* report) {
-  Stopwatch watch;
-  FieldFmmReport stages;
+// A count with its thousands grouped: 5,896.
+std::string grouped(std::int64_t count) {
+  const std::string digits = std::to_string(count);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+// Tells output.log how many of the points the FMM gave and how many the direct sums.
+void log_point_count(std::int64_t points, std::int64_t direct) {
+  std::string text(" ");
+  text += grouped(points - direct);
+  text += " of " + grouped(points) + " field points by FMM, " + grouped(direct) + " directly";
+  textio::write_log(textio::free_form_line({text}));
+}
+
+bool evaluate_field_points(const FieldRun& r, FieldResults& field, FieldFmmReport* report) {
+  const BoundaryModel& model = r.model;
   if (model.nfield == 0) {
     field.reset(model.nfield, model.npanels);
     return true;
   }
-  const std::int64_t rule_points = current_triangle_rule().npoints;
-  // Too little work for the tree and the plan to pay: no need to build them to know.
-  const double direct_work =
-      static_cast<double>(model.nelem) * static_cast<double>(model.nfield) * static_cast<double>(rule_points);
-  if (only_if_faster && direct_work < direct_work_worth_an_fmm) {
-    textio::message(too_little_work_warning);
+  FmmPass pass;
+  const Route route = choose_route(r, pass);
+  if (route == Route::direct) {
+    log_point_count(model.nfield, model.nfield);
     return false;
   }
-  const FieldFmmPlan planned = plan_field_fmm(model, fmm, eq);
-  const InteractionPlan& plan = planned.plan;
-  stages.tree = watch.lap();
-  stages.work = estimate_work(model, planned.tree, planned.tree.targets(model.field_xyz), plan, planned.layout,
-                              eq.k, rule_points, points_take_velocities(model));
-  stages.hands_on = direct_work < direct_work_worth_an_fmm || fmm_hands_on(stages.work);
-  if (only_if_faster && !fmm_pays(model, planned, eq, stages.hands_on)) return false;
-  const double pairs = static_cast<double>(model.nelem) * static_cast<double>(model.nfield);
-  const OrderSetting setting{"field_expansion_order", fmm.field_expansion_order, field_expansion_order_limit};
-  report_order_cap(plan.report, setting, static_cast<double>(plan.report.direct_entries_for_order) / pairs,
-                   "the element-point pairs");
-
-  const std::vector<Point3> normals = field_point_normal(model);
-  const double preparing = watch.lap();
-  FmmBoundarySums sums = fmm_boundary_sums(model, eq, boundary, planned, normals, &stages);
-  stages.operators += preparing;
-  watch.lap();
-  // Filled apart from `field`, which a hand-on below must leave as it was.
-  FieldResults result(model.nfield, model.npanels);
-  result.field_p = sums.p;
-  std::vector<Complex> dpdn = sums.dpdn;
-  complete_field_points(model, run, sources, state, eq, normals, user_field, dpdn, result);
-  stages.completion = watch.lap();
-  const FieldErrorCalibration weak =
-      weak_field_points(model, run, sources, state, eq, boundary, fmm, planned, stages.work, normals, sums, result);
-  if (weak.all_points) {
-    textio::message(weak_field_warning);
-    if (only_if_faster) return false;
-  }
-  if (!weak.beyond.empty()) hand_on(model, run, sources, state, eq, boundary, normals, user_field, weak, sums, result);
-  stages.weak_points = static_cast<std::int64_t>(weak.beyond.size());
-  stages.sampled_points = static_cast<std::int64_t>(weak.sampled.size());
-  field = std::move(result);
-  stages.weak_field = watch.lap();
+  if (route == Route::fmm_with_hand_on) hand_on(r, pass);
+  field = std::move(pass.result);
+  FieldFmmReport& stages = pass.stages;
+  stages.weak_points = static_cast<std::int64_t>(pass.weak.beyond.size());
+  stages.sampled_points = static_cast<std::int64_t>(pass.weak.sampled.size());
+  stages.weak_field = pass.watch.lap();
+  log_point_count(model.nfield, stages.weak_points);
   if (report != nullptr) {
+    const FieldFmmPlan& planned = pass.planned;
     stages.cells = planned.tree.cell_count();
     stages.levels = planned.tree.nlevels;
-    stages.translations = plan.report.translations;
-    stages.point_evaluations = plan.report.point_evaluations;
-    stages.direct_entries = plan.report.direct_entries;
+    stages.translations = planned.plan.report.translations;
+    stages.point_evaluations = planned.plan.report.point_evaluations;
+    stages.direct_entries = planned.plan.report.direct_entries;
     stages.level_orders = planned.layout.level_order;
-    *report = stages;
+    *report = std::move(stages);
   }
   return true;
 }
@@ -290,16 +363,18 @@ void fmm_evaluate_field_points(const BoundaryModel& model, const RunParameters& 
                                const IncidentSources& sources, const FrequencyState& state,
                                const BoundarySolution& boundary, std::span<const IncidentValue> user_field,
                                FieldResults& field, FieldFmmReport* report) {
-  evaluate_field_points(model, run, fmm, sources, state, make_burton_miller_equation(run, state), boundary, user_field, field,
-                        false, report);
+  const FieldRun r{model, run, fmm, sources, state, make_burton_miller_equation(run, state), boundary, user_field,
+                   false};
+  evaluate_field_points(r, field, report);
 }
 
 bool fmm_evaluate_field_points_if_faster(const BoundaryModel& model, const RunParameters& run,
                                          const FmmParameters& fmm, const IncidentSources& sources,
                                          const FrequencyState& state, const BoundarySolution& boundary,
                                          std::span<const IncidentValue> user_field, FieldResults& field) {
-  return evaluate_field_points(model, run, fmm, sources, state, make_burton_miller_equation(run, state), boundary, user_field,
-                               field, true, nullptr);
+  const FieldRun r{model, run, fmm, sources, state, make_burton_miller_equation(run, state), boundary, user_field,
+                   true};
+  return evaluate_field_points(r, field, nullptr);
 }
 
 }  // namespace orvanta

@@ -109,7 +109,9 @@ void fmm_evaluate_field_points(const BoundaryModel& model, const RunParameters& 
 
 // The same where it is faster than the direct evaluation and the field not too weak for it
 // at nearly every point; otherwise writes the warning that hands the points on and returns
-// false, `field` untouched.
+// false, `field` untouched. Either way output.log counts the points the FMM gave and those
+// the direct sums gave ("5,412 of 5,896 field points by FMM, 484 directly"); the forced
+// evaluation counts them too.
 bool fmm_evaluate_field_points_if_faster(const BoundaryModel& model, const RunParameters& run,
                                          const FmmParameters& fmm, const IncidentSources& sources,
                                          const FrequencyState& state, const BoundarySolution& boundary,

@@ -99,8 +99,16 @@ PairVerdict TranslationRule::judge_pair(const CellExtent& source, const Point3& 
   verdict.near_zone = boxes_overlap(source.near_zone, target.targets);
   verdict.multipole = judge_side(source.radius, distance_to_box(source_centre, target.targets), source_order,
                                  ExpansionKind::multipole);
-  verdict.local = judge_side(target.target_radius, distance_to_box(target_centre, source.vertices), target_order,
-                             ExpansionKind::local);
+  // One element in the corner of a cell of level 2, its multipole translated at order 16
+  // into a cell of radius 0.45 whose centre lies 1.06 from the source's: its vertices ask
+  // little of the local side, the sphere of radius 0.46 about its centre much, and the
+  // translation missed 2 % of the element's normal derivative at the points.
+  double local_distance = distance_to_box(target_centre, source.vertices);
+  if (demands_.accuracy_at_points && elements_off_centre(source, source_centre)) {
+    const Point3 d = difference(target_centre, source_centre);
+    local_distance = std::min(local_distance, std::sqrt(dot(d, d)) - source.radius);
+  }
+  verdict.local = judge_side(target.target_radius, local_distance, target_order, ExpansionKind::local);
   if (spheres_apart) {
     const Point3 between = difference(target_centre, source_centre);
     const double centres = std::sqrt(dot(between, between));

@@ -94,6 +94,10 @@ class TranslationRule {
   // the accuracy is asked at the points, the two spheres about the centres that hold the
   // sources and the targets must also lie apart as between fitting cells: a translation
   // between centres closer than that does not converge, however well each side fits.
+  // There, too, the local side of a source whose elements sit off its centre
+  // (elements_off_centre) takes them as near as that sphere: the local expansion expands
+  // the multipole truncated at its order, whose terms gather from the whole sphere, not
+  // from where the vertices lie.
   PairVerdict judge(const CellExtent& source, const Point3& source_centre, std::int64_t source_order,
                     const CellExtent& target, const Point3& target_centre, std::int64_t target_order);
 

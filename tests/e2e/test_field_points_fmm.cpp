@@ -26,13 +26,14 @@ std::string pulsating_sphere(double ring_radius, int npanels = 1, int ring_point
 }
 
 std::vector<Complex> field_pressures_of_run(const std::string& input_dat, const std::string& input_fmm,
-                                            std::string* console = nullptr) {
+                                            std::string* console = nullptr, std::string* log = nullptr) {
   SolverRun run;
   run.write("input.dat", input_dat);
   run.write("input.fmm", input_fmm);
   const Outcome outcome = run.run();
   EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
   if (console != nullptr) *console = outcome.out;
+  if (log != nullptr) *log = run.read("output.log");
   return field_pressures(run.read("output_result.dat"));
 }
 
@@ -42,13 +43,21 @@ TEST(FieldPointsByFmm, PulsatingSphereMatchesTheClosedFormAndTheDirectEvaluation
   const Complex ik(0.0, k);
   constexpr int ring_points = 2500;
   for (const double radius : {1.3, 2.5}) {
-    std::string console;
-    const auto by_fmm =
-        field_pressures_of_run(pulsating_sphere(radius, 1, ring_points), fmm_input(4, 1, 12, 10000, "30"), &console);
-    const auto direct = field_pressures_of_run(pulsating_sphere(radius, 1, ring_points), fmm_input(4, 0, 12));
+    std::string console, log, direct_log;
+    const auto by_fmm = field_pressures_of_run(pulsating_sphere(radius, 1, ring_points),
+                                               fmm_input(4, 1, 12, 10000, "30"), &console, &log);
+    const auto direct =
+        field_pressures_of_run(pulsating_sphere(radius, 1, ring_points), fmm_input(4, 0, 12), nullptr, &direct_log);
     EXPECT_NE(console.find("  Computing solution at field points in domain with FMM\n  Field evaluation is done\n"),
               std::string::npos)
         << console;
+    // output.log alone counts the points each way.
+    EXPECT_NE(log.find("  Computing solution at field points in domain with FMM\n"
+                       "  5,000 of 5,000 field points by FMM, 0 directly\n"
+                       "  Field evaluation is done\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(direct_log.find("field points by FMM"), std::string::npos) << direct_log;
     ASSERT_EQ(by_fmm.size(), 2u * ring_points);
     ASSERT_EQ(direct.size(), 2u * ring_points);
     for (std::size_t i = 0; i < by_fmm.size(); ++i) {
@@ -63,8 +72,8 @@ TEST(FieldPointsByFmm, PulsatingSphereMatchesTheClosedFormAndTheDirectEvaluation
 // Where the field FMM could not save time (here 4 points around 320 elements, too little
 // work for its tree to pay) the run says so and evaluates directly.
 TEST(FieldPointsByFmm, FewPointsGoToTheDirectEvaluation) {
-  std::string console;
-  const auto by_fmm = field_pressures_of_run(pulsating_sphere(2.5, 1, 2), fmm_input(4, 1, 12), &console);
+  std::string console, log;
+  const auto by_fmm = field_pressures_of_run(pulsating_sphere(2.5, 1, 2), fmm_input(4, 1, 12), &console, &log);
   const auto direct = field_pressures_of_run(pulsating_sphere(2.5, 1, 2), fmm_input(4, 0, 12));
   EXPECT_NE(console.find("  Computing solution at field points in domain with FMM\n"
                          "  Warning: too little work for the field FMM to save time; "
@@ -72,6 +81,11 @@ TEST(FieldPointsByFmm, FewPointsGoToTheDirectEvaluation) {
                          "  Field evaluation is done\n"),
             std::string::npos)
       << console;
+  EXPECT_NE(log.find("the field points are computed directly.\n"
+                     "  0 of 4 field points by FMM, 4 directly\n"
+                     "  Field evaluation is done\n"),
+            std::string::npos)
+      << log;
   EXPECT_EQ(by_fmm, direct);
 }
 

@@ -20,6 +20,7 @@
 #include "mesh_fixtures/field_point_grid.h"
 #include "field_tree_fixtures.h"
 #include "gathered_magnitudes.h"
+#include "small_source_fixtures.h"
 #include "mesh_fixtures/icosphere.h"
 #include "solver/bem/field_point_normal.h"
 #include "solver/bem/field_points.h"
@@ -35,43 +36,11 @@ namespace {
 using test::cell_of_element;
 using test::cell_of_point;
 using test::max_relative_difference;
+using test::add_point_grid;
+using test::place_field_cube;
+using test::plate_under_the_plane;
 
 constexpr double tolerance = 1e-4;
-
-// Two field points that place the field cube: its corner at (0, 0, bottom - 2), its side 4
-// (1.05 times the extent along x), so that the cells of level 2 are 1 wide and their layer
-// nearest the plane spans z from `bottom` to `bottom` + 1.
-void place_field_cube(BoundaryModel& model, double bottom) {
-  model.field_xyz.push_back({0.0, 0.0, bottom - 2.0});
-  model.field_xyz.push_back({4.0 / 1.05, 3.2, -1.5});
-  model.nfield += 2;
-  test::set_field_point_cube(model);
-}
-
-// n x n field points (n - 1 squared field cells, so that velocities are checked) at height
-// z over [x0, x1] x [y0, y1].
-void add_point_grid(BoundaryModel& model, int n, double x0, double x1, double y0, double y1, double z) {
-  test::add_field_grid(model, n, [&](int a, int b) {
-    return Point3{x0 + (x1 - x0) * a / (n - 1), y0 + (y1 - y0) * b / (n - 1), z};
-  });
-}
-
-// A square plate of n x n squares, two triangles each, at height z over [x0, x1] x [y0, y1],
-// its normals up: the fluid lies below it.
-test::TriangleMesh plate(double x0, double x1, double y0, double y1, double z, int n) {
-  test::TriangleMesh mesh;
-  for (int b = 0; b <= n; ++b) {
-    for (int a = 0; a <= n; ++a) mesh.nodes.push_back({x0 + (x1 - x0) * a / n, y0 + (y1 - y0) * b / n, z});
-  }
-  for (int b = 0; b < n; ++b) {
-    for (int a = 0; a < n; ++a) {
-      const std::int64_t i = b * (n + 1) + a;
-      mesh.triangles.push_back({i, i + 1, i + n + 2});
-      mesh.triangles.push_back({i, i + n + 2, i + n + 1});
-    }
-  }
-  return mesh;
-}
 
 // The field FMM's differences from the direct sums, pressure or velocity, with the same
 // pressure and normal velocity on every element: over what the point gathers, and over the
@@ -174,17 +143,6 @@ TEST_P(ChildrenOfACellAcrossThePlane, CarryItsImageExpansionAtTheOrderItsMirrore
 
 INSTANTIATE_TEST_SUITE_P(Planes, ChildrenOfACellAcrossThePlane, ::testing::Values(-1.0, 1.0),
                          [](const auto& info) { return info.param < 0.0 ? "soft" : "rigid"; });
-
-// A plate 2 cm below the plane (0.9 wide, 512 elements) fills the part below the plane of a
-// cell of level 2 that reaches from 0.05 below it to 0.95 above it: the cell's centre lies
-// 0.45 above the plane, 0.79 from the plate's farthest vertex. The points, on a grid in the
-// cell beneath the next one, face the plate from `depth` below the plane.
-BoundaryModel plate_under_the_plane(double depth) {
-  BoundaryModel model = test::make_boundary_model(plate(1.05, 1.95, 1.05, 1.95, -0.02, 16));
-  add_point_grid(model, 8, 1.05, 1.95, 1.05, 1.95, -depth);
-  place_field_cube(model, -0.05);
-  return model;
-}
 
 class PlateUnderThePlane : public ::testing::TestWithParam<double> {};
 

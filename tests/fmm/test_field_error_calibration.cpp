@@ -79,7 +79,7 @@ TEST(FieldErrorCalibration, HarmlessErrorsHandNothingOnAndCostAFewPoints) {
   for (std::int64_t i = 0; i < f.n; ++i) f.error_p[i] = 1e-2 * accuracy * std::cos(0.1 * i);
   const FieldErrorCalibration c = f.calibrate(1000.0);
   EXPECT_TRUE(c.beyond.empty());
-  EXPECT_EQ(c.scale_p, 0.0);
+  EXPECT_EQ(c.estimate_factor_p, 0.0);
   EXPECT_GT(f.direct_points, 0);
   EXPECT_LE(f.direct_points, 30);
   EXPECT_EQ(f.direct_points, static_cast<std::int64_t>(c.sampled.size()));
@@ -98,7 +98,7 @@ TEST(FieldErrorCalibration, ErrorsTheEstimateRanksLowAreFoundBySpreadPoints) {
     }
   }
   const FieldErrorCalibration c = f.calibrate(2000.0);
-  EXPECT_GT(c.scale_p, 0.0);
+  EXPECT_GT(c.estimate_factor_p, 0.0);
   std::vector<bool> beyond(static_cast<std::size_t>(f.n), false);
   for (const std::int64_t i : c.beyond) beyond[static_cast<std::size_t>(i)] = true;
   for (std::int64_t i = 0; i < f.n; ++i) {
@@ -164,10 +164,27 @@ TEST(FieldErrorCalibration, AnEstimateFarAboveTheAccuracyHandsItsPointOnWhatever
   f.bounds.p[40] = 300 * accuracy;
   f.bounds.p[700] = 100 * accuracy;
   const FieldErrorCalibration c = f.calibrate(1000.0);
-  EXPECT_EQ(c.scale_p, 0.0);
+  EXPECT_EQ(c.estimate_factor_p, 0.0);
   EXPECT_TRUE(std::ranges::binary_search(c.sampled, std::int64_t{40}));
   EXPECT_EQ(c.beyond, std::vector<std::int64_t>{40});
   EXPECT_FALSE(c.all_points);
+}
+
+// Where nine points in ten or more are too weak for the FMM (their estimates 300 times the
+// accuracy), the direct evaluation takes them all: the rest would save it little. Below
+// that share only the weak ones change hands.
+TEST(FieldErrorCalibration, NineInTenPointsTooWeakHandAllOfThemOn) {
+  struct Case {
+    std::int64_t weak;  // of 1,000 points
+    bool all_points;
+  };
+  for (const Case c : {Case{950, true}, Case{900, true}, Case{850, false}}) {
+    MadeUpField f(1000, 1e-2 * accuracy);
+    for (std::int64_t i = 0; i < c.weak; ++i) f.bounds.p[i] = 300 * accuracy;
+    const FieldErrorCalibration calibration = f.calibrate(1000.0);
+    EXPECT_EQ(calibration.all_points, c.all_points) << c.weak;
+    EXPECT_EQ(static_cast<std::int64_t>(calibration.beyond.size()), c.all_points ? f.n : c.weak) << c.weak;
+  }
 }
 
 // Where the FMM's time affords only a few direct sums the first sample still takes four
@@ -178,7 +195,7 @@ TEST(FieldErrorCalibration, TheFirstSampleTakesTheLargestEstimateEvenWhenFewPoin
   f.bounds.p[17] = accuracy;
   f.error_p[17] = 3 * accuracy;
   const FieldErrorCalibration c = f.calibrate(10.0);
-  EXPECT_GT(c.scale_p, 0.0);
+  EXPECT_GT(c.estimate_factor_p, 0.0);
   EXPECT_EQ(c.beyond, std::vector<std::int64_t>{17});
   EXPECT_TRUE(std::ranges::binary_search(c.sampled, std::int64_t{17}));
   EXPECT_LT(f.direct_points, f.n / 2);
@@ -229,7 +246,7 @@ TEST(FieldErrorCalibration, TheSampledDirectValuesSetTheLargestValue) {
     f.error_p[i] = Complex(1.0 - 1e-3, 0.0);
   }
   const FieldErrorCalibration c = f.calibrate(1000.0);
-  EXPECT_GT(c.scale_p, 0.0);
+  EXPECT_GT(c.estimate_factor_p, 0.0);
   EXPECT_EQ(static_cast<std::int64_t>(c.beyond.size()), f.n);
   EXPECT_TRUE(c.all_points);
   EXPECT_LE(f.direct_points, 11);

@@ -22,16 +22,14 @@
 #include "mesh_fixtures/field_point_grid.h"
 #include "mesh_fixtures/graded_box.h"
 #include "mesh_fixtures/icosphere.h"
+#include "small_source_fixtures.h"
 #include "solver/bem/conventional_solve.h"
 #include "solver/bem/field_points.h"
 #include "solver/bem/quadrature.h"
 #include "solver/fmm/field_error_estimate.h"
 #include "solver/bem/field_point_normal.h"
 #include "solver/fmm/expansion_work.h"
-#include "solver/fmm/field_downward_pass.h"
 #include "solver/fmm/field_evaluation.h"
-#include "solver/fmm/field_upward_pass.h"
-#include "solver/fmm/plan_translations.h"
 #include "solver/fmm/translation_rule.h"
 #include "solver/fmm/truncation_estimate.h"
 #include "support/air.h"
@@ -190,47 +188,32 @@ class WeakFields : public ::testing::TestWithParam<WeakFieldMaker> {};
 TEST_P(WeakFields, MeetTheAccuracyAgainstTheLargestValueOfEveryColumn) {
   const BothEvaluations r = evaluate_both(GetParam().make());
   ASSERT_EQ(r.by_fmm.field_p.size(), r.direct.field_p.size());
-  // The FMM ran, and the estimate found points too weak for it.
+  // The FMM ran, and found points too weak for it.
   EXPECT_GT(r.report.translations, 0) << GetParam().name;
   EXPECT_GT(r.report.weak_points, 0) << GetParam().name;
   expect_every_column_within(r, GetParam().share * expansion_accuracy(weak_field_settings().tolerance),
                              GetParam().name);
 }
 
-// The sphere below a pressure-release plane (RHCoef -1), the points 7 m away: its elements
-// sit in the far corners of the coarse cells that translate them, into cells of points of
-// lower order. The estimate must see what those local expansions miss, or the scattered
-// velocity misses 2e-3 of its largest value with no point handed on.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WeakFields,
-    ::testing::Values(WeakFieldMaker{"rigid_sphere", [] { return rigid_sphere(false); }, 1.0 / 8},
-                      WeakFieldMaker{"rigid_sphere_below_a_rigid_plane", [] { return rigid_sphere(true); }, 1.0 / 8},
-                      WeakFieldMaker{"plate_over_a_soft_plane", &plate_over_soft_plane, 1.0 / 8},
-                      WeakFieldMaker{"elements_off_their_cell_centre_below_a_soft_plane",
-                                     [] { return rigid_sphere(true, 24, -1.0); }}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// The sphere where its field is 10 to 3,000 times weaker than what the points gather and
-// the estimate lies within 10 to 20 times of the errors: in the full space at ka 0.01 to
-// 0.1, or 1 cm below a plane of RHCoef -0.5 at ka 0.001 to 0.01. The estimate stays below
-// the share of the accuracy that hands points on by itself, and by the estimate alone the
-// scattered velocity misses 6e-4 to 2.4e-3 of its largest value; the sample of direct sums
-// must find it.
-class EstimateNearTheErrors : public ::testing::TestWithParam<WeakFieldMaker> {};
-
-TEST_P(EstimateNearTheErrors, PointsTheSampleFindsWeakGoToTheDirectEvaluation) {
-  const BothEvaluations r = evaluate_both(GetParam().make());
-  ASSERT_EQ(r.by_fmm.field_p.size(), r.direct.field_p.size());
-  EXPECT_GT(r.report.translations, 0) << GetParam().name;
-  EXPECT_GT(r.report.weak_points, 0) << GetParam().name;
-  expect_every_column_within(r, expansion_accuracy(weak_field_settings().tolerance), GetParam().name);
-}
-
 constexpr double cap_below = 0.48 * std::numbers::pi;
 
+// Where the estimate lies far above the errors (the first three, within an eighth of the
+// accuracy) it hands the weak points on by itself. The sphere below a pressure-release
+// plane (RHCoef -1), the points 7 m away: its elements sit in the far corners of the
+// coarse cells that translate them. Then the sphere where its field is 10 to 3,000 times
+// weaker than what the points gather and the estimate lies within 10 to 20 times of the
+// errors: in the full space at ka 0.03 and 0.1, or 1 cm below a plane of RHCoef -0.5 at
+// ka 0.001 and 0.01. There the estimate stays below the share of the accuracy that hands
+// points on by itself, and by the estimate alone the scattered velocity misses 6e-4 to
+// 2.4e-3 of its largest value; the sample of direct sums must find it.
 INSTANTIATE_TEST_SUITE_P(
-    Spheres, EstimateNearTheErrors,
+    Cases, WeakFields,
     ::testing::Values(
+        WeakFieldMaker{"rigid_sphere", [] { return rigid_sphere(false); }, 1.0 / 8},
+        WeakFieldMaker{"rigid_sphere_below_a_rigid_plane", [] { return rigid_sphere(true); }, 1.0 / 8},
+        WeakFieldMaker{"plate_over_a_soft_plane", &plate_over_soft_plane, 1.0 / 8},
+        WeakFieldMaker{"elements_off_their_cell_centre_below_a_soft_plane",
+                       [] { return rigid_sphere(true, 24, -1.0); }},
         WeakFieldMaker{"full_space_ka_0_03_points_7_m_away",
                        [] { return rigid_sphere({false, 0.0, 0.03, 7.0, cap_below, 24}); }},
         WeakFieldMaker{"full_space_ka_0_1_points_3_m_away",
@@ -322,7 +305,7 @@ TEST(WeakFieldsHandOn, NearlyAllPointsTooWeakGoToTheDirectEvaluation) {
 // The FMM's own boundary sums at every point, before any point is handed on, with the
 // estimate of what its expansions miss there.
 struct RawFmm {
-  std::vector<Complex> p, dpdn;
+  FmmBoundarySums sums;
   FieldErrorBounds bounds;
 };
 
@@ -330,47 +313,69 @@ RawFmm raw_fmm(const WeakFieldCase& c, const FmmParameters& fmm) {
   set_triangle_rule(3);
   const BurtonMillerEquation eq = make_burton_miller_equation(c.run, c.state);
   const FieldFmmPlan planned = plan_field_fmm(c.model, fmm, eq);
-  const TargetRuns targets = planned.tree.targets(c.model.field_xyz);
   const std::vector<Point3> normals = field_point_normal(c.model);
-  const PlanTranslations translations = build_plan_translations(planned.tree, targets, planned.plan, planned.layout, eq);
-  Expansions expansions(planned.layout, eq.half_space);
   const BoundarySolution boundary{c.p, c.q};
-  fmm_run_upward_pass_field(c.model, boundary, planned.tree, planned.layout, translations, eq.k, expansions);
-  RawFmm raw;
-  raw.p.assign(static_cast<std::size_t>(c.model.nfield), Complex{});
-  raw.dpdn = raw.p;
-  fmm_run_downward_pass_field(c.model, boundary, eq, normals,
-                              {planned.tree, planned.plan, planned.layout, translations}, expansions,
-                              {raw.p, raw.dpdn});
-  raw.bounds = estimate_field_fmm_errors(c.model, boundary, planned.tree, planned.extents, planned.plan,
-                                         planned.layout, eq, normals);
-  return raw;
+  return {fmm_boundary_sums(c.model, eq, boundary, planned, normals),
+          estimate_field_fmm_errors(c.model, boundary, planned.tree, planned.extents, planned.plan, planned.layout,
+                                    eq, normals)};
+}
+
+// A source of a few elements (small_source_fixtures.h) at k = 0.5, with the same pressure
+// and normal velocity on every element, and the field FMM at tolerance 1e-4.
+WeakFieldCase small_source(BoundaryModel model, const RunParameters& run) {
+  WeakFieldCase c;
+  c.model = std::move(model);
+  c.run = run;
+  c.state = at_wave_number(0.5);
+  c.p.assign(static_cast<std::size_t>(c.model.nelem), Complex(1.0, 0.5));
+  c.q.assign(static_cast<std::size_t>(c.model.nelem), Complex(0.3, -1.0));
+  return c;
+}
+
+FmmParameters small_source_settings(std::int64_t order, std::int64_t max_level, std::int64_t max_leaf_elements) {
+  FmmParameters fmm = weak_field_settings();
+  fmm.field_expansion_order = order;
+  fmm.max_level = max_level;
+  fmm.max_leaf_elements = max_leaf_elements;
+  return fmm;
 }
 
 // The estimate bounds what the expansions miss at every point, in the pressure and in its
 // derivative along the point's normal, where the FMM's errors are not small against it:
-// the rigid sphere (320 elements) at ka 1 and a tolerance of 1e-2, 1 cm below a rigid
-// plane, where the image's translations miss as much as the real ones; and the sphere of
-// 1,280 elements at ka 0.1, its points 3 m away, where the derivative's errors come
-// nearest their estimate. The estimate lies 3 and 7 times above the largest error against
-// it or more.
+//  - the rigid sphere (320 elements) at ka 1 and a tolerance of 1e-2, 1 cm below a rigid
+//    plane, where the image's translations miss as much as the real ones;
+//  - the sphere of 1,280 elements at ka 0.1, its points 3 m away, where the derivative's
+//    errors come nearest their estimate;
+//  - a plate just below a rigid plane whose multipole the points 1.8 m below the plane take
+//    at their mirror images too: without what the image's evaluation misses, the estimate
+//    lies 224 times below the errors;
+//  - one element in the corner of its cell, translated at order 12 into a cell 2.5 m away:
+//    its local expansion gathers from the sphere about the source's centre, and without
+//    the tail from that sphere the estimate lies below the errors.
 TEST(EstimateAgainstTheErrors, TheEstimateLiesAboveTheFmmsErrorsAtEveryPoint) {
   struct Case {
     const char* name;
-    RigidSphere sphere;
-    double tolerance;
+    WeakFieldCase (*make)();
+    FmmParameters fmm;
   };
+  FmmParameters coarse = weak_field_settings();
+  coarse.tolerance = 1e-2;
   const Case cases[] = {
-      {"ka 1 below a rigid plane", {true, 1.0, 1.0, 7.0, cap_below, 16, 2}, 1e-2},
-      {"ka 0.1 in the full space", {false, 0.0, 0.1, 3.0, cap_below, 20}, 1e-4},
+      {"ka 1 below a rigid plane", [] { return rigid_sphere({true, 1.0, 1.0, 7.0, cap_below, 16, 2}); }, coarse},
+      {"ka 0.1 in the full space", [] { return rigid_sphere({false, 0.0, 0.1, 3.0, cap_below, 20}); },
+       weak_field_settings()},
+      {"plate 1.8 below a rigid plane",
+       [] { return small_source(test::plate_under_the_plane(1.8), air(half_space, 3, 1.0)); },
+       small_source_settings(16, 2, 20)},
+      {"an element in the corner of its cell",
+       [] { return small_source(test::element_in_a_cell_corner(), air(full_space, 0, 0.0)); },
+       small_source_settings(12, 2, 100)},
   };
   for (const Case& k : cases) {
-    const WeakFieldCase c = rigid_sphere(k.sphere);
-    FmmParameters fmm = weak_field_settings();
-    fmm.tolerance = k.tolerance;
-    const RawFmm raw = raw_fmm(c, fmm);
+    const WeakFieldCase c = k.make();
+    const RawFmm raw = raw_fmm(c, k.fmm);
     const auto n = static_cast<std::size_t>(c.model.nfield);
-    ASSERT_EQ(raw.p.size(), n) << k.name;
+    ASSERT_EQ(raw.sums.p.size(), n) << k.name;
     ASSERT_EQ(raw.bounds.p.size(), n) << k.name;
     std::vector<std::int64_t> all(n);
     std::iota(all.begin(), all.end(), std::int64_t{0});
@@ -378,8 +383,8 @@ TEST(EstimateAgainstTheErrors, TheEstimateLiesAboveTheFmmsErrorsAtEveryPoint) {
     integrate_field_points_at(c.model, make_burton_miller_equation(c.run, c.state), {c.p, c.q},
                               field_point_normal(c.model), all, direct_p, direct_dpdn);
     for (std::size_t i = 0; i < n; ++i) {
-      EXPECT_LE(std::abs(raw.p[i] - direct_p[i]), raw.bounds.p[i]) << k.name << ", point " << i;
-      EXPECT_LE(std::abs(raw.dpdn[i] - direct_dpdn[i]), raw.bounds.dpdn[i]) << k.name << ", point " << i;
+      EXPECT_LE(std::abs(raw.sums.p[i] - direct_p[i]), raw.bounds.p[i]) << k.name << ", point " << i;
+      EXPECT_LE(std::abs(raw.sums.dpdn[i] - direct_dpdn[i]), raw.bounds.dpdn[i]) << k.name << ", point " << i;
     }
   }
 }

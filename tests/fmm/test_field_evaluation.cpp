@@ -32,6 +32,8 @@
 #include "solver/fmm/plan_translations.h"
 #include "solver/fmm/truncation_estimate.h"
 #include "textio/stop.h"
+#include "solver/bem/field_points.h"
+#include "small_source_fixtures.h"
 
 namespace orvanta {
 namespace {
@@ -400,6 +402,41 @@ TEST(FieldFmm, LargeLeavesTakeTheirNeighboursExpansionsAtTheirFartherPoints) {
   EXPECT_LT(static_cast<double>(report.direct_entries) / pairs, 0.4);
   EXPECT_LT(max_relative_difference(by_fmm.field_p, direct.field_p), 1e-4);
   EXPECT_LT(max_relative_difference(by_fmm.field_v, direct.field_v), 1e-4);
+}
+
+// One element in the corner of its cell (small_source_fixtures.h), its multipole
+// translated into the points' cell (radius 0.76): its vertices lie 2.55 m from that
+// cell's centre and ask order 9 of the local expansion; but the local expansion of the
+// truncated multipole gathers from the whole sphere of 0.74 m about the source's centre,
+// 1.77 m from the target's, which asks order 12. At order 9 the translation missed 5.6e-4
+// of the normal derivative at the points. Each point within the accuracy of the element's
+// own field there, whether the order cap is 12 or 16.
+TEST(FieldFmm, AnElementInTheCornerOfItsCellIsTranslatedOnlyWhereTheSphereAboutItsCentreAllows) {
+  const BoundaryModel model = test::element_in_a_cell_corner();
+  FrequencyState state;
+  state.k = Complex(0.5, 0.0);
+  state.omega = 0.5 * sound_speed;
+  const RunParameters run = air(full_space, 0, 0.0);
+  const BurtonMillerEquation eq = make_burton_miller_equation(run, state);
+  const std::vector<Complex> p{Complex(1.0, 0.5)}, q{Complex(0.3, -1.0)};
+  const std::vector<Point3> normals = field_point_normal(model);
+  std::vector<std::int64_t> grid;
+  for (std::int64_t i = 2; i < model.nfield; ++i) grid.push_back(i);
+  set_triangle_rule(3);
+  std::vector<Complex> direct_p(model.nfield), direct_dpdn(model.nfield);
+  integrate_field_points_at(model, eq, {p, q}, normals, grid, direct_p, direct_dpdn);
+  for (const std::int64_t order : {12, 16}) {
+    FmmParameters fmm = fmm_settings(order, 100);
+    fmm.max_level = 2;
+    fmm.tolerance = 1e-4;
+    const FieldFmmPlan planned = plan_field_fmm(model, fmm, eq);
+    ASSERT_GT(planned.plan.report.translations, 0) << order;
+    const FmmBoundarySums sums = fmm_boundary_sums(model, eq, {p, q}, planned, normals);
+    for (const std::int64_t i : grid) {
+      EXPECT_LT(std::abs(sums.p[i] - direct_p[i]), 1e-4 * std::abs(direct_p[i])) << order << ", point " << i;
+      EXPECT_LT(std::abs(sums.dpdn[i] - direct_dpdn[i]), 1e-4 * std::abs(direct_dpdn[i])) << order << ", point " << i;
+    }
+  }
 }
 
 // What the evaluation's field is left holding when it hands the points on.

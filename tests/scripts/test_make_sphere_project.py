@@ -85,6 +85,26 @@ class MakeSphereProject(unittest.TestCase):
                 for c in cells:
                     self.assertGreater(quad_area([points[v - 1] for v in c]), 1e-3, c)
 
+    def test_field_latlong(self):
+        out = self.folder("latlong")
+        made = make(out, "--level", "0", "--radius", "0.5", "--field-latlong", "4", "6", "--field-inner", "2")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        header, points, cells = model(out)
+        self.assertEqual(header[3].split()[:5], ["20", "12", "24", "18", "1"])
+        self.assertEqual(len(points), 24)
+        for i, p in enumerate(points):
+            self.assertAlmostEqual(math.sqrt(sum(x * x for x in p)), 1.0, places=12)
+            # latitude i // 6 from +z
+            self.assertAlmostEqual(math.acos(p[2]), math.pi * (i // 6 + 0.5) / 4, places=12)
+        for c in cells:
+            a, b, d, e = ([points[v - 1][k] for k in range(3)] for v in c)
+            u = [d[k] - a[k] for k in range(3)]
+            w = [e[k] - b[k] for k in range(3)]
+            cross = [u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]]
+            self.assertGreater(0.5 * math.sqrt(sum(x * x for x in cross)), 1e-3, c)
+        # the last longitude joins the first
+        self.assertIn([6, 1, 7, 12], [list(c) for c in cells])
+
     def test_refusals_name_the_option_and_write_nothing(self):
         cases = [
             (["--field-rings", "2", "--field-inner", "3", "--field-outer", "3"], "--field-inner and --field-outer"),
@@ -92,6 +112,8 @@ class MakeSphereProject(unittest.TestCase):
             (["--field-rings", "2", "--field-sectors", "2"], "--field-sectors 3 or more"),
             (["--field-rings", "1", "--field-sectors", "0"], "--field-sectors"),
             (["--field-rings", "-1"], "--field-rings"),
+            (["--field-latlong", "1", "6"], "--field-latlong"),
+            (["--field-latlong", "4", "6", "--field-rings", "2"], "exclude each other"),
             (["--plane-wave", "0", "0", "0"], "--plane-wave"),
             (["--radius", "0"], "--radius"),
         ]
