@@ -129,12 +129,24 @@ TEST(BoundaryEdges, LinesNameTheEdgesAndTheirElements) {
   EXPECT_NE(written_lines(box_with_internal_wall().mesh(), full)
                 .find("  Warning: The boundary is not a surface: 4 edges are shared by three or more elements"),
             std::string::npos);
-  TriangleMesh lone;  // one triangle: the singular form
+  TriangleMesh lone;  // one triangle
   lone.nodes = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   lone.triangles = {{0, 1, 2}};
   EXPECT_EQ(written_lines(lone, full),
             "  Open boundary: 3 edges belong to one element only (free edges), the first of them on element 1; see "
             "Open surfaces in README.md.\n");
+  // A tent on the floor, closed by its image, with a fin (element 4) on its edge from the
+  // floor to the apex, the fin's foot on the floor: the fin's top edge is the one free edge.
+  TriangleMesh tent;
+  tent.nodes = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2, 0.2, 1}, {-1, -1, 0}};
+  tent.triangles = {{0, 1, 3}, {1, 2, 3}, {2, 0, 3}, {0, 3, 4}};
+  EXPECT_EQ(written_lines(tent, space(half_space, 3)),
+            "  Open boundary: 1 edge belongs to one element only (a free edge), on element 4; see Open surfaces in "
+            "README.md.\n"
+            "  Warning: The boundary is not a surface: 1 edge is shared by three or more elements (internal walls, "
+            "T-joints), on elements 1, 3 and 4.\n"
+            "  The results have no physical meaning until each radiating part is meshed as a closed body or an open "
+            "sheet.\n");
 }
 
 // The closure verdict comes first: a closed body beside an open one keeps its lines, and

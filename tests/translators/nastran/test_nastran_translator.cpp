@@ -254,6 +254,8 @@ TEST(NastranTranslator, TabSeparatedCardsAreRefusedNamingTheLine) {
       {
           {"GRID", grid("4", "0.", "1.", "0."), "GRID\t4\t\t0.\t1.\t0.\n", Outcome::Kind::stop,
            refusal(13, "GRID\t4\t\t0.\t1.\t0.")},
+          {"GRID*", "GRID*                  3               0              2.              1.+\n",
+           "GRID*\t3\t0\t2.\t1.+\n", Outcome::Kind::stop, refusal(9, "GRID*\t3\t0\t2.\t1.+")},
           {"GRID* continuation", "*                     0.\n", "*\t0.\n", Outcome::Kind::stop, refusal(11, "*\t0.")},
           {"CTRIA3", card({"CTRIA3", "30", "7", "3", "6", "4"}), "CTRIA3\t30\t7\t3\t6\t4\n", Outcome::Kind::stop,
            refusal(21, "CTRIA3\t30\t7\t3\t6\t4")},
