@@ -15,14 +15,12 @@ namespace {
 // Elements named one by one on a junction; a wall along a whole skin has hundreds.
 constexpr std::size_t junction_elements_named = 10;
 
-// An edge of `element` that lies at the place of its mirror image in the symmetry plane:
-// both nodes closer to the plane than half the distance at which two nodes are one place.
-bool on_symmetry_plane(const BoundaryModel& model, const Edge& edge, int axis) {
-  const auto& nodes = model.element_nodes[static_cast<std::size_t>(edge.element)];
-  const double reach = same_place_fraction * triangle_width(model.node_xyz[nodes[0]], model.node_xyz[nodes[1]],
-                                                            model.node_xyz[nodes[2]]);
-  return 2.0 * std::abs(model.node_xyz[edge.low][axis]) < reach &&
-         2.0 * std::abs(model.node_xyz[edge.high][axis]) < reach;
+// An edge whose two nodes lie each at the place of its own mirror image in the symmetry
+// plane, by the rule that makes two nodes one place.
+bool on_symmetry_plane(const BoundaryModel& model, const std::vector<double>& place_radius, const Edge& edge,
+                       int axis) {
+  return 2.0 * std::abs(model.node_xyz[edge.low][axis]) < place_radius[edge.low] &&
+         2.0 * std::abs(model.node_xyz[edge.high][axis]) < place_radius[edge.high];
 }
 
 // "5, 9 and 12", or "1, 2, ..., 10 and 46 more" beyond the elements named.
@@ -60,11 +58,12 @@ bool same_edge(const Edge& a, const Edge& b) { return a.low == b.low && a.high =
 EdgeDefects find_edge_defects(const BoundaryModel& model, const RunParameters& run, const std::vector<Edge>& edges) {
   const bool half = run.problem_space == half_space && run.SymPlane >= 1 && run.SymPlane <= 3;
   const int axis = static_cast<int>(run.SymPlane) - 1;
+  const std::vector<double> place_radius = half ? place_radii(model) : std::vector<double>{};
   EdgeDefects defects;
   for (std::size_t i = 0; i < edges.size();) {
     std::size_t end = i + 1;
     while (end < edges.size() && same_edge(edges[i], edges[end])) ++end;
-    if (end - i == 1 && !(half && on_symmetry_plane(model, edges[i], axis))) {
+    if (end - i == 1 && !(half && on_symmetry_plane(model, place_radius, edges[i], axis))) {
       ++defects.free_edges;
       if (defects.first_free_element < 0 || edges[i].element < defects.first_free_element)
         defects.first_free_element = edges[i].element;

@@ -43,8 +43,17 @@ void compute_centroids_and_normals(BoundaryModel& model) {
   }
 }
 
-// Per node the distance within which another node is at its place; 0 for a node that no
-// element uses.
+// Two nodes are one place when they lie closer together than this fraction of the width
+// (twice the area over the longest edge) of the narrowest element that uses either. Copies
+// of a node made by rounding (a mesh merged from parts, or exported with its nodes given
+// twice) lie 1e-16 to 1e-9 of an element apart, and two elements on the same places put
+// their collocation points that close: the solve then shares the element's pressure out
+// between them at random. A gap that a model means to have is far wider: a 1 mm gap
+// between two faces is 1e-3 of a 1 m element.
+constexpr double same_place_fraction = 1e-5;
+
+}  // namespace
+
 std::vector<double> place_radii(const BoundaryModel& model) {
   std::vector<double> radius(model.node_xyz.size(), std::numeric_limits<double>::infinity());
   std::vector<bool> used(model.node_xyz.size(), false);
@@ -61,6 +70,8 @@ std::vector<double> place_radii(const BoundaryModel& model) {
   }
   return radius;
 }
+
+namespace {
 
 // The root of a node's group: the group's lowest node number.
 std::int64_t group_root(std::vector<std::int64_t>& parent, std::int64_t n) {

@@ -1,6 +1,8 @@
 #pragma once
 // Element centroids and normals, the bounding cube of the boundary mesh and the cube of
 // the mesh and the field points together.
+#include <vector>
+
 #include "solver/common/boundary_model.h"
 #include "solver/common/run_parameters.h"
 
@@ -11,14 +13,10 @@ namespace orvanta {
 // widen what counts as near it.
 double triangle_width(const Point3& x1, const Point3& x2, const Point3& x3);
 
-// Two nodes are one place when they lie closer together than this fraction of the width
-// of the narrowest element that uses either. Copies of a node made by rounding (a mesh
-// merged from parts, or exported with its nodes given twice) lie 1e-16 to 1e-9 of an
-// element apart, and two elements on the same places put their collocation points that
-// close: the solve then shares the element's pressure out between them at random. A gap
-// that a model means to have is far wider: a 1 mm gap between two faces is 1e-3 of a 1 m
-// element.
-inline constexpr double same_place_fraction = 1e-5;
+// Per node the distance within which another node is at its place, a small fraction of the
+// width of the narrowest element that uses it (0 for a node that no element uses): copies
+// made by rounding lie that close, gaps a model means to have far wider.
+std::vector<double> place_radii(const BoundaryModel& model);
 
 // Fills centroid, normal, box_corner, box_size, surface_area, field_box_corner and
 // field_box_size.
