@@ -236,18 +236,15 @@ struct ElementVertex {
 };
 
 void check_half_space_model(const BoundaryModel& model, int axis) {
-  bool below = false;
-  bool above = false;
-  // The first vertex off the plane, in element order, and the first after it on the
-  // other side: the two that the refusal of a model on both sides names.
+  // The first vertex off the plane, in element order, which gives the model's side, and
+  // the first after it on the other side: the two that the refusal of a model on both
+  // sides names.
   ElementVertex first_off;
   ElementVertex first_across;
   for (std::size_t e = 0; e < model.element_nodes.size(); ++e) {
     bool in_plane = true;
     for (auto node : model.element_nodes[e]) {
       const double x = model.node_xyz[node][axis];
-      below = below || x < 0.0;
-      above = above || x > 0.0;
       in_plane = in_plane && x == 0.0;
       if (x == 0.0) continue;
       if (first_off.node < 0) {
@@ -258,7 +255,7 @@ void check_half_space_model(const BoundaryModel& model, int axis) {
     }
     if (in_plane) stop_geometry_error("Element " + std::to_string(e + 1) + " lies in the symmetry plane");
   }
-  if (below && above) {
+  if (first_across.node >= 0) {
     const auto named = [](const ElementVertex& v) {
       return "node " + std::to_string(v.node + 1) + " of element " + std::to_string(v.element + 1);
     };
@@ -267,9 +264,11 @@ void check_half_space_model(const BoundaryModel& model, int axis) {
   }
   // Beyond the plane there is no fluid: the direct evaluation would give such a point the
   // value at its mirror image, and the field-point FMM a wrong one.
+  if (first_off.node < 0) return;
+  const bool above = model.node_xyz[first_off.node][axis] > 0.0;
   for (std::size_t i = 0; i < model.field_xyz.size(); ++i) {
     const double x = model.field_xyz[i][axis];
-    if ((above && x < 0.0) || (below && x > 0.0)) {
+    if (above ? x < 0.0 : x > 0.0) {
       stop_geometry_error("Field point " + std::to_string(i + 1) +
                           " lies beyond the symmetry plane, on the side away from the model");
     }
