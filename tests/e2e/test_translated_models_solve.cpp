@@ -98,6 +98,15 @@ testing::ProcessResult translate_and_solve(const ProjectFolder& folder, const st
   return run_program(ORVANTA_SOLVER_EXE, folder.path(), typed);
 }
 
+// A model file of the translators' test data (`data_file` below its folder), copied into
+// `folder` as `model_file`, translated and solved.
+testing::ProcessResult translate_and_solve_test_data(const ProjectFolder& folder, const std::string& data_file,
+                                                     const std::string& model_file, const std::string& translator) {
+  std::filesystem::copy_file(std::string(ORVANTA_TEST_DATA_DIR) + "/translators/" + data_file,
+                             folder.file(model_file));
+  return translate_and_solve(folder, translator);
+}
+
 TEST(TranslatedModelSolve, PulsatingCubeFromBothTranslatorsRadiatesThePlaneWavePower) {
   // 0.5 * 1.29 * 343 * 0.01^2 * 6 m^2
   const std::string power = "Sound power (W) radiated by structure          =  0.1327D+00 (watts)";
@@ -141,9 +150,8 @@ TEST(TranslatedModelSolve, FieldMeshReachesTheSolver) {
 
 TEST(TranslatedModelSolve, RealHyperMeshArchiveRuns) {
   ProjectFolder folder;
-  std::filesystem::copy_file(std::string(ORVANTA_TEST_DATA_DIR) + "/translators/ansys/mapdl-archive_hypermesh.cdb",
-                             folder.file("ANSYS_Model.cdb"));
-  const auto solved = translate_and_solve(folder, ORVANTA_ANSYS_TRANSLATOR_EXE);
+  const auto solved = translate_and_solve_test_data(folder, "ansys/mapdl-archive_hypermesh.cdb", "ANSYS_Model.cdb",
+                                                    ORVANTA_ANSYS_TRANSLATOR_EXE);
   EXPECT_EQ(solved.status, 0) << solved.out << solved.err;
   EXPECT_NE(solved.out.find("Number of boundary elements (DOFs) =          160"), std::string::npos) << solved.out;
   EXPECT_TRUE(folder.exists("output_result.dat"));
@@ -151,9 +159,8 @@ TEST(TranslatedModelSolve, RealHyperMeshArchiveRuns) {
 
 TEST(TranslatedModelSolve, TranslatedPlateIsAnOpenBoundary) {
   ProjectFolder folder;
-  std::filesystem::copy_file(std::string(ORVANTA_TEST_DATA_DIR) + "/translators/nastran/pyNastran_plate_py.dat",
-                             folder.file("Nastran_Model.blk"));
-  const auto solved = translate_and_solve(folder, ORVANTA_NASTRAN_TRANSLATOR_EXE);
+  const auto solved = translate_and_solve_test_data(folder, "nastran/pyNastran_plate_py.dat", "Nastran_Model.blk",
+                                                    ORVANTA_NASTRAN_TRANSLATOR_EXE);
   EXPECT_EQ(solved.status, 0) << solved.out << solved.err;
   // 20 x 10 quadrilaterals: 60 edges round the rim.
   EXPECT_NE(solved.out.find("  Open boundary: 60 edges belong to one element only (free edges), the first of them on "
