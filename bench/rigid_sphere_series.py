@@ -22,7 +22,6 @@ import argparse
 import cmath
 import math
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -30,6 +29,9 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 GENERATOR = os.path.join(HERE, "..", "scripts", "make_sphere_project.py")
 SOUND_SPEED = 343.0
+
+sys.path.insert(0, HERE)
+import burton_miller_cases  # noqa: E402  (the element pressures of each frequency)
 
 
 def series_pressure(ka, cos_theta):
@@ -69,30 +71,6 @@ def element_directions(input_dat):
     return directions
 
 
-def element_pressures(result_file):
-    """(frequency, [element pressures]) per frequency of output_result.dat."""
-    number = r"([-+]?\d\.\d+E[-+]\d+)"
-    row = re.compile(r"^\s+\d+\s+\(\s*" + number + r",\s*" + number + r"\)")
-    results = []
-    in_boundary = False
-    with open(result_file) as f:
-        lines = f.read().splitlines()
-    for line in lines:
-        if line.startswith("  Freq. No. ="):
-            frequency = float(re.search(r"f = ([-+.\dD]+)", line).group(1).replace("D", "E"))
-            results.append((frequency, []))
-            in_boundary = False
-        elif line.startswith(" Element #"):
-            in_boundary = True
-        elif line.startswith("   Point #") or "Sound power" in line:
-            in_boundary = False
-        elif in_boundary:
-            m = row.match(line)
-            if m:
-                results[-1][1].append(complex(float(m.group(1)), float(m.group(2))))
-    return results
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--solver", default=os.path.join(HERE, "..", "build", "solver"), help="the solver executable")
@@ -125,11 +103,10 @@ def main():
                 print(f"solver ended with status {run.returncode} in {folder}")
                 continue
             directions = element_directions(os.path.join(folder, "input.dat"))
-            for frequency, pressures in element_pressures(os.path.join(folder, "output_result.dat")):
-                # The header holds four digits of f; the run's frequencies are those asked for.
-                f1, f2, n = args.freq
-                steps = [f1 + (f2 - f1) * i / max(int(n) - 1, 1) for i in range(int(n))]
-                f = min(steps, key=lambda s: abs(s - frequency))
+            # The header holds four digits of f; the run's frequencies are those asked for.
+            f1, f2, n = args.freq
+            steps = [f1 + (f2 - f1) * i / max(int(n) - 1, 1) for i in range(int(n))]
+            for f, pressures in zip(steps, burton_miller_cases.boundary_pressures(folder)):
                 ka = 2.0 * math.pi * f / SOUND_SPEED * args.radius
                 exact = [series_pressure(ka, sum(a * b for a, b in zip(u, d))) for u in directions]
                 largest = max(abs(p - q) for p, q in zip(pressures, exact)) / max(abs(q) for q in exact)

@@ -13,7 +13,8 @@ import unittest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SCRIPT = os.path.join(ROOT, "scripts", "make_sphere_project.py")
 sys.path.insert(0, os.path.join(ROOT, "bench"))
-import rigid_sphere_series  # noqa: E402  (the series solution and the result reader)
+import burton_miller_cases  # noqa: E402  (the result reader)
+import rigid_sphere_series  # noqa: E402  (the series solution)
 
 
 def make(folder, *options):
@@ -161,9 +162,9 @@ class MakeSphereProject(unittest.TestCase):
         length = math.sqrt(sum(v * v for v in direction))
         d = [v / length for v in direction]
         directions = rigid_sphere_series.element_directions(os.path.join(out, "input.dat"))
-        results = rigid_sphere_series.element_pressures(os.path.join(out, "output_result.dat"))
-        self.assertEqual([len(p) for _, p in results], [320, 320])
-        for (_, pressures), frequency in zip(results, (500.0, 1000.0)):
+        results = burton_miller_cases.boundary_pressures(out)
+        self.assertEqual([len(p) for p in results], [320, 320])
+        for pressures, frequency in zip(results, (500.0, 1000.0)):
             ka = 2.0 * math.pi * frequency / 343.0 * 0.1
             exact = [rigid_sphere_series.series_pressure(ka, sum(a * b for a, b in zip(u, d))) for u in directions]
             largest = max(abs(p - q) for p, q in zip(pressures, exact)) / max(abs(q) for q in exact)
