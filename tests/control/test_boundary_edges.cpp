@@ -63,6 +63,13 @@ TEST(BoundaryEdges, FreeEdgesAndJunctionsOfEachKindOfBoundary) {
   // Element 10, half of the top face, taken out: its three edges are free.
   TriangleMesh hole = unit_box().mesh();
   hole.triangles.erase(hole.triangles.begin() + 9);
+  // A node lies on the plane when its image is at its place by the rule that makes two
+  // nodes one place: within a fraction of the narrowest element at the node. A needle 1 mm
+  // wide at one foot of the box 1e-7 above the plane narrows that foot's place below 1e-7,
+  // so the two bottom edges from it are free, with the needle's own three.
+  TriangleMesh needle_foot = FaceMesh(unit_box(0, 1e-7, false))
+                                 .triangle({0, 0, 1e-7}, {-1, 0, 1e-7}, {-1, 1e-3, 1e-7})
+                                 .mesh();
   TriangleMesh open_hole = unit_box(0, 0, false).mesh();
   open_hole.triangles.erase(open_hole.triangles.begin() + 9);
   struct Case {
@@ -87,6 +94,8 @@ TEST(BoundaryEdges, FreeEdgesAndJunctionsOfEachKindOfBoundary) {
       {"the same box in the full space", unit_box(0, 0, false).mesh(), full, 4, 0, 0, 0},
       {"the same box 1 mm above the plane", unit_box(0, 1e-3, false).mesh(), floor, 4, 0, 0, 0},
       {"the same box a rounding above the plane", unit_box(0, 1e-12, false).mesh(), floor, 0, -1, 0, 0},
+      {"the same box 1e-7 above the plane", unit_box(0, 1e-7, false).mesh(), floor, 0, -1, 0, 0},
+      {"the same with a needle at one foot", needle_foot, floor, 5, 0, 0, 0},
       // Its open side on z = 0, but the symmetry plane is x = 0.
       {"the same box with another plane", unit_box(1, 0, false).mesh(), space(half_space, 1), 4, 0, 0, 0},
       {"a half-space box with a hole in its top", open_hole, floor, 3, 1, 0, 0},
