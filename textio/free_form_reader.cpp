@@ -568,7 +568,7 @@ bool parse_real_field(std::string_view field, int decimals, float& value) {
 }
 
 bool has_tab_within(std::string_view record, std::size_t last_column) {
-  return record.substr(0, std::min(record.size(), last_column)).find('\t') != std::string_view::npos;
+  return record.substr(0, last_column).find('\t') != std::string_view::npos;
 }
 
 }  // namespace orvanta::textio
