@@ -181,12 +181,16 @@ void log_stop_reason(RunFiles& files, std::string_view line) {
 
 void refuse_result_file_as_input(RunFiles& files, std::string_view input_name) {
   const auto input = textio::project_file(files.folder, input_name);
+  // Every result file that the input is, so that one run names all the links to mend.
+  std::string refusal;
   for (const ResultFile& file : result_files(files)) {
     std::error_code error;
     if (!std::filesystem::equivalent(input, textio::project_file(files.folder, file.name), error)) continue;
-    textio::stop_run(textio::free_form_line({"File ", input_name, " is the same file as ", file.name,
-                                             ", which the run writes. Program stopped!"}));
+    if (!refusal.empty()) refusal += '\n';
+    refusal +=
+        textio::free_form_line({"File ", input_name, " is the same file as ", file.name, ", which the run writes."});
   }
+  if (!refusal.empty()) textio::stop_run(refusal + " Program stopped!");
 }
 
 void write_result(RunFiles& files, std::string_view line) {

@@ -89,7 +89,7 @@ void close_result_files(RunFiles& files, std::string_view when);
 void log_stop_reason(RunFiles& files, std::string_view line);
 // Refuses a saved file of the run (`input_name`, read at every frequency) that is one of
 // the run's result files under another name or through a link, since creating the result
-// files would empty it: the stop names both files.
+// files would empty it: the stop names the input and every result file it is.
 void refuse_result_file_as_input(RunFiles& files, std::string_view input_name);
 
 // The path of a fixed file name of the folder, as text for reports.

@@ -216,6 +216,26 @@ TEST(KeptResults, RunsStoppedBeforeTheirFirstResultsLeaveTheFolderAsItWas) {
   }
 }
 
+// A saved solution that is two result files at once (output.log a link to
+// output_result.dat as well) is refused naming each, so that one run tells all there is to
+// mend.
+TEST(KeptResults, ASavedSolutionThatIsSeveralResultFilesIsRefusedNamingEach) {
+  SolverRun run;
+  solve_once(run);
+  run.write("input.dat", sphere_project("Field 3 1"));
+  fs::remove(run.project() / "output.log");
+  fs::create_symlink("output_result.dat", run.project() / "output.log");
+  fs::create_symlink("output_result.dat", run.project() / "output_result_saved.dat");
+  const auto before = run.files();
+  const Outcome outcome = run.run();
+  EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+  EXPECT_TRUE(outcome.out.ends_with(
+      " File output_result_saved.dat is the same file as output_result.dat, which the run writes.\n"
+      " File output_result_saved.dat is the same file as output.log, which the run writes. Program stopped!\n"))
+      << outcome.out;
+  EXPECT_TRUE(run.files() == before);
+}
+
 // An input.jbc block at `freq` Hz giving each of `nelem` elements the normal velocity `velocity`.
 std::string jbc_block(const std::string& freq, const std::string& velocity, int nelem = 80) {
   std::string block = "BC block\n" + freq + "\nelement, type, value\n";
