@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "solver/bem/transfer_matrix/transfer_matrix_file.h"
 #include "textio/format.h"
 #include "textio/messages.h"
 #include "textio/project_folder.h"
@@ -67,7 +68,7 @@ std::vector<ResultFile> result_files(RunFiles& files) {
                                {"output_tecplot.plt", &files.output_tecplot},
                                {"output_freq_responses.plt", &files.output_freq_responses}};
   if (files.panels_file_due) list.push_back({"output_freq_responses_panels.plt", &files.output_panels});
-  if (files.transfer_matrix) list.push_back({"output_ATM_saved.dat", files.transfer_matrix});
+  if (files.transfer_matrix) list.push_back({atm_file_name, files.transfer_matrix});
   list.push_back({"output.log", &files.output_log});
   return list;
 }
