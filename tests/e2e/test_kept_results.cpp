@@ -236,6 +236,18 @@ TEST(KeptResults, ASavedSolutionThatIsSeveralResultFilesIsRefusedNamingEach) {
   EXPECT_TRUE(run.files() == before);
 }
 
+// The high-frequency solve of a job that applies stored matrices reads none: a stored
+// matrix file that is a link to output_result.dat is no reason to refuse it.
+TEST(KeptResults, AStoredMatrixFileThatTheRunDoesNotReadIsNotRefused) {
+  SolverRun run;
+  solve_once(run);
+  run.write("input.dat", sphere_project("Use 4 1"));
+  fs::create_symlink("output_result.dat", run.project() / "output_ATM_saved.dat");
+  const Outcome outcome = run.run();
+  EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_NE(run.read("output_result.dat").find("Program ended normally"), std::string::npos);
+}
+
 // An input.jbc block at `freq` Hz giving each of `nelem` elements the normal velocity `velocity`.
 std::string jbc_block(const std::string& freq, const std::string& velocity, int nelem = 80) {
   std::string block = "BC block\n" + freq + "\nelement, type, value\n";
