@@ -169,15 +169,14 @@ void close_result_files(RunFiles& files, std::string_view when) {
 
 void log_stop_reason(RunFiles& files, std::string_view line) {
   if (!files.output_log.is_open()) return;
-  const std::streamoff end = files.output_log.tellp();
   textio::write_log(line);
   files.output_log.flush();
-  if (files.output_log || end < 0) return;
+  if (files.output_log) return;
+  // The lines of the stopped frequency before the reason may be what the disk did not
+  // take, and where they end was counted, not written: the file goes back to its mark.
   textio::set_log_stream(nullptr);
   files.output_log.close();
-  std::error_code ignored;
-  std::filesystem::resize_file(textio::project_file(files.folder, "output.log"), static_cast<std::uintmax_t>(end),
-                               ignored);
+  cut_back(files, "output.log");
 }
 
 void refuse_result_file_as_input(RunFiles& files, std::string_view input_name) {

@@ -85,7 +85,7 @@ void mark_whole_frequency(RunFiles& files);
 // does; output.log stops being the log channel.
 void close_result_files(RunFiles& files, std::string_view when);
 // The reason of a stop as the last line of output.log, when it is open; a line that cannot
-// be written whole is taken off again.
+// be written whole cuts output.log back to where mark_whole_frequency last found it.
 void log_stop_reason(RunFiles& files, std::string_view line);
 // Refuses a saved file of the run (`input_name`, read at every frequency) that is one of
 // the run's result files under another name or through a link, since creating the result

@@ -135,8 +135,9 @@ TEST(RunFiles, AFailedWriteAtTheCloseTakesTheClosingLinesOffEveryFile) {
   EXPECT_EQ(textio::log_stream(), nullptr);
 }
 
-// A reason of a stop that the disk takes only part of is taken off again, so that
-// output.log still ends on a whole line. The file size limit makes the disk full.
+// A reason of a stop that the disk takes only part of is taken off again, with the lines
+// of the stopped frequency before it (the disk took only part of them as well), so that
+// output.log ends on the last whole frequency. The file size limit makes the disk full.
 TEST(RunFiles, AReasonThatCannotBeWrittenWholeIsTakenOffAgain) {
   TempProject project;
   const std::string kept = "start of the run\nlog of frequency 1\n";
@@ -144,6 +145,7 @@ TEST(RunFiles, AReasonThatCannotBeWrittenWholeIsTakenOffAgain) {
     RunFiles files;
     files.folder = project.dir().string();
     write_first_frequency(files);
+    textio::write_log("log of frequency 2");
     rlimit unlimited{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
     const auto signal_handler = std::signal(SIGXFSZ, SIG_IGN);
