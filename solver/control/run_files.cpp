@@ -73,21 +73,27 @@ std::vector<ResultFile> result_files(RunFiles& files) {
   return list;
 }
 
-// Opens each file for appending, which creates a missing one and empties none; a file that
-// cannot be opened so removes those this call created and ends the run. A link whose
-// target is missing has that target created, so the target is what is removed.
+// Opens each file for appending, which creates a missing one and empties none; files that
+// cannot be opened so remove those this call created and end the run, each named on
+// standard error. A link whose target is missing has that target created, so the target
+// is what is removed.
 void check_files_can_be_written(std::span<const std::filesystem::path> paths) {
   std::vector<std::filesystem::path> created;
+  std::vector<textio::InputFailure> refused;
   for (const auto& path : paths) {
     std::error_code error;
     const bool existed = std::filesystem::exists(path, error);
     if (std::ofstream(path, std::ios::out | std::ios::app)) {
       if (!existed) created.push_back(std::filesystem::canonical(path, error));
-      continue;
+    } else {
+      refused.push_back({path.string(), 0, "the file cannot be created"});
     }
-    for (const auto& made : created) std::filesystem::remove(made, error);
-    textio::fail_input(path.string(), 0, "the file cannot be created");
   }
+  if (refused.empty()) return;
+  std::error_code error;
+  for (const auto& made : created) std::filesystem::remove(made, error);
+  for (std::size_t i = 0; i + 1 < refused.size(); ++i) textio::write_error(textio::failure_line(refused[i]));
+  textio::fail_input(refused.back().file, 0, refused.back().cause);
 }
 
 // Cuts the file back to its mark; a file that never got as far (the lines of the run's

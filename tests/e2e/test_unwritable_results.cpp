@@ -68,6 +68,24 @@ TEST(UnwritableResults, NoFileIsLeftBehindByARunThatCannotCreateAnother) {
   EXPECT_TRUE(fs::is_symlink(run.project() / "output_tecplot.plt"));
 }
 
+// Every result file that cannot be created is named, the last in the failure's line and
+// those before it in lines of their own, so that one run tells all there is to mend.
+TEST(UnwritableResults, EveryFileThatCannotBeCreatedIsNamed) {
+  SolverRun run;
+  run.write("input.fmm", fmm_file);
+  run.write("input.dat", with_panels("Complete 3 1"));
+  for (const char* name : {"output_result.dat", "output_freq_responses_panels.plt", "output.log"}) {
+    fs::create_directory(run.project() / name);
+  }
+  const auto before = run.files();
+  const Outcome outcome = run.run();
+  EXPECT_EQ(outcome.status, 2) << outcome.out;
+  EXPECT_EQ(outcome.err, cannot_be_created(run, "output_result.dat") +
+                             cannot_be_created(run, "output_freq_responses_panels.plt") +
+                             cannot_be_created(run, "output.log"));
+  EXPECT_TRUE(run.files() == before);
+}
+
 // The transfer matrix of the forming job is a result of its run like the others.
 TEST(UnwritableResults, ATransferMatrixFileThatCannotBeCreatedKeepsTheEarlierResults) {
   SolverRun run;
