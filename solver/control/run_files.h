@@ -69,8 +69,8 @@ bool result_files_created(const RunFiles& files);
 // output.log and output_result.dat receive the held lines, and output.log becomes the
 // log channel. All or none: every one of them, and each of `written_with_them` (a file
 // that another part of the run creates right after them), is first opened without being
-// emptied, so that one that cannot be created ends the run before any of them has lost
-// what an earlier run left, and none is left behind that was not there before.
+// emptied, so that any that cannot be created end the run, each named, before any of them
+// has lost what an earlier run left, and none is left behind that was not there before.
 void create_result_files(RunFiles& files, std::span<const std::filesystem::path> written_with_them = {});
 // Flushes every open result file; the first whose writes have failed (a full disk) ends
 // the run, naming the file and `when` (for instance "at frequency no. 2"), with every
