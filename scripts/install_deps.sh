@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs; packages already present are skipped.
+# Installs the Debian packages the build and the tests need; packages already present are
+# skipped. Python 3 runs the sphere script's test, which CTest leaves out without it.
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libopenblas64-openmp-dev)
+packages=(g++ cmake ninja-build libgtest-dev libopenblas64-openmp-dev python3)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

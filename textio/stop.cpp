@@ -9,6 +9,12 @@
 
 namespace orvanta::textio {
 
+std::string failure_line(const InputFailure& failure) {
+  std::string line = failure.file;
+  if (failure.line > 0) line += ":" + std::to_string(failure.line);
+  return line + ": " + failure.cause;
+}
+
 void stop_run(std::string_view text) { throw RunStop{std::string(text)}; }
 
 void stop_solve_failure(std::string_view text) {
@@ -26,9 +32,7 @@ StopReport report_of(const std::exception_ptr& stop) {
   } catch (const RunStop& run_stop) {
     return {1, run_stop.text};
   } catch (const InputFailure& failure) {
-    std::string line = failure.file;
-    if (failure.line > 0) line += ":" + std::to_string(failure.line);
-    return {2, line + ": " + failure.cause};
+    return {2, failure_line(failure)};
   } catch (const std::bad_alloc&) {
     return {2, "out of memory"};
   } catch (const std::exception& e) {

@@ -24,6 +24,9 @@ struct InputFailure {
   std::string cause;
 };
 
+// The line that names a failure: "file:line: cause", or "file: cause" with no line.
+std::string failure_line(const InputFailure& failure);
+
 [[noreturn]] void stop_run(std::string_view text = {});
 // A failure while a frequency is being solved: `text` as a free-form line to the console
 // and output.log, then the stop "  Program stopped.".

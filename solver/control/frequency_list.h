@@ -24,7 +24,6 @@ struct FrequencyList {
 // the run's.
 inline constexpr double same_frequency_tolerance = 1e-6;
 
-
 // Checks the frequency data of the header and builds the list; in octave mode it sets
 // run.nfreq to the number of bands. Bad frequency data stops the run.
 FrequencyList build_frequency_list(RunParameters& run);

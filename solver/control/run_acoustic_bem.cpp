@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "solver/bem/transfer_matrix/transfer_matrix_file.h"
 #include "solver/control/aca_solve_check.h"
 #include "solver/control/boundary_closure.h"
 #include "solver/control/dense_memory_check.h"
@@ -97,7 +98,7 @@ void start_run(RunContext& context) {
   // The saved file is read at every frequency, after the result files have been created.
   if (context.run.job_type == job_field_only) refuse_result_file_as_input(context.files, "output_result_saved.dat");
   if (context.run.job_type == job_use_atm && context.run.solver_type != solver_hfbem) {
-    refuse_result_file_as_input(context.files, "output_ATM_saved.dat");
+    refuse_result_file_as_input(context.files, atm_file_name);
   }
   check_fmm_solve_parameters(context.run, context.fmm);
   check_aca_solve_parameters(context.run, context.fmm);

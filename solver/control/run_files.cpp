@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "solver/bem/transfer_matrix/transfer_matrix_file.h"
 #include "textio/format.h"
 #include "textio/messages.h"
 #include "textio/project_folder.h"
@@ -67,26 +68,32 @@ std::vector<ResultFile> result_files(RunFiles& files) {
                                {"output_tecplot.plt", &files.output_tecplot},
                                {"output_freq_responses.plt", &files.output_freq_responses}};
   if (files.panels_file_due) list.push_back({"output_freq_responses_panels.plt", &files.output_panels});
-  if (files.transfer_matrix) list.push_back({"output_ATM_saved.dat", files.transfer_matrix});
+  if (files.transfer_matrix) list.push_back({atm_file_name, files.transfer_matrix});
   list.push_back({"output.log", &files.output_log});
   return list;
 }
 
-// Opens each file for appending, which creates a missing one and empties none; a file that
-// cannot be opened so removes those this call created and ends the run. A link whose
-// target is missing has that target created, so the target is what is removed.
+// Opens each file for appending, which creates a missing one and empties none; files that
+// cannot be opened so remove those this call created and end the run, each named on
+// standard error. A link whose target is missing has that target created, so the target
+// is what is removed.
 void check_files_can_be_written(std::span<const std::filesystem::path> paths) {
   std::vector<std::filesystem::path> created;
+  std::vector<textio::InputFailure> refused;
   for (const auto& path : paths) {
     std::error_code error;
     const bool existed = std::filesystem::exists(path, error);
     if (std::ofstream(path, std::ios::out | std::ios::app)) {
       if (!existed) created.push_back(std::filesystem::canonical(path, error));
-      continue;
+    } else {
+      refused.push_back({path.string(), 0, "the file cannot be created"});
     }
-    for (const auto& made : created) std::filesystem::remove(made, error);
-    textio::fail_input(path.string(), 0, "the file cannot be created");
   }
+  if (refused.empty()) return;
+  std::error_code error;
+  for (const auto& made : created) std::filesystem::remove(made, error);
+  for (std::size_t i = 0; i + 1 < refused.size(); ++i) textio::write_error(textio::failure_line(refused[i]));
+  textio::fail_input(refused.back().file, 0, refused.back().cause);
 }
 
 // Cuts the file back to its mark; a file that never got as far (the lines of the run's
@@ -168,25 +175,28 @@ void close_result_files(RunFiles& files, std::string_view when) {
 
 void log_stop_reason(RunFiles& files, std::string_view line) {
   if (!files.output_log.is_open()) return;
-  const std::streamoff end = files.output_log.tellp();
   textio::write_log(line);
   files.output_log.flush();
-  if (files.output_log || end < 0) return;
+  if (files.output_log) return;
+  // The lines of the stopped frequency before the reason may be what the disk did not
+  // take, and where they end was counted, not written: the file goes back to its mark.
   textio::set_log_stream(nullptr);
   files.output_log.close();
-  std::error_code ignored;
-  std::filesystem::resize_file(textio::project_file(files.folder, "output.log"), static_cast<std::uintmax_t>(end),
-                               ignored);
+  cut_back(files, "output.log");
 }
 
 void refuse_result_file_as_input(RunFiles& files, std::string_view input_name) {
   const auto input = textio::project_file(files.folder, input_name);
+  // Every result file that the input is, so that one run names all the links to mend.
+  std::string refusal;
   for (const ResultFile& file : result_files(files)) {
     std::error_code error;
     if (!std::filesystem::equivalent(input, textio::project_file(files.folder, file.name), error)) continue;
-    textio::stop_run(textio::free_form_line({"File ", input_name, " is the same file as ", file.name,
-                                             ", which the run writes. Program stopped!"}));
+    if (!refusal.empty()) refusal += '\n';
+    refusal +=
+        textio::free_form_line({"File ", input_name, " is the same file as ", file.name, ", which the run writes."});
   }
+  if (!refusal.empty()) textio::stop_run(refusal + " Program stopped!");
 }
 
 void write_result(RunFiles& files, std::string_view line) {

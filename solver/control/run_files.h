@@ -69,8 +69,8 @@ bool result_files_created(const RunFiles& files);
 // output.log and output_result.dat receive the held lines, and output.log becomes the
 // log channel. All or none: every one of them, and each of `written_with_them` (a file
 // that another part of the run creates right after them), is first opened without being
-// emptied, so that one that cannot be created ends the run before any of them has lost
-// what an earlier run left, and none is left behind that was not there before.
+// emptied, so that any that cannot be created end the run, each named, before any of them
+// has lost what an earlier run left, and none is left behind that was not there before.
 void create_result_files(RunFiles& files, std::span<const std::filesystem::path> written_with_them = {});
 // Flushes every open result file; the first whose writes have failed (a full disk) ends
 // the run, naming the file and `when` (for instance "at frequency no. 2"), with every
@@ -85,11 +85,11 @@ void mark_whole_frequency(RunFiles& files);
 // does; output.log stops being the log channel.
 void close_result_files(RunFiles& files, std::string_view when);
 // The reason of a stop as the last line of output.log, when it is open; a line that cannot
-// be written whole is taken off again.
+// be written whole cuts output.log back to where mark_whole_frequency last found it.
 void log_stop_reason(RunFiles& files, std::string_view line);
 // Refuses a saved file of the run (`input_name`, read at every frequency) that is one of
 // the run's result files under another name or through a link, since creating the result
-// files would empty it: the stop names both files.
+// files would empty it: the stop names the input and every result file it is.
 void refuse_result_file_as_input(RunFiles& files, std::string_view input_name);
 
 // The path of a fixed file name of the folder, as text for reports.

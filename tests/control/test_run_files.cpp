@@ -2,7 +2,9 @@
 // created, and the lines meant for output.log and output_result.dat until then reach them
 // in their order; a write that failed is found when the files are checked or closed.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <functional>
 
 #include "project_fixture.h"
@@ -131,6 +133,30 @@ TEST(RunFiles, AFailedWriteAtTheCloseTakesTheClosingLinesOffEveryFile) {
   close_result_files(files, "at the end of the run");
   EXPECT_FALSE(files.output_log.is_open());
   EXPECT_EQ(textio::log_stream(), nullptr);
+}
+
+// A reason of a stop that the disk takes only part of is taken off again, with the lines
+// of the stopped frequency before it (the disk took only part of them as well), so that
+// output.log ends on the last whole frequency. The file size limit makes the disk full.
+TEST(RunFiles, AReasonThatCannotBeWrittenWholeIsTakenOffAgain) {
+  TempProject project;
+  const std::string kept = "start of the run\nlog of frequency 1\n";
+  {
+    RunFiles files;
+    files.folder = project.dir().string();
+    write_first_frequency(files);
+    textio::write_log("log of frequency 2");
+    rlimit unlimited{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const auto signal_handler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kept.size() + 5, unlimited.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    log_stop_reason(files, "a reason longer than five bytes");
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    std::signal(SIGXFSZ, signal_handler);
+    EXPECT_FALSE(files.output_log.is_open());
+  }
+  EXPECT_EQ(project.read("output.log"), kept);
 }
 
 }  // namespace

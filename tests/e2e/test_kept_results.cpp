@@ -106,6 +106,16 @@ void solve_once(const SolverRun& run) {
   ASSERT_GT(run.read("output_result.dat").size(), 10000u);
 }
 
+// Runs the project, which must stop (status 1) with `ending` as the end of the console
+// and leave every file of the folder as it was.
+void expect_stop_leaving_the_folder(const SolverRun& run, const std::string& ending) {
+  const auto before = run.files();
+  const Outcome outcome = run.run();
+  EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+  EXPECT_TRUE(outcome.out.ends_with(ending)) << outcome.out;
+  EXPECT_TRUE(run.files() == before);
+}
+
 TEST(KeptResults, RunsStoppedBeforeTheirFirstResultsLeaveTheFolderAsItWas) {
   struct Case {
     const char* name;
@@ -214,6 +224,33 @@ TEST(KeptResults, RunsStoppedBeforeTheirFirstResultsLeaveTheFolderAsItWas) {
     fs::remove_all(run.project() / "output_result_saved.dat");
     fs::remove_all(run.project() / "output_ATM_saved.dat");
   }
+}
+
+// A saved solution that is two result files at once (output.log a link to
+// output_result.dat as well) is refused naming each, so that one run tells all there is to
+// mend.
+TEST(KeptResults, ASavedSolutionThatIsSeveralResultFilesIsRefusedNamingEach) {
+  SolverRun run;
+  solve_once(run);
+  run.write("input.dat", sphere_project("Field 3 1"));
+  fs::remove(run.project() / "output.log");
+  fs::create_symlink("output_result.dat", run.project() / "output.log");
+  fs::create_symlink("output_result.dat", run.project() / "output_result_saved.dat");
+  expect_stop_leaving_the_folder(
+      run, " File output_result_saved.dat is the same file as output_result.dat, which the run writes.\n"
+           " File output_result_saved.dat is the same file as output.log, which the run writes. Program stopped!\n");
+}
+
+// The high-frequency solve of a job that applies stored matrices reads none: a stored
+// matrix file that is a link to output_result.dat is no reason to refuse it.
+TEST(KeptResults, AStoredMatrixFileThatTheRunDoesNotReadIsNotRefused) {
+  SolverRun run;
+  solve_once(run);
+  run.write("input.dat", sphere_project("Use 4 1"));
+  fs::create_symlink("output_result.dat", run.project() / "output_ATM_saved.dat");
+  const Outcome outcome = run.run();
+  EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_NE(run.read("output_result.dat").find("Program ended normally"), std::string::npos);
 }
 
 // An input.jbc block at `freq` Hz giving each of `nelem` elements the normal velocity `velocity`.
@@ -388,14 +425,9 @@ TEST(KeptResults, ResultsRecordTheFrequencyInputJbcSolvedAt) {
 
   run.write("output_result_saved.dat", run.read("output_result.dat"));
   run.write("input.dat", sphere_input("Field 3 1", "50 150 3 0 1", "(0.0, 0.0)", 1, 1, ring));
-  const auto before = run.files();
-  const Outcome at_loop_frequencies = run.run();
-  EXPECT_EQ(at_loop_frequencies.status, 1) << at_loop_frequencies.out << at_loop_frequencies.err;
-  EXPECT_TRUE(at_loop_frequencies.out.ends_with(
-      "  Error in result file output_result_saved.dat: the boundary table for frequency no. 1 holds the solution at "
-      "f = 0.5500D+02 (Hz), not at the run's f = 0.5000D+02 (Hz). Program stopped!\n"))
-      << at_loop_frequencies.out;
-  EXPECT_TRUE(run.files() == before);
+  expect_stop_leaving_the_folder(
+      run, "  Error in result file output_result_saved.dat: the boundary table for frequency no. 1 holds the solution "
+           "at f = 0.5500D+02 (Hz), not at the run's f = 0.5000D+02 (Hz). Program stopped!\n");
 
   run.write("input.dat", sphere_input("Field 3 1", "55 155 3 0 0", "(0.0, 0.0)", 1, 1, ring));
   const Outcome at_solved_frequencies = run.run();

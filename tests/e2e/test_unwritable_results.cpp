@@ -68,6 +68,24 @@ TEST(UnwritableResults, NoFileIsLeftBehindByARunThatCannotCreateAnother) {
   EXPECT_TRUE(fs::is_symlink(run.project() / "output_tecplot.plt"));
 }
 
+// Every result file that cannot be created is named, the last in the failure's line and
+// those before it in lines of their own, so that one run tells all there is to mend.
+TEST(UnwritableResults, EveryFileThatCannotBeCreatedIsNamed) {
+  SolverRun run;
+  run.write("input.fmm", fmm_file);
+  run.write("input.dat", with_panels("Complete 3 1"));
+  for (const char* name : {"output_result.dat", "output_freq_responses_panels.plt", "output.log"}) {
+    fs::create_directory(run.project() / name);
+  }
+  const auto before = run.files();
+  const Outcome outcome = run.run();
+  EXPECT_EQ(outcome.status, 2) << outcome.out;
+  EXPECT_EQ(outcome.err, cannot_be_created(run, "output_result.dat") +
+                             cannot_be_created(run, "output_freq_responses_panels.plt") +
+                             cannot_be_created(run, "output.log"));
+  EXPECT_TRUE(run.files() == before);
+}
+
 // The transfer matrix of the forming job is a result of its run like the others.
 TEST(UnwritableResults, ATransferMatrixFileThatCannotBeCreatedKeepsTheEarlierResults) {
   SolverRun run;
@@ -231,6 +249,57 @@ TEST(UnwritableResults, AFailedWriteCutsEveryFileBackToTheLastWholeFrequency) {
     const std::string next_header = "Freq. No. =   " + std::to_string(c.whole_frequencies + 1);
     EXPECT_EQ(log.find(next_header), std::string::npos) << log;
   }
+}
+
+// The transfer matrices of the forming job are cut back with the other result files: a
+// write that fails halfway through the second frequency's matrix leaves in the matrix
+// file, as in output_result.dat, what the first frequency wrote.
+TEST(UnwritableResults, AFailedWriteCutsTheTransferMatricesBackToo) {
+  SolverRun reference;
+  reference.write("input.fmm", fmm_file);
+  reference.write("input.dat", one_panel("ATM 3 1"));
+  ASSERT_EQ(reference.run(reference.project().string(), "OMP_NUM_THREADS=1").status, 0);
+  const std::string result = reference.read("output_result.dat");
+  const std::string matrices = reference.read("output_ATM_saved.dat");
+  const std::vector<std::size_t> starts = block_starts(result);  // frequencies 1 and 2 and the closing block
+  ASSERT_EQ(starts.size(), 3u);
+  const std::size_t second_matrix = matrices.find("\n           2  0.1500E+03") + 1;
+  ASSERT_GT(second_matrix, 0u);
+  // Every file takes the first frequency whole, and the matrix file half its second block;
+  // output_result.dat may fail too, and is then the file named.
+  const std::size_t limit = (second_matrix + matrices.size()) / 2;
+  ASSERT_LT(starts[1], limit);
+  for (const char* name : {"output.log", "output_freq_responses.plt", "output_tecplot.plt"}) {
+    ASSERT_LT(reference.read(name).size(), limit) << name;
+  }
+  const char* failing = starts[2] > limit ? "output_result.dat" : "output_ATM_saved.dat";
+  SolverRun run;
+  run.write("input.fmm", fmm_file);
+  run.write("input.dat", reference.read("input.dat"));
+  const Outcome outcome = run.run_with_file_size_limit(limit);
+  EXPECT_EQ(outcome.status, 2) << outcome.out;
+  EXPECT_EQ(outcome.err, (run.project() / failing).string() + ": the file cannot be written at frequency no. 2\n");
+  EXPECT_TRUE(run.read("output_ATM_saved.dat") == matrices.substr(0, second_matrix));
+  EXPECT_TRUE(run.read("output_result.dat") == result.substr(0, starts[1]));
+}
+
+// A file that a failed write leaves short of the lines of the run's start is emptied
+// rather than left ending inside a line (or padded out to where the lines would end):
+// output.log then holds the reason of the stop alone.
+TEST(UnwritableResults, AFileShortOfTheLinesOfTheStartIsEmptied) {
+  SolverRun run;
+  run.write("input.fmm", fmm_file);
+  run.write("input.dat", one_panel("Complete 3 1"));
+  // Below the welcome and the banner that output.log starts with, above the reason.
+  const std::size_t limit = 400;
+  const std::string reason =
+      (run.project() / "output_result.dat").string() + ": the file cannot be written at frequency no. 1\n";
+  ASSERT_LT(reason.size(), limit);
+  const Outcome outcome = run.run_with_file_size_limit(limit);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err, reason);
+  EXPECT_EQ(run.read("output.log"), reason);
+  EXPECT_EQ(run.read("output_result.dat"), "");
 }
 
 }  // namespace
