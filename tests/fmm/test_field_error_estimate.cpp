@@ -15,6 +15,7 @@
 #include <numbers>
 #include <numeric>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "solver/fmm/truncation_estimate.h"
 #include "support/air.h"
 #include "support/relative_difference.h"
+#include "textio/messages.h"
 
 namespace orvanta {
 namespace {
@@ -226,11 +228,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // At ka 0.3, 1 cm below a plane of RHCoef -0.5, the sample finds about two points in three
 // too weak for the FMM: they take the direct evaluation's values to the last bit, sampled
-// or not, and the rest keep the FMM's.
+// or not, and the rest keep the FMM's; output.log counts them each way.
 TEST(PartlyWeakField, PointsHandedOnTakeTheDirectValuesTheRestTheFmms) {
+  std::ostringstream log;
+  textio::set_log_stream(&log);
   const BothEvaluations r = evaluate_both(rigid_sphere({true, -0.5, 0.3, 7.0, cap_below, 24}));
+  textio::set_log_stream(nullptr);
   ASSERT_EQ(r.by_fmm.field_p.size(), r.direct.field_p.size());
   const auto n = static_cast<std::int64_t>(r.direct.field_p.size());
+  ASSERT_LT(n, 1000) << "the counts below are written without a thousands separator";
+  const std::string counted = std::to_string(n - r.report.weak_points) + " of " + std::to_string(n) +
+                              " field points by FMM, " + std::to_string(r.report.weak_points) + " directly\n";
+  EXPECT_NE(log.str().find(counted), std::string::npos) << log.str();
   EXPECT_GT(r.report.weak_points, n / 2);
   EXPECT_LT(r.report.weak_points, n * 9 / 10);
   std::int64_t direct_values = 0;
