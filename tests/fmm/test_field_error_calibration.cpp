@@ -222,6 +222,29 @@ TEST(FieldErrorCalibration, FurtherRoundsFindErrorsNearTheLimitOfTheScaleFoundSo
   for (std::int64_t i = 1000; i < 1020; ++i) EXPECT_TRUE(beyond[static_cast<std::size_t>(i)]) << i;
 }
 
+// A staircase of clusters of 16 points, each found raising the estimate's factor so that
+// the next, its estimate half as large, comes near its limit: every round would find a
+// larger factor. The rounds stop after four all the same, so that the check sums no more
+// than the first sample (20 points here), the full one (8 largest estimates, the column's
+// largest value, 32 spread) and four rounds of 16 nearest and 32 spread points.
+TEST(FieldErrorCalibration, TheFurtherRoundsStopAfterFourThoughTheFactorStillGrows) {
+  MadeUpField f(4000, 1e-6 * accuracy);
+  double bound = accuracy;
+  double error = 0.5 * accuracy;
+  for (std::int64_t cluster = 0; cluster < 12; ++cluster) {
+    const std::int64_t first = 125 * (2 * cluster + 1) + 100;
+    for (std::int64_t i = first; i < first + 16; ++i) {
+      f.bounds.p[i] = bound;
+      f.error_p[i] = error;
+    }
+    bound = cluster == 0 ? 0.4 * accuracy : 0.5 * bound;
+    error = 0.45 * accuracy;
+  }
+  f.calibrate(2000.0);
+  EXPECT_GT(f.direct_points, 20 + 41 + 48) << "fewer than two further rounds: the staircase ends early";
+  EXPECT_LE(f.direct_points, 20 + 41 + 4 * 48);
+}
+
 // The FMM's largest value is its error at one point (1.5 where the direct sum gives 1),
 // whose estimate is the smallest and which no spread point meets: the sample takes the
 // column's largest value, finds the error and hands the point on.
