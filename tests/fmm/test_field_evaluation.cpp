@@ -705,17 +705,9 @@ BoundaryModel two_distant_bodies() {
                      17);
 }
 
-// 1,280 elements (ka 10 and 20), points 5 cm over it and through it.
-BoundaryModel fine_sphere() {
-  return with_points(test::make_icosphere(1.0, 3),
-                     {{Point3{-1.5, -1.5, 1.05}, Point3{3, 0, 0}, Point3{0, 3, 0}},
-                      {Point3{-3, 0.2, -3}, Point3{6, 0, 0}, Point3{0, 0, 6}}},
-                     21);
-}
-
-// 320 elements (ka 0.001), points 5 cm over it and through it.
-BoundaryModel sphere_and_planes() {
-  return with_points(test::make_icosphere(1.0, 2),
+// A sphere of 20 * 4^level elements, points 5 cm over it and through it.
+BoundaryModel sphere_with_points(int level) {
+  return with_points(test::make_icosphere(1.0, level),
                      {{Point3{-1.5, -1.5, 1.05}, Point3{3, 0, 0}, Point3{0, 3, 0}},
                       {Point3{-3, 0.2, -3}, Point3{6, 0, 0}, Point3{0, 0, 6}}},
                      21);
@@ -783,10 +775,12 @@ TEST_P(UnkindModels, TheFmmsOwnSumsMeetTheAccuracyAgainstTheFieldsScale) {
 INSTANTIATE_TEST_SUITE_P(
     Meshes, UnkindModels,
     ::testing::Values(UnkindModel{"graded_box", graded_box, 2.0}, UnkindModel{"thin_plate", thin_plate, 2.0},
-                      UnkindModel{"coarse_sphere", coarse_sphere, 1.0, 0, 0.0, 2}, UnkindModel{"far_points", far_points, 2.0},
+                      UnkindModel{"coarse_sphere", coarse_sphere, 1.0, 0, 0.0, 2},
+                      UnkindModel{"far_points", far_points, 2.0},
                       UnkindModel{"two_distant_bodies", two_distant_bodies, 1.0},
-                      UnkindModel{"ka_10", fine_sphere, 10.0}, UnkindModel{"ka_20", fine_sphere, 20.0},
-                      UnkindModel{"ka_0p001", sphere_and_planes, 1e-3},
+                      UnkindModel{"ka_10", [] { return sphere_with_points(3); }, 10.0},
+                      UnkindModel{"ka_20", [] { return sphere_with_points(3); }, 20.0},
+                      UnkindModel{"ka_0p001", [] { return sphere_with_points(2); }, 1e-3},
                       UnkindModel{"plane_x_rigid", sphere_off_the_planes, 2.0, 1, 1.0},
                       UnkindModel{"plane_x_soft", sphere_off_the_planes, 2.0, 1, -1.0},
                       UnkindModel{"plane_x_partly", sphere_off_the_planes, 2.0, 1, 0.6},
