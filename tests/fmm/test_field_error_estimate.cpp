@@ -385,7 +385,9 @@ TEST(EstimateAgainstTheErrors, TheEstimateLiesAboveTheFmmsErrorsAtEveryPoint) {
     const RawFmm raw = raw_fmm(c, k.fmm);
     const auto n = static_cast<std::size_t>(c.model.nfield);
     ASSERT_EQ(raw.sums.p.size(), n) << k.name;
+    ASSERT_EQ(raw.sums.dpdn.size(), n) << k.name;
     ASSERT_EQ(raw.bounds.p.size(), n) << k.name;
+    ASSERT_EQ(raw.bounds.dpdn.size(), n) << k.name;
     std::vector<std::int64_t> all(n);
     std::iota(all.begin(), all.end(), std::int64_t{0});
     std::vector<Complex> direct_p(n), direct_dpdn(n);
