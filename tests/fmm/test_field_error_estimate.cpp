@@ -114,6 +114,25 @@ WeakFieldCase rigid_sphere(bool half, int n = 24, double coefficient = 1.0) {
   return rigid_sphere({false, coefficient, 0.001, 3.0, std::numbers::pi, n});
 }
 
+// A rigid box of 1 m under the same plane wave at ka 0.01, one face in 24 x 24 squares
+// and the others in 4 x 4 (1,312 elements), its points on a sphere of 3 m about its
+// centre: a weak scattered field on a graded mesh.
+WeakFieldCase graded_rigid_box() {
+  WeakFieldCase c;
+  test::GradedBox box;
+  box.divisions = {24, 4, 4, 4, 4, 4};
+  c.model = test::make_boundary_model(test::make_graded_box(box));
+  add_cap_points(c.model, box.centre, 3.0, std::numbers::pi, 24);
+  test::set_field_point_cube(c.model);
+  c.run = air(full_space, 0, 0.0);
+  c.state = at_wave_number(0.01);
+  c.sources.nplane = 1;
+  c.sources.plane_amplitude = {Complex(1.0, 0.0)};
+  c.sources.plane_direction = {{0.2822162605, 0.1881441737, -0.9407208684}};
+  solve_boundary(c);
+  return c;
+}
+
 // A thin box (0.6 x 0.4 x 0.02 m) 0.3 mm above the plane z = 0 of a pressure-release
 // surface (RHCoef -1), its lower face vibrating at 2.8 Hz: the image, 0.6 mm away, all but
 // cancels it at the points above.
@@ -199,7 +218,7 @@ TEST_P(WeakFields, MeetTheAccuracyAgainstTheLargestValueOfEveryColumn) {
 
 constexpr double cap_below = 0.48 * std::numbers::pi;
 
-// Where the estimate lies far above the errors (the first three, within an eighth of the
+// Where the estimate lies far above the errors (the first four, within an eighth of the
 // accuracy) it hands the weak points on by itself. The sphere below a pressure-release
 // plane (RHCoef -1), the points 7 m away: its elements sit in the far corners of the
 // coarse cells that translate them. Then the sphere where its field is 10 to 3,000 times
@@ -214,6 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         WeakFieldMaker{"rigid_sphere", [] { return rigid_sphere(false); }, 1.0 / 8},
         WeakFieldMaker{"rigid_sphere_below_a_rigid_plane", [] { return rigid_sphere(true); }, 1.0 / 8},
         WeakFieldMaker{"plate_over_a_soft_plane", &plate_over_soft_plane, 1.0 / 8},
+        WeakFieldMaker{"graded_rigid_box", &graded_rigid_box, 1.0 / 8},
         WeakFieldMaker{"elements_off_their_cell_centre_below_a_soft_plane",
                        [] { return rigid_sphere(true, 24, -1.0); }},
         WeakFieldMaker{"full_space_ka_0_03_points_7_m_away",
