@@ -54,7 +54,11 @@ import subprocess
 import sys
 import tempfile
 
-REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from fmm_accuracy_bench import set_line  # noqa: E402
+
+REPOSITORY = os.path.dirname(HERE)
 MAKE_SPHERE = os.path.join(REPOSITORY, "scripts", "make_sphere_project.py")
 
 GRID = {"ka": [0.003, 0.01, 0.03, 0.1, 0.3], "tolerances": [1e-4, 1e-5], "orders": [10, 16, 24], "leaves": [16, 60]}
@@ -86,14 +90,6 @@ def medium(folder):
     medium_line = sources + 1 + sum(int(x) for x in lines[sources].split()[:2])
     cspeed, rou = (fortran_float(x) for x in lines[medium_line].split()[:2])
     return rou * cspeed, cspeed
-
-
-def set_line(path, index, text):
-    with open(path) as f:
-        lines = f.read().split("\n")
-    lines[index] = text
-    with open(path, "w") as f:
-        f.write("\n".join(lines))
 
 
 def run_solver(solver, folder, threads):

@@ -109,6 +109,7 @@ def run(solver, folder, threads):
 
 
 def set_line(path, number, text):
+    """Replaces line `number` (from 0) of the file at `path` with `text`."""
     with open(path) as f:
         lines = f.read().split("\n")
     lines[number] = text

@@ -178,7 +178,7 @@ ElementKernelIntegrals integrate_element_kernels_image(const KernelTarget& targe
 
 std::int64_t count_near_pieces(const KernelTarget& target, const SourceTriangle& element) {
   const std::array<Point3, 3> v{element.p1, element.p2, element.p3};
-  if (!is_near(target.x, triangle_centroid(v[0], v[1], v[2]), near_radius_squared(v[0], v[1], v[2]))) return 1;
+  // A target not near the element leaves it whole: one piece.
   std::int64_t pieces = 0;
   for_each_near_piece(target.x, v[0], v[1], v[2], element.area, 0,
                       near_splitting(v, near_radius_squared(v[0], v[1], v[2])).max_depth,

@@ -254,14 +254,15 @@ Route choose_route(const FieldRun& r, FmmPass& pass) {
   const double direct_work =
       static_cast<double>(model.nelem) * static_cast<double>(model.nfield) * static_cast<double>(rule_points);
   // Too little work for the tree and the plan to pay: no need to build them to know.
-  if (r.only_if_faster && direct_work < direct_work_worth_an_fmm) return direct_because(too_little_work_warning);
+  const bool too_little_work = direct_work < direct_work_worth_an_fmm;
+  if (r.only_if_faster && too_little_work) return direct_because(too_little_work_warning);
 
   pass.planned = plan_field_fmm(model, r.fmm, r.eq);
   const FieldFmmPlan& planned = pass.planned;
   pass.stages.tree = pass.watch.lap();
   pass.stages.work = estimate_work(model, planned.tree, planned.tree.targets(model.field_xyz), planned.plan,
                                    planned.layout, r.eq.k, rule_points, points_take_velocities(model));
-  pass.stages.hands_on = direct_work < direct_work_worth_an_fmm || fmm_hands_on(pass.stages.work);
+  pass.stages.hands_on = too_little_work || fmm_hands_on(pass.stages.work);
   if (r.only_if_faster && pass.stages.hands_on) return direct_because(hand_on_warning());
   if (r.only_if_faster && !fits_in_memory(r, planned)) return direct_because(too_little_memory_warning);
 

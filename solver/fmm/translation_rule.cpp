@@ -103,15 +103,13 @@ PairVerdict TranslationRule::judge_pair(const CellExtent& source, const Point3& 
   // into a cell of radius 0.45 whose centre lies 1.06 from the source's: its vertices ask
   // little of the local side, the sphere of radius 0.46 about its centre much, and the
   // translation missed 2 % of the element's normal derivative at the points.
+  const double centres = distance(target_centre, source_centre);
   double local_distance = distance_to_box(target_centre, source.vertices);
   if (demands_.accuracy_at_points && elements_off_centre(source, source_centre)) {
-    const Point3 d = difference(target_centre, source_centre);
-    local_distance = std::min(local_distance, std::sqrt(dot(d, d)) - source.radius);
+    local_distance = std::min(local_distance, centres - source.radius);
   }
   verdict.local = judge_side(target.target_radius, local_distance, target_order, ExpansionKind::local);
   if (spheres_apart) {
-    const Point3 between = difference(target_centre, source_centre);
-    const double centres = std::sqrt(dot(between, between));
     // The source's expansion may still reach the targets' points one by one.
     if (!(source.radius + target.target_radius <= largest_translation_ratio * ratio_slack * centres)) {
       verdict.local = {};

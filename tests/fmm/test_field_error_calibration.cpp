@@ -222,6 +222,74 @@ TEST(FieldErrorCalibration, FurtherRoundsFindErrorsNearTheLimitOfTheScaleFoundSo
   for (std::int64_t i = 1000; i < 1020; ++i) EXPECT_TRUE(beyond[static_cast<std::size_t>(i)]) << i;
 }
 
+// The first sample alone where it finds nothing to fear; the full sample where it finds
+// both an error beyond 1/32 of the accuracy and an estimate that, as tight as at the
+// tightest sampled point and times the safety, would reach twice the accuracy somewhere.
+// Per case the estimates (20 times the accuracy, or one point in ten 1,000 times less) and
+// the errors: either sign alone costs the first sample of 20 points only.
+TEST(FieldErrorCalibration, TheFullSampleFollowsOnlyWhereTheFirstFindsAnErrorAndARiskBoth) {
+  struct Case {
+    const char* name;
+    bool spread_estimates;  // one point in ten has an estimate 1,000 times smaller
+    double error;           // at every point, of the accuracy
+    bool full_sample;
+  };
+  const Case cases[] = {
+      {"an error beyond 1/32, no estimate at risk", false, 0.05, false},
+      {"an estimate at risk, no error beyond 1/32", true, 1e-3, false},
+      {"both", true, 0.05, true},
+  };
+  for (const Case& c : cases) {
+    MadeUpField f(10000, 20 * accuracy);
+    for (std::int64_t i = 0; i < f.n; ++i) {
+      if (c.spread_estimates && i % 10 == 0) f.bounds.p[i] = 0.02 * accuracy;
+      f.error_p[i] = c.error * accuracy;
+    }
+    f.calibrate(2000.0);
+    if (c.full_sample) {
+      EXPECT_GT(f.direct_points, 20) << c.name;
+    } else {
+      EXPECT_LE(f.direct_points, 20) << c.name;
+    }
+  }
+}
+
+// A field zero to the rounding of either evaluation (1e-13 where 100 reaches each point)
+// is not judged: its errors of 1e-15, 1 % of it, hand nothing on.
+TEST(FieldErrorCalibration, AFieldZeroToRoundingHandsNothingOn) {
+  MadeUpField f(1000, 1e-14);
+  for (std::int64_t i = 0; i < f.n; ++i) {
+    f.sums_p[i] = f.field.field_p[i] = Complex(1e-13, 0.0);
+    f.error_p[i] = Complex(1e-15, 0.0);
+  }
+  const FieldErrorCalibration c = f.calibrate(1000.0);
+  EXPECT_TRUE(c.beyond.empty());
+  EXPECT_FALSE(c.all_points);
+}
+
+// A staircase of clusters of 16 points, each found raising the estimate's factor so that
+// the next, its estimate half as large, comes near its limit: every round would find a
+// larger factor. The rounds stop after four all the same, so that the check sums no more
+// than the first sample (20 points here), the full one (8 largest estimates, the column's
+// largest value, 32 spread) and four rounds of 16 nearest and 32 spread points.
+TEST(FieldErrorCalibration, TheFurtherRoundsStopAfterFourThoughTheFactorStillGrows) {
+  MadeUpField f(4000, 1e-6 * accuracy);
+  double bound = accuracy;
+  double error = 0.5 * accuracy;
+  for (std::int64_t cluster = 0; cluster < 12; ++cluster) {
+    const std::int64_t first = 125 * (2 * cluster + 1) + 100;
+    for (std::int64_t i = first; i < first + 16; ++i) {
+      f.bounds.p[i] = bound;
+      f.error_p[i] = error;
+    }
+    bound = cluster == 0 ? 0.4 * accuracy : 0.5 * bound;
+    error = 0.45 * accuracy;
+  }
+  f.calibrate(2000.0);
+  EXPECT_GT(f.direct_points, 20 + 41 + 48) << "fewer than two further rounds: the staircase ends early";
+  EXPECT_LE(f.direct_points, 20 + 41 + 4 * 48);
+}
+
 // The FMM's largest value is its error at one point (1.5 where the direct sum gives 1),
 // whose estimate is the smallest and which no spread point meets: the sample takes the
 // column's largest value, finds the error and hands the point on.

@@ -15,6 +15,7 @@
 #include <numbers>
 #include <numeric>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "solver/fmm/truncation_estimate.h"
 #include "support/air.h"
 #include "support/relative_difference.h"
+#include "textio/messages.h"
 
 namespace orvanta {
 namespace {
@@ -110,6 +112,25 @@ WeakFieldCase rigid_sphere(const RigidSphere& s) {
 WeakFieldCase rigid_sphere(bool half, int n = 24, double coefficient = 1.0) {
   if (half) return rigid_sphere({true, coefficient, 0.001, 7.0, 0.48 * std::numbers::pi, n});
   return rigid_sphere({false, coefficient, 0.001, 3.0, std::numbers::pi, n});
+}
+
+// A rigid box of 1 m under the same plane wave at ka 0.01, one face in 24 x 24 squares
+// and the others in 4 x 4 (1,312 elements), its points on a sphere of 3 m about its
+// centre: a weak scattered field on a graded mesh.
+WeakFieldCase graded_rigid_box() {
+  WeakFieldCase c;
+  test::GradedBox box;
+  box.divisions = {24, 4, 4, 4, 4, 4};
+  c.model = test::make_boundary_model(test::make_graded_box(box));
+  add_cap_points(c.model, box.centre, 3.0, std::numbers::pi, 24);
+  test::set_field_point_cube(c.model);
+  c.run = air(full_space, 0, 0.0);
+  c.state = at_wave_number(0.01);
+  c.sources.nplane = 1;
+  c.sources.plane_amplitude = {Complex(1.0, 0.0)};
+  c.sources.plane_direction = {{0.2822162605, 0.1881441737, -0.9407208684}};
+  solve_boundary(c);
+  return c;
 }
 
 // A thin box (0.6 x 0.4 x 0.02 m) 0.3 mm above the plane z = 0 of a pressure-release
@@ -197,7 +218,7 @@ TEST_P(WeakFields, MeetTheAccuracyAgainstTheLargestValueOfEveryColumn) {
 
 constexpr double cap_below = 0.48 * std::numbers::pi;
 
-// Where the estimate lies far above the errors (the first three, within an eighth of the
+// Where the estimate lies far above the errors (the first four, within an eighth of the
 // accuracy) it hands the weak points on by itself. The sphere below a pressure-release
 // plane (RHCoef -1), the points 7 m away: its elements sit in the far corners of the
 // coarse cells that translate them. Then the sphere where its field is 10 to 3,000 times
@@ -212,6 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         WeakFieldMaker{"rigid_sphere", [] { return rigid_sphere(false); }, 1.0 / 8},
         WeakFieldMaker{"rigid_sphere_below_a_rigid_plane", [] { return rigid_sphere(true); }, 1.0 / 8},
         WeakFieldMaker{"plate_over_a_soft_plane", &plate_over_soft_plane, 1.0 / 8},
+        WeakFieldMaker{"graded_rigid_box", &graded_rigid_box, 1.0 / 8},
         WeakFieldMaker{"elements_off_their_cell_centre_below_a_soft_plane",
                        [] { return rigid_sphere(true, 24, -1.0); }},
         WeakFieldMaker{"full_space_ka_0_03_points_7_m_away",
@@ -226,11 +248,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // At ka 0.3, 1 cm below a plane of RHCoef -0.5, the sample finds about two points in three
 // too weak for the FMM: they take the direct evaluation's values to the last bit, sampled
-// or not, and the rest keep the FMM's.
+// or not, and the rest keep the FMM's; output.log counts them each way.
 TEST(PartlyWeakField, PointsHandedOnTakeTheDirectValuesTheRestTheFmms) {
+  std::ostringstream log;
+  textio::set_log_stream(&log);
   const BothEvaluations r = evaluate_both(rigid_sphere({true, -0.5, 0.3, 7.0, cap_below, 24}));
+  textio::set_log_stream(nullptr);
   ASSERT_EQ(r.by_fmm.field_p.size(), r.direct.field_p.size());
   const auto n = static_cast<std::int64_t>(r.direct.field_p.size());
+  ASSERT_LT(n, 1000) << "the counts below are written without a thousands separator";
+  const std::string counted = std::to_string(n - r.report.weak_points) + " of " + std::to_string(n) +
+                              " field points by FMM, " + std::to_string(r.report.weak_points) + " directly\n";
+  EXPECT_NE(log.str().find(counted), std::string::npos) << log.str();
   EXPECT_GT(r.report.weak_points, n / 2);
   EXPECT_LT(r.report.weak_points, n * 9 / 10);
   std::int64_t direct_values = 0;
@@ -376,7 +405,9 @@ TEST(EstimateAgainstTheErrors, TheEstimateLiesAboveTheFmmsErrorsAtEveryPoint) {
     const RawFmm raw = raw_fmm(c, k.fmm);
     const auto n = static_cast<std::size_t>(c.model.nfield);
     ASSERT_EQ(raw.sums.p.size(), n) << k.name;
+    ASSERT_EQ(raw.sums.dpdn.size(), n) << k.name;
     ASSERT_EQ(raw.bounds.p.size(), n) << k.name;
+    ASSERT_EQ(raw.bounds.dpdn.size(), n) << k.name;
     std::vector<std::int64_t> all(n);
     std::iota(all.begin(), all.end(), std::int64_t{0});
     std::vector<Complex> direct_p(n), direct_dpdn(n);

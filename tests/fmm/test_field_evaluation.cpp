@@ -5,8 +5,11 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -603,6 +606,192 @@ TEST(FieldFmmHandOn, ArraysBeyondTheMemoryLeftGoToTheDirectEvaluation) {
     }
   }
 }
+
+// The FMM's own sums, before any point is handed to the direct evaluation (the hand-on
+// would hide a miss), against the direct sums on models far from a compact sphere: each
+// column against the field's scale, the larger of the largest |p| and of the largest
+// |dp/dn| / k (rho c times the largest |v|). Smooth boundary values, tolerance 1e-4, the
+// order cap 8 and 24: the worst misses measured were 0.15 and 0.016 of the accuracy (the
+// graded box's velocity), none of them near it.
+struct UnkindModel {
+  std::string name;
+  BoundaryModel (*make)();
+  double k;
+  std::int64_t plane = 0;    // SymPlane; 0 the full space
+  double coefficient = 0.0;  // RHCoef
+  std::int64_t max_leaf = 20;
+};
+
+void PrintTo(const UnkindModel& c, std::ostream* os) { *os << c.name; }
+
+BoundaryModel with_points(const test::TriangleMesh& mesh, const std::vector<std::array<Point3, 3>>& grids, int n) {
+  BoundaryModel model = test::make_boundary_model(mesh);
+  for (const auto& [origin, u, v] : grids) add_grid(model, origin, u, v, n, 1.0 / (n - 1));
+  test::set_field_point_cube(model);
+  return model;
+}
+
+test::TriangleMesh joined(test::TriangleMesh a, const test::TriangleMesh& b) {
+  const auto offset = static_cast<std::int64_t>(a.nodes.size());
+  a.nodes.insert(a.nodes.end(), b.nodes.begin(), b.nodes.end());
+  for (auto t : b.triangles) {
+    for (auto& v : t) v += offset;
+    a.triangles.push_back(t);
+  }
+  return a;
+}
+
+// A sphere of 320 elements about (c, c, c) off every symmetry plane, with a grid of points
+// through the gap between it and each plane and one beside it.
+BoundaryModel sphere_off_the_planes() {
+  const double c = 1.3;
+  return with_points(test::make_icosphere(1.0, 2, {c, c, c}),
+                     {{Point3{0.4, 0.4, 0.1}, Point3{1.6, 0, 0}, Point3{0, 1.6, 0}},
+                      {Point3{0.1, 0.4, 0.4}, Point3{0, 1.6, 0}, Point3{0, 0, 1.6}},
+                      {Point3{0.4, 0.1, 0.4}, Point3{1.6, 0, 0}, Point3{0, 0, 1.6}},
+                      {Point3{0.2, 2.4, 0.2}, Point3{2.2, 0, 0}, Point3{0, 0, 2.2}}},
+                     17);
+}
+
+// 48 squares along the face x = -0.5, 4 along the others; points 1 cm off the fine face
+// and over the top.
+BoundaryModel graded_box() {
+  test::GradedBox box;
+  box.divisions = {48, 4, 4, 4, 4, 4};
+  return with_points(test::make_graded_box(box),
+                     {{Point3{-0.51, -0.5, -0.5}, Point3{0, 1, 0}, Point3{0, 0, 1}},
+                      {Point3{-0.9, -0.6, 0.52}, Point3{1.8, 0, 0}, Point3{0, 1.2, 0}}},
+                     21);
+}
+
+// Two faces 0.02 apart, their elements 0.125 wide.
+BoundaryModel thin_plate() {
+  test::GradedBox box;
+  box.sides = {1.0, 1.0, 0.02};
+  box.divisions = {8, 8, 8, 8, 8, 8};
+  return with_points(test::make_graded_box(box),
+                     {{Point3{-0.6, -0.6, 0.015}, Point3{1.2, 0, 0}, Point3{0, 1.2, 0}},
+                      {Point3{-0.6, 0.0, -0.3}, Point3{1.2, 0, 0}, Point3{0, 0, 0.6}}},
+                     21);
+}
+
+// 20 elements, points 2 cm over a vertex, through it and 4 m away (leaves of 2 elements).
+BoundaryModel coarse_sphere() {
+  return with_points(test::make_icosphere(1.0, 0),
+                     {{Point3{-1.5, -1.5, 1.02}, Point3{3, 0, 0}, Point3{0, 3, 0}},
+                      {Point3{-1.5, 0.1, -1.5}, Point3{3, 0, 0}, Point3{0, 0, 3}},
+                      {Point3{-4, -4, 4}, Point3{8, 0, 0}, Point3{0, 8, 0}}},
+                     21);
+}
+
+// Points near the sphere, 80 to 120 m from it and some 400 m from it.
+BoundaryModel far_points() {
+  return with_points(test::make_icosphere(1.0, 2),
+                     {{Point3{-1.5, -1.5, 1.1}, Point3{3, 0, 0}, Point3{0, 3, 0}},
+                      {Point3{80, -40, -40}, Point3{0, 80, 0}, Point3{0, 0, 80}},
+                      {Point3{-300, -300, 200}, Point3{600, 0, 0}, Point3{0, 600, 0}}},
+                     15);
+}
+
+// A sphere and a box 40 m apart, points near each and between them.
+BoundaryModel two_distant_bodies() {
+  test::GradedBox box;
+  box.divisions = {6, 6, 6, 6, 6, 6};
+  box.centre = {40.0, 3.0, -2.0};
+  return with_points(joined(test::make_icosphere(1.0, 2), test::make_graded_box(box)),
+                     {{Point3{-1.5, -1.5, 1.1}, Point3{3, 0, 0}, Point3{0, 3, 0}},
+                      {Point3{39, 2, -1.45}, Point3{2, 0, 0}, Point3{0, 2, 0}},
+                      {Point3{2, -5, -5}, Point3{36, 0, 0}, Point3{0, 10, 10}}},
+                     17);
+}
+
+// A sphere of 20 * 4^level elements, points 5 cm over it and through it.
+BoundaryModel sphere_with_points(int level) {
+  return with_points(test::make_icosphere(1.0, level),
+                     {{Point3{-1.5, -1.5, 1.05}, Point3{3, 0, 0}, Point3{0, 3, 0}},
+                      {Point3{-3, 0.2, -3}, Point3{6, 0, 0}, Point3{0, 0, 6}}},
+                     21);
+}
+
+// The FMM's own sums' largest misses, pressure and velocity, over the field's scale.
+struct OwnSumsMiss {
+  double p = 0.0, v = 0.0;  // over the field's scale
+  std::int64_t translations = 0;
+};
+
+OwnSumsMiss own_sums_miss(const UnkindModel& c, const BoundaryModel& model, std::int64_t order) {
+  const RunParameters run = air(c.plane == 0 ? full_space : half_space, c.plane, c.coefficient);
+  const BurtonMillerEquation eq = make_burton_miller_equation(run, test::at_wave_number(c.k));
+  std::vector<Complex> p, q;
+  for (std::int64_t e = 0; e < model.nelem; ++e) {
+    const Point3& x = model.centroid[e];
+    p.push_back(std::exp(i_unit * c.k * x[0]) * (1.0 + 0.5 * std::sin(x[1]) * std::cos(x[2])));
+    q.push_back(Complex(0.3 * std::sin(x[2]) - 1.0, 2.0 * std::cos(x[0]) * std::sin(x[1])));
+  }
+  FmmParameters fmm = fmm_settings(order, c.max_leaf);
+  fmm.max_level = 10;
+  fmm.tolerance = 1e-4;
+  set_triangle_rule(3);
+  const FieldFmmPlan planned = plan_field_fmm(model, fmm, eq);
+  const std::vector<Point3> normals = field_point_normal(model);
+  const FmmBoundarySums sums = fmm_boundary_sums(model, eq, {p, q}, planned, normals);
+  std::vector<std::int64_t> all(static_cast<std::size_t>(model.nfield));
+  std::iota(all.begin(), all.end(), std::int64_t{0});
+  std::vector<Complex> direct_p(model.nfield), direct_dpdn(model.nfield);
+  integrate_field_points_at(model, eq, {p, q}, normals, all, direct_p, direct_dpdn);
+  OwnSumsMiss miss;
+  miss.translations = planned.plan.report.translations;
+  if (sums.p.size() != direct_p.size() || sums.dpdn.size() != direct_dpdn.size()) {
+    miss.p = miss.v = std::numeric_limits<double>::infinity();
+    return miss;
+  }
+  double scale = 0.0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    scale = std::max({scale, std::abs(direct_p[i]), std::abs(direct_dpdn[i]) / c.k});
+    miss.p = std::max(miss.p, std::abs(sums.p[i] - direct_p[i]));
+    miss.v = std::max(miss.v, std::abs(sums.dpdn[i] - direct_dpdn[i]) / c.k);
+  }
+  miss.p /= scale;
+  miss.v /= scale;
+  return miss;
+}
+
+class UnkindModels : public ::testing::TestWithParam<UnkindModel> {};
+
+TEST_P(UnkindModels, TheFmmsOwnSumsMeetTheAccuracyAgainstTheFieldsScale) {
+  const UnkindModel& c = GetParam();
+  const BoundaryModel model = c.make();
+  const double accuracy = expansion_accuracy(1e-4);
+  for (const std::int64_t order : {8, 24}) {
+    const OwnSumsMiss miss = own_sums_miss(c, model, order);
+    EXPECT_LT(miss.p, accuracy) << "pressure, order cap " << order;
+    EXPECT_LT(miss.v, accuracy) << "velocity, order cap " << order;
+    if (order == 24) {
+      EXPECT_GT(miss.translations, 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, UnkindModels,
+    ::testing::Values(UnkindModel{"graded_box", graded_box, 2.0}, UnkindModel{"thin_plate", thin_plate, 2.0},
+                      UnkindModel{"coarse_sphere", coarse_sphere, 1.0, 0, 0.0, 2},
+                      UnkindModel{"far_points", far_points, 2.0},
+                      UnkindModel{"two_distant_bodies", two_distant_bodies, 1.0},
+                      UnkindModel{"ka_10", [] { return sphere_with_points(3); }, 10.0},
+                      UnkindModel{"ka_20", [] { return sphere_with_points(3); }, 20.0},
+                      UnkindModel{"ka_0p001", [] { return sphere_with_points(2); }, 1e-3},
+                      UnkindModel{"plane_x_rigid", sphere_off_the_planes, 2.0, 1, 1.0},
+                      UnkindModel{"plane_x_soft", sphere_off_the_planes, 2.0, 1, -1.0},
+                      UnkindModel{"plane_x_partly", sphere_off_the_planes, 2.0, 1, 0.6},
+                      UnkindModel{"plane_y_rigid", sphere_off_the_planes, 2.0, 2, 1.0},
+                      UnkindModel{"plane_y_soft", sphere_off_the_planes, 2.0, 2, -1.0},
+                      UnkindModel{"plane_y_partly", sphere_off_the_planes, 2.0, 2, 0.6},
+                      UnkindModel{"plane_z_rigid", sphere_off_the_planes, 2.0, 3, 1.0},
+                      UnkindModel{"plane_z_soft", sphere_off_the_planes, 2.0, 3, -1.0},
+                      UnkindModel{"plane_z_partly", sphere_off_the_planes, 2.0, 3, 0.6},
+                      UnkindModel{"plane_z_soft_low_ka", sphere_off_the_planes, 0.01, 3, -1.0}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace orvanta

@@ -55,6 +55,8 @@ TEST(SolveExpansions, LowFrequencyLevelsRiseForTheAccuracyUpToExpansionOrder) {
   const std::vector<std::int64_t> fine = orders(16, 1e-5);
   const std::vector<std::int64_t> capped = orders(8, 1e-5);
   ASSERT_GE(coarse.size(), 4u);
+  ASSERT_EQ(fine.size(), coarse.size());
+  ASSERT_EQ(capped.size(), coarse.size());
   const std::int64_t deepest = static_cast<std::int64_t>(coarse.size()) - 1;
   const SolveTree& tree = test::sphere_system(m, 10, 16).tree;
   for (std::int64_t l = 2; l <= deepest; ++l) {
