@@ -11,8 +11,13 @@ namespace orvanta::textio {
 
 std::string failure_line(const InputFailure& failure) {
   std::string line = failure.file;
-  if (failure.line > 0) line += ":" + std::to_string(failure.line);
-  return line + ": " + failure.cause;
+  if (failure.line > 0) {
+    line += ':';
+    line += std::to_string(failure.line);
+  }
+  line += ": ";
+  line += failure.cause;
+  return line;
 }
 
 void stop_run(std::string_view text) { throw RunStop{std::string(text)}; }
